@@ -13,6 +13,8 @@
 #include <QTest>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace velmora::table;
 
@@ -103,6 +105,35 @@ bool canWriteInto(const QString &folder)
     const bool ok = probe.open(QIODevice::WriteOnly);
     probe.remove();
     return ok;
+}
+
+// Writes the table in a child process that runs as the user "nobody", and hands back the
+// error message it got: the super-user would write into a read-only folder.
+TableError writeAsOrdinaryUser(const SqliteTableFile &file, const Table &table)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return TableError::make(QStringLiteral("pipe"));
+    const pid_t child = fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(2);
+        const QByteArray message = file.write(table).message.toUtf8();
+        const bool sent = ::write(channel[1], message.constData(), size_t(message.size())) == message.size();
+        _exit(sent ? 0 : 3);
+    }
+    ::close(channel[1]);
+    QByteArray message;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, n);
+    ::close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return TableError::make(QStringLiteral("the child writer failed"));
+    return TableError::make(QString::fromUtf8(message));
 }
 
 } // namespace
@@ -346,15 +377,17 @@ void SqliteTableFileTest::refusedWrite()
     if (how == QLatin1String("file")) {
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     } else if (how == QLatin1String("folder")) {
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-        if (canWriteInto(folder)) {
-            QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            QSKIP("this user writes into read-only folders (root)");
-        }
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner
+                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther));
     } else {
         QVERIFY(QDir(folder).removeRecursively());
     }
-    const TableError e = file.write(t);
+    // The super-user writes into read-only folders: that case is tried as an ordinary user.
+    const bool asOrdinaryUser = how == QLatin1String("folder") && canWriteInto(folder);
+    if (asOrdinaryUser)
+        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    const TableError e = asOrdinaryUser ? writeAsOrdinaryUser(file, t) : file.write(t);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(e.isError());
     QVERIFY2(e.message.contains(QDir::toNativeSeparators(path)), qPrintable(e.message));

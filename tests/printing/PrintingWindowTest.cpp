@@ -1,0 +1,306 @@
+#include "app/Form_Principale.h"
+#include "app/MarginEdit.h"
+#include "app/OrientationGroup.h"
+#include "common/FakePrompts.h"
+#include "printing/HeldReport.h"
+#include "printing/PrintOperation.h"
+#include "printing/SampleLetters.h"
+#include "report/paint/PdfExporter.h"
+#include "report/ui/PreviewWindow.h"
+#include "report/ui/FakePrintDialogs.h"
+#include "ui/RecordNavigator.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace velmora;
+using app::TFormPrincipale;
+using letters::LetterKind;
+using reportui::PreviewWindow;
+
+namespace {
+
+const QString kTemplates = QStringLiteral(VELMORA_TEMPLATES_DIR);
+
+struct Word
+{
+    QString text;
+    double x;
+    double y;
+};
+
+// The words of every page of a PDF with their top-left corners in points.
+QList<Word> pdfWords(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished();
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"[\\d.]+\" yMax=\"[\\d.]+\">([^<]*)</word>"));
+    QList<Word> words;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        words.append({m.captured(3), m.captured(1).toDouble(), m.captured(2).toDouble()});
+    }
+    return words;
+}
+
+} // namespace
+
+class TestPrintingWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TFormPrincipale> m_form;
+    std::unique_ptr<FakePrompts> m_prompts;
+    QTemporaryDir m_program;
+
+    // Runs `trigger`; while a preview window is open, `inspect` looks at it
+    // and the preview is closed. Returns whether a preview was shown.
+    bool withPreview(const std::function<void()> &trigger, const std::function<void(PreviewWindow *)> &inspect)
+    {
+        bool shown = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                auto *preview = qobject_cast<PreviewWindow *>(w);
+                if (preview && preview->isVisible() && !shown) {
+                    shown = true;
+                    poll.stop();
+                    inspect(preview);
+                    preview->reject();
+                }
+            }
+        });
+        poll.start();
+        trigger();
+        poll.stop();
+        return shown;
+    }
+
+    void screenshot(const QString &name)
+    {
+        const QString dir = qEnvironmentVariable("VELMORA_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QTest::qWait(700);
+        QProcess::execute(QStringLiteral("import"),
+                          {QStringLiteral("-window"), QStringLiteral("root"), QDir(dir).filePath(name)});
+    }
+
+    void copyTemplates()
+    {
+        QDir(m_program.path()).mkpath(QStringLiteral("Stampe"));
+        QDir source(kTemplates);
+        for (const QString &f : source.entryList({QStringLiteral("*.fr3")}, QDir::Files))
+            QFile::copy(source.filePath(f), m_program.filePath(f));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setOrganizationName(QStringLiteral("VelmoraTest"));
+        QCoreApplication::setApplicationName(QStringLiteral("test_printing_window"));
+        QSettings().clear();
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    }
+
+    void init()
+    {
+        m_prompts = std::make_unique<FakePrompts>();
+        m_form = std::make_unique<TFormPrincipale>();
+        m_form->setTemplateFolder(m_program.path());
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        for (const QString &f : QDir(m_program.path()).entryList(QDir::Files))
+            QFile::remove(m_program.filePath(f));
+        copyTemplates();
+        addSampleLetters(*m_form->Raccomanda());
+    }
+
+    void cleanup()
+    {
+        m_form->setAttribute(Qt::WA_DeleteOnClose, false);
+        m_form.reset();
+        m_prompts.reset();
+    }
+
+    void previewShowsTheLettersAndEndsOnTheLast()
+    {
+        m_form->radio(LetterKind::Raccomanda)->click();
+        m_form->Raccomanda()->first();
+        int pages = 0;
+        bool maximized = false;
+        double zoom = 0;
+        const bool shown = withPreview([&] { m_form->button(QStringLiteral("TeButton4"))->click(); },
+                                       [&](PreviewWindow *w) {
+                                           pages = w->pageCount();
+                                           maximized = w->windowState() & Qt::WindowMaximized;
+                                           zoom = w->zoom();
+                                           screenshot(QStringLiteral("anteprima.png"));
+                                           w->find(QStringLiteral("Rossi"));
+                                           screenshot(QStringLiteral("anteprima-trova.png"));
+                                       });
+        QVERIFY(shown);
+        QCOMPARE(pages, 3);
+        QVERIFY(maximized);
+        QCOMPARE(zoom, 1.0);
+        QVERIFY(m_prompts->errors.isEmpty());
+        QCOMPARE(m_form->Raccomanda()->recNo(), 2);
+        QCOMPARE(m_form->recordNumber()->text(), QStringLiteral("3"));
+        QVERIFY(!m_form->heldReport().fileName().isEmpty());
+    }
+
+    // The receipt's preview with "Verticale": a portrait template ends portrait
+    // with the top margin of the "Margine superiore mm" row and the right margin
+    // of the "Margine destro mm" row.
+    void receiptPreviewTurnsTheMargins()
+    {
+        m_form->radio(LetterKind::Raccomanda)->click();
+        QCOMPARE(m_form->TeRadioSistematoDestina->itemIndex(), 1);
+        m_form->MarTopDestina->setValue(42.0);
+        m_form->MarLeftDestina->setValue(3.5);
+        QVERIFY(withPreview([&] { m_form->button(QStringLiteral("TeButton8"))->click(); },
+                            [&](PreviewWindow *w) {
+                                QCOMPARE(w->pageCount(), 3);
+                                w->zoomWholePage();
+                                screenshot(QStringLiteral("anteprima-avviso.png"));
+                            }));
+        const report::ReportPage *page = m_form->heldReport().report().page(1);
+        QCOMPARE(page->orientation, report::ReportPage::Orientation::Portrait);
+        QCOMPARE(page->topMargin, 3.5);
+        QCOMPARE(page->rightMargin, 42.0);
+        QCOMPARE(page->paperWidth, 210.0);
+    }
+
+    void missingTemplateGivesAnErrorAndNoPreview()
+    {
+        QFile::remove(m_program.filePath(QStringLiteral("StampaRaccomandata.fr3")));
+        m_form->radio(LetterKind::Raccomanda)->click();
+        QVERIFY(!withPreview([&] { m_form->button(QStringLiteral("TeButton4"))->click(); }, [](PreviewWindow *) {}));
+        QCOMPARE(m_prompts->errors.size(), 1);
+        QVERIFY(m_prompts->errors.first().contains(QLatin1String("StampaRaccomandata.fr3")));
+
+        // "Raccomandata TNT" loads nothing for the letter form: the same error.
+        FakePrintDialogs dialogs;
+        m_form->radio(LetterKind::TNT)->click();
+        m_form->button(QStringLiteral("TeButton3"))->click();
+        QCOMPARE(m_prompts->errors.size(), 2);
+        QCOMPARE(m_prompts->errors.at(1), m_prompts->errors.at(0));
+        QCOMPARE(dialogs.asked, 0);
+
+        // A receipt that finds its template works again.
+        QVERIFY(withPreview([&] { m_form->button(QStringLiteral("TeButton6"))->click(); }, [](PreviewWindow *) {}));
+        QCOMPARE(m_prompts->errors.size(), 2);
+    }
+
+    void printDialogCancelledPrintsNothing()
+    {
+        FakePrintDialogs dialogs; // no file: cancelled
+        m_form->radio(LetterKind::StampaGrafica)->click();
+        m_form->button(QStringLiteral("TeButton3"))->click();
+        QCOMPARE(dialogs.asked, 1);
+        QCOMPARE(dialogs.lastPageCount, 3);
+        QVERIFY(m_prompts->errors.isEmpty());
+        QCOMPARE(m_form->Raccomanda()->recNo(), 2);
+    }
+
+    void emptyWorkingSetIsNotPrinted()
+    {
+        FakePrintDialogs dialogs;
+        dialogs.pdfFile = m_program.filePath(QStringLiteral("vuoto.pdf"));
+        m_form->Raccomanda()->clearAll();
+        m_form->button(QStringLiteral("TeButton7"))->click();
+        QCOMPARE(dialogs.asked, 0);
+        QCOMPARE(m_prompts->informations, QStringList{QStringLiteral("Non ci sono raccomandate da stampare.")});
+        QVERIFY(!QFile::exists(dialogs.pdfFile));
+        // The preview still opens, on the empty page.
+        QVERIFY(withPreview([&] { m_form->button(QStringLiteral("TeButton8"))->click(); }, [](PreviewWindow *) {}));
+    }
+
+    void marginsAreClampedToTheirBounds()
+    {
+        m_form->MarTop->selectAll();
+        QTest::keyClicks(m_form->MarTop, QStringLiteral("600"));
+        m_form->MarTop->interpretText();
+        m_form->MarLeft->selectAll();
+        QTest::keyClicks(m_form->MarLeft, QStringLiteral("-300"));
+        m_form->MarLeft->interpretText();
+        QCOMPARE(m_form->MarTop->value(), 500.0);
+        QCOMPARE(m_form->MarLeft->value(), -200.0);
+        m_form->radio(LetterKind::TNT)->click();
+        m_form->StampaModuloRaccomandata(0); // page set-up only
+        const report::ReportPage *page = m_form->heldReport().report().page(1);
+        QCOMPARE(page->topMargin, 500.0);
+        QCOMPARE(page->leftMargin, -200.0);
+    }
+
+    // Printing to a PDF printer puts every word where the PDF export does.
+    void printerPositionsMatchTheExport_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<LetterKind>("kind");
+        QTest::newRow("modulo") << "TeButton3" << LetterKind::Raccomanda;
+        QTest::newRow("carta comune") << "TeButton3" << LetterKind::StampaGrafica;
+        QTest::newRow("avviso orizzontale") << "TeButton5" << LetterKind::TNT;
+    }
+
+    void printerPositionsMatchTheExport()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QFAIL("pdftotext non disponibile");
+        QFETCH(QString, button);
+        QFETCH(LetterKind, kind);
+        QTemporaryDir out;
+        FakePrintDialogs dialogs;
+        dialogs.pdfFile = out.filePath(QStringLiteral("stampante.pdf"));
+        m_form->radio(kind)->click();
+        m_form->MarTop->setValue(1.7);
+        m_form->MarLeft->setValue(2.3);
+        m_form->button(button)->click();
+        QVERIFY(m_prompts->errors.isEmpty());
+        QVERIFY(QFile::exists(dialogs.pdfFile));
+
+        const bool letterForm = button == QLatin1String("TeButton3");
+        printing::HeldReport held;
+        const printing::PrintRequest request{letterForm ? printing::PrintDocument::LetterForm
+                                                        : printing::PrintDocument::SenderReceipt,
+                                             kind,
+                                             letterForm ? 0 : 1,
+                                             letterForm ? 1.7 : 50.0,
+                                             letterForm ? 2.3 : 1.0,
+                                             2,
+                                             m_program.path()};
+        const printing::PrintOutcome outcome = printing::PrintOperation::run(held, *m_form->Raccomanda(), request);
+        const QString exported = out.filePath(QStringLiteral("esportato.pdf"));
+        QVERIFY(report::PdfExporter::write(outcome.prepared, exported));
+
+        const QList<Word> printed = pdfWords(dialogs.pdfFile);
+        const QList<Word> expected = pdfWords(exported);
+        QVERIFY(printed.size() > 10);
+        QCOMPARE(printed.size(), expected.size());
+        const double tolerance = 0.2 * 72 / 25.4;
+        for (int i = 0; i < printed.size(); ++i) {
+            QCOMPARE(printed.at(i).text, expected.at(i).text);
+            QVERIFY2(qAbs(printed.at(i).x - expected.at(i).x) < tolerance
+                         && qAbs(printed.at(i).y - expected.at(i).y) < tolerance,
+                     qPrintable(printed.at(i).text));
+        }
+    }
+};
+
+QTEST_MAIN(TestPrintingWindow)
+#include "PrintingWindowTest.moc"

@@ -1,0 +1,196 @@
+#include "report/builtin/BuiltinLayouts.h"
+#include "report/fr3/Fr3Reader.h"
+#include "report/layout/ListDataSet.h"
+#include "report/layout/ReportPreparer.h"
+#include "report/paint/PagePainter.h"
+#include "report/paint/PdfExporter.h"
+#include "report/paint/TextLayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmora::report;
+
+namespace {
+
+QImage render(const PreparedReport &r, int page, double dpi)
+{
+    const double dpm = dpi / 0.0254;
+    QImage image(int(r.pages.at(page).width * dpi / 25.4), int(r.pages.at(page).height * dpi / 25.4),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(std::lround(dpm)));
+    image.setDotsPerMeterY(int(std::lround(dpm)));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    PagePainter::paintPage(painter, r, page);
+    return image;
+}
+
+// The band of ink in a rectangle given in mm: left, right, top, bottom in mm,
+// or an empty rect when nothing is painted there.
+QRectF inkIn(const QImage &image, const QRectF &mm)
+{
+    const double pxPerMm = image.dotsPerMeterX() / 1000.0;
+    int minX = INT_MAX, maxX = -1, minY = INT_MAX, maxY = -1;
+    for (int y = int(mm.top() * pxPerMm); y < int(mm.bottom() * pxPerMm) && y < image.height(); ++y) {
+        for (int x = int(mm.left() * pxPerMm); x < int(mm.right() * pxPerMm) && x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                minX = std::min(minX, x);
+                maxX = std::max(maxX, x);
+                minY = std::min(minY, y);
+                maxY = std::max(maxY, y);
+            }
+        }
+    }
+    if (maxX < 0)
+        return {};
+    return QRectF(QPointF(minX / pxPerMm, minY / pxPerMm), QPointF((maxX + 1) / pxPerMm, (maxY + 1) / pxPerMm));
+}
+
+PreparedReport letterPages(const QString &recipient)
+{
+    static Report layout = BuiltinLayouts::letterLayout();
+    layout.pages[0].topMargin = 1.0;
+    layout.pages[0].leftMargin = 1.0;
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("ViaAerea")});
+    letters.setRows({{recipient, true}});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    return preparer.prepare();
+}
+
+} // namespace
+
+class TestPaint : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void textLandsInItsBox();
+    void sameLineBreaksAtAnyResolution();
+    void framesFillsLinesAndPictures();
+    void pdfKeepsPageSizes();
+    void samplesPrepareAndPaint_data();
+    void samplesPrepareAndPaint();
+};
+
+void TestPaint::textLandsInItsBox()
+{
+    const PreparedReport r = letterPages(
+        QStringLiteral("Amministrazione condominiale del complesso residenziale Giardini di Sant'Agnese"));
+    const QImage image = render(r, 0, 300);
+    // The recipient box: 15.29, 53.32, 87.97 x 5.00 mm.
+    const QRectF ink = inkIn(image, QRectF(0, 40, 140, 19));
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(ink.left() >= 15.29 + 0.4 && ink.left() < 15.29 + 1.0, qPrintable(QString::number(ink.left())));
+    QVERIFY2(ink.top() >= 53.32 + 0.26, qPrintable(QString::number(ink.top())));
+    QVERIFY2(ink.right() <= 15.29 + 87.97, qPrintable(QString::number(ink.right())));
+    // The second line would fall inside the box's lower part and below: nothing there.
+    QVERIFY(ink.bottom() <= 53.32 + 5.0);
+    // The "X" of ViaAerea, centred in its 8.59 mm box at 35.74.
+    const QRectF x = inkIn(image, QRectF(30, 96, 20, 7));
+    QVERIFY(!x.isEmpty());
+    QVERIFY2(qAbs(x.center().x() - (35.74 + 8.59 / 2)) < 0.25, qPrintable(QString::number(x.center().x())));
+}
+
+void TestPaint::sameLineBreaksAtAnyResolution()
+{
+    const PreparedReport r = letterPages(QStringLiteral("Studio legale associato Bianchi Rossi Verdi e partner"));
+    const QRectF low = inkIn(render(r, 0, 96), QRectF(0, 50, 140, 9));
+    const QRectF high = inkIn(render(r, 0, 600), QRectF(0, 50, 140, 9));
+    QVERIFY(!low.isEmpty() && !high.isEmpty());
+    // The same words on the line: its right end agrees within a pixel at 96 dpi.
+    QVERIFY2(qAbs(low.right() - high.right()) < 0.3,
+             qPrintable(QStringLiteral("%1 / %2").arg(low.right()).arg(high.right())));
+}
+
+void TestPaint::framesFillsLinesAndPictures()
+{
+    const Fr3ReadResult read = Fr3Reader::readFile(QStringLiteral(VELMORA_TEST_DATA "/report/roundtrip.fr3"));
+    QVERIFY(read.ok());
+    PreparedReport r;
+    PreparedPage page;
+    page.width = 100;
+    page.height = 50;
+    auto add = [&](const QString &name, const QRectF &rect, const QString &text = {}) {
+        for (const ReportPage &p : read.report.pages)
+            for (const Band &b : p.bands)
+                for (const ReportObject &o : b.objects)
+                    if (o.name == name) {
+                        r.objects.append(o);
+                        page.items.append({rect, int(r.objects.size()) - 1, text});
+                        if (o.type == ReportObject::Type::Picture)
+                            r.pictures.insert(int(r.objects.size()) - 1, QImage::fromData(o.pictureData));
+                    }
+    };
+    add(QStringLiteral("Shape1"), QRectF(10, 10, 20, 10));   // grey fill, no outline
+    add(QStringLiteral("Line1"), QRectF(10, 30, 50, 0));     // horizontal line
+    add(QStringLiteral("Picture1"), QRectF(70, 10, 10, 10)); // 2 x 2 red picture
+    r.pages.append(page);
+    const QImage image = render(r, 0, 254); // 10 px per mm
+    QCOMPARE(QColor(image.pixel(200, 150)), QColor(240, 240, 240));
+    QVERIFY(qGray(image.pixel(350, 300)) < 128);
+    QCOMPARE(QColor(image.pixel(350, 310)), QColor(Qt::white));
+    const QColor red = image.pixel(750, 150);
+    QVERIFY(red.red() > 200 && red.green() < 60 && red.blue() < 60);
+}
+
+void TestPaint::pdfKeepsPageSizes()
+{
+    PreparedReport r = letterPages(QStringLiteral("Mario Rossi"));
+    PreparedPage a4;
+    a4.width = 297;
+    a4.height = 210;
+    r.pages.append(a4);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    QString error;
+    QVERIFY2(PdfExporter::write(r, path, &error), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    QVERIFY(pdf.startsWith("%PDF"));
+    // 140 mm = 396.85 pt, 297 x 210 mm = 841.9 x 595.3 pt.
+    QVERIFY(pdf.contains("/MediaBox [0 0 396") || pdf.contains("/MediaBox [0 0 397"));
+    QVERIFY(pdf.contains("/MediaBox [0 0 841") || pdf.contains("/MediaBox [0 0 842"));
+    // A folder that does not exist: an error, no file.
+    QVERIFY(!PdfExporter::write(r, dir.filePath(QStringLiteral("manca/out.pdf")), &error));
+    QVERIFY(error.startsWith(QStringLiteral("Impossibile")));
+}
+
+void TestPaint::samplesPrepareAndPaint_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir dir(QStringLiteral(VELMORA_TEST_DATA "/samples/fr3"));
+    const QStringList files = dir.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
+    if (files.isEmpty())
+        QTest::newRow("no samples") << QString();
+    for (const QString &f : files)
+        QTest::newRow(qPrintable(f)) << dir.filePath(f);
+}
+
+void TestPaint::samplesPrepareAndPaint()
+{
+    QFETCH(QString, path);
+    if (path.isEmpty())
+        QFAIL("The shared template samples are not available");
+    // Templates made elsewhere, with none of their datasets bound: whatever
+    // prints, prints, the rest is reported; nothing crashes or runs away.
+    const Fr3ReadResult read = Fr3Reader::readFile(path);
+    ReportPreparer preparer(read.report);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY(!r.pages.isEmpty());
+    QVERIFY(r.pages.size() <= 50);
+    for (int i = 0; i < r.pages.size(); ++i) {
+        QVERIFY(r.pages.at(i).width > 0 && r.pages.at(i).height > 0);
+        const QImage image = render(r, i, 48);
+        QVERIFY(!image.isNull());
+    }
+}
+
+QTEST_MAIN(TestPaint)
+#include "PaintTest.moc"

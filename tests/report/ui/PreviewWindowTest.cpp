@@ -1,0 +1,298 @@
+#include "common/FakePrompts.h"
+#include "report/ui/FakePrintDialogs.h"
+#include "report/builtin/BuiltinLayouts.h"
+#include "report/layout/ListDataSet.h"
+#include "report/layout/ReportPreparer.h"
+#include "report/ui/PageSetupDialog.h"
+#include "report/ui/PageView.h"
+#include "report/ui/PreviewWindow.h"
+#include "report/ui/ReportPrinter.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinter>
+#include <QProcess>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmora;
+using reportui::PreviewWindow;
+
+namespace {
+
+// The built-in letter layout over three recipients: three 140 x 140 mm pages.
+class Fixture
+{
+public:
+    Fixture()
+        : rows(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Comune")})
+    {
+        layout = report::BuiltinLayouts::letterLayout();
+        rows.appendRow({QStringLiteral("Mario Rossi"), QStringLiteral("ROMA")});
+        rows.appendRow({QStringLiteral("Anna Verdi"), QStringLiteral("ROMAGNANO")});
+        rows.appendRow({QStringLiteral("Luca Neri"), QStringLiteral("MILANO")});
+    }
+    report::PreparedReport prepare()
+    {
+        ++prepared;
+        report::ReportPreparer preparer(layout);
+        preparer.addDataSet(&rows);
+        return preparer.prepare();
+    }
+
+    report::Report layout;
+    report::ListDataSet rows;
+    int prepared = 0;
+};
+
+} // namespace
+
+class TestPreview : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<FakePrompts> m_prompts;
+    std::unique_ptr<Fixture> m_fixture;
+    std::unique_ptr<PreviewWindow> m_window;
+
+private slots:
+    void init()
+    {
+        m_prompts = std::make_unique<FakePrompts>();
+        m_fixture = std::make_unique<Fixture>();
+        m_window = std::make_unique<PreviewWindow>();
+        m_window->setPrepared(m_fixture->prepare());
+        m_window->setPageSetup(m_fixture->layout.page(1), [this] { return m_fixture->prepare(); });
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup()
+    {
+        m_window.reset();
+        m_fixture.reset();
+        m_prompts.reset();
+    }
+
+    void opensModalMaximizedAtRealSize()
+    {
+        QVERIFY(m_window->isModal());
+        QVERIFY(m_window->windowState() & Qt::WindowMaximized);
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Anteprima di stampa"));
+        QCOMPARE(m_window->zoom(), 1.0);
+        // At 100 % a millimetre is a millimetre of the screen.
+        reportui::PageView *view = m_window->pageView();
+        QCOMPARE(view->pixelsPerMm(), view->logicalDpiX() / 25.4);
+        for (const char *name : {"print", "pdf", "setup", "zoomIn", "zoomOut", "zoom100", "pageWidth", "wholePage",
+                                 "find", "findNext", "first", "previous", "next", "last"})
+            QVERIFY2(m_window->action(QString::fromLatin1(name)), name);
+        QCOMPARE(m_window->action(QStringLiteral("print"))->text(), QStringLiteral("Stampa"));
+        QCOMPARE(m_window->action(QStringLiteral("pdf"))->text(), QStringLiteral("Esporta in PDF"));
+    }
+
+    void pagesAndNavigation()
+    {
+        QCOMPARE(m_window->pageCount(), 3);
+        QSpinBox *box = m_window->pageBox();
+        QCOMPARE(box->text(), QStringLiteral("Pagina 1 di 3"));
+        QVERIFY(!m_window->action(QStringLiteral("previous"))->isEnabled());
+        m_window->action(QStringLiteral("next"))->trigger();
+        QCOMPARE(m_window->currentPage(), 1);
+        m_window->action(QStringLiteral("last"))->trigger();
+        QCOMPARE(box->text(), QStringLiteral("Pagina 3 di 3"));
+        QVERIFY(!m_window->action(QStringLiteral("next"))->isEnabled());
+        m_window->action(QStringLiteral("first"))->trigger();
+        QCOMPARE(m_window->currentPage(), 0);
+        box->setValue(2);
+        QCOMPARE(m_window->currentPage(), 1);
+        QTest::keyClick(m_window.get(), Qt::Key_PageDown);
+        QCOMPARE(m_window->currentPage(), 2);
+        QTest::keyClick(m_window.get(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(m_window->currentPage(), 0);
+
+        // The page list: one thumbnail a page; choosing one shows that page.
+        QListWidget *list = m_window->pageList();
+        QCOMPARE(list->count(), 3);
+        QCOMPARE(list->item(2)->text(), QStringLiteral("Pagina 3"));
+        QVERIFY(!list->item(2)->icon().isNull());
+        list->setCurrentRow(2);
+        QCOMPARE(m_window->currentPage(), 2);
+        QCOMPARE(box->value(), 3);
+    }
+
+    void zoom()
+    {
+        m_window->action(QStringLiteral("zoomIn"))->trigger();
+        QVERIFY(m_window->zoom() > 1.0);
+        m_window->action(QStringLiteral("zoom100"))->trigger();
+        m_window->action(QStringLiteral("zoomOut"))->trigger();
+        QVERIFY(m_window->zoom() < 1.0);
+
+        auto *scroll = m_window->findChild<QScrollArea *>();
+        m_window->action(QStringLiteral("wholePage"))->trigger();
+        QVERIFY(m_window->pageView()->height() <= scroll->viewport()->height());
+        m_window->action(QStringLiteral("pageWidth"))->trigger();
+        QVERIFY(qAbs(m_window->pageView()->width() - scroll->viewport()->width()) < 40);
+    }
+
+    void findMarksHitsAndSteps()
+    {
+        // "roma": the city of page 1 and of page 2 ("ROMAGNANO"), not page 3.
+        QCOMPARE(m_window->find(QStringLiteral("roma")), 2);
+        QCOMPARE(m_window->currentPage(), 0);
+        QCOMPARE(m_window->highlightedBoxes().size(), 1);
+        QVERIFY(m_window->findNext());
+        QCOMPARE(m_window->currentPage(), 1);
+        QCOMPARE(m_window->currentHit(), 1);
+        QVERIFY(m_window->findNext()); // back to the first
+        QCOMPARE(m_window->currentPage(), 0);
+
+        // Typing in the box and pressing Enter; a text not found is said.
+        m_window->findEdit()->setText(QStringLiteral("Neri"));
+        QTest::keyClick(m_window->findEdit(), Qt::Key_Return);
+        QCOMPARE(m_window->currentPage(), 2);
+        m_window->findEdit()->setText(QStringLiteral("Bianchi"));
+        QTest::keyClick(m_window->findEdit(), Qt::Key_Return);
+        QCOMPARE(m_window->hitCount(), 0);
+        QCOMPARE(m_prompts->informations.size(), 1);
+        QVERIFY(m_prompts->informations.first().contains(QLatin1String("Bianchi")));
+    }
+
+    void exportToPdf()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("anteprima.pdf"));
+        m_prompts->fileNames << path;
+        m_window->action(QStringLiteral("pdf"))->trigger();
+        QVERIFY(QFile::exists(path));
+        // Cancelled file dialog: nothing written, no error.
+        QVERIFY(!m_window->exportPdf());
+        QVERIFY(m_prompts->errors.isEmpty());
+    }
+
+    void printThroughTheDialog()
+    {
+        FakePrintDialogs dialogs;
+        QVERIFY(!m_window->printPages()); // cancelled
+        QCOMPARE(dialogs.asked, 1);
+        QCOMPARE(dialogs.lastPageCount, 3);
+
+        QTemporaryDir dir;
+        dialogs.pdfFile = dir.filePath(QStringLiteral("stampa.pdf"));
+        dialogs.fromPage = 2;
+        dialogs.toPage = 3;
+        QVERIFY(m_window->printPages());
+        QVERIFY(QFile::exists(dialogs.pdfFile));
+        if (!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()) {
+            QProcess info;
+            info.start(QStringLiteral("pdfinfo"), {dialogs.pdfFile});
+            info.waitForFinished();
+            const QString out = QString::fromUtf8(info.readAllStandardOutput());
+            QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), qPrintable(out));
+            // 140 x 140 mm, which PDF pages hold in whole points.
+            QVERIFY2(out.contains(QLatin1String("397 x 397 pts")), qPrintable(out));
+        }
+    }
+
+    void pageRanges_data()
+    {
+        QTest::addColumn<int>("range");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("tutte") << int(QPrinter::AllPages) << 0 << 0 << -1 << QList<int>{0, 1, 2, 3};
+        QTest::newRow("da 2 a 3") << int(QPrinter::PageRange) << 2 << 3 << -1 << QList<int>{1, 2};
+        QTest::newRow("oltre la fine") << int(QPrinter::PageRange) << 3 << 9 << -1 << QList<int>{2, 3};
+        QTest::newRow("pagina corrente") << int(QPrinter::CurrentPage) << 0 << 0 << 1 << QList<int>{1};
+    }
+
+    void pageRanges()
+    {
+        QFETCH(int, range);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(int, current);
+        QFETCH(QList<int>, pages);
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setPrintRange(QPrinter::PrintRange(range));
+        if (from > 0)
+            printer.setFromTo(from, to);
+        QCOMPARE(reportui::ReportPrinter::pagesToPrint(printer, 4, current), pages);
+    }
+
+    void pageSetupPreparesAgain()
+    {
+        const int before = m_fixture->prepared;
+        const double topBefore = m_window->prepared().pages.at(0).items.at(0).rect.top();
+        m_window->goToPage(1);
+        m_window->applyPageSetup([](report::ReportPage &page) {
+            page.topMargin = 3;
+            page.paperWidth = 150;
+        });
+        QCOMPARE(m_fixture->prepared, before + 1);
+        QCOMPARE(m_window->prepared().pages.at(0).width, 150.0);
+        QCOMPARE(m_window->prepared().pages.at(0).items.at(0).rect.top(), topBefore + 3);
+        QCOMPARE(m_window->currentPage(), 1);
+    }
+
+    void pageSetupDialog()
+    {
+        report::ReportPage page;
+        page.paperWidth = 297;
+        page.paperHeight = 210;
+        page.orientation = report::ReportPage::Orientation::Landscape;
+        page.leftMargin = 4;
+        reportui::PageSetupDialog dialog(page);
+        // The paper is shown upright, recognised as A4.
+        QCOMPARE(dialog.paperWidth()->value(), 210.0);
+        QCOMPARE(dialog.paperHeight()->value(), 297.0);
+        QCOMPARE(dialog.paper()->currentIndex(), 0);
+        QVERIFY(dialog.landscape()->isChecked());
+        QVERIFY(!dialog.paperWidth()->isEnabled());
+
+        dialog.portrait()->setChecked(true);
+        dialog.margin(QStringLiteral("top"))->setValue(-12.5);
+        dialog.paper()->setCurrentIndex(1); // A5
+        dialog.applyTo(page);
+        QCOMPARE(page.orientation, report::ReportPage::Orientation::Portrait);
+        QCOMPARE(page.paperWidth, 148.0);
+        QCOMPARE(page.paperHeight, 210.0);
+        QCOMPARE(page.paperSize, 11);
+        QCOMPARE(page.topMargin, -12.5);
+        QCOMPARE(page.leftMargin, 4.0);
+
+        // A custom label wider than high stays as it is in portrait.
+        report::ReportPage label;
+        label.paperWidth = 95;
+        label.paperHeight = 15;
+        label.paperSize = 256;
+        reportui::PageSetupDialog custom(label);
+        QVERIFY(custom.paperWidth()->isEnabled());
+        custom.applyTo(label);
+        QCOMPARE(label.paperWidth, 95.0);
+        QCOMPARE(label.paperHeight, 15.0);
+    }
+
+    void emptyPreview()
+    {
+        PreviewWindow empty;
+        empty.setPrepared({});
+        QCOMPARE(empty.pageBox()->text(), QStringLiteral("Pagina 0 di 0"));
+        QVERIFY(!empty.action(QStringLiteral("print"))->isEnabled());
+        QVERIFY(!empty.action(QStringLiteral("setup"))->isEnabled());
+        QCOMPARE(empty.find(QStringLiteral("x")), 0);
+    }
+};
+
+QTEST_MAIN(TestPreview)
+#include "PreviewWindowTest.moc"

@@ -1,0 +1,75 @@
+// velmora-cli foglio, run as the user runs it.
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+
+class TestFoglioCommand : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Run {
+        int exitCode;
+        QString out;
+        QString err;
+    };
+
+    static Run run(const QStringList &args)
+    {
+        QProcess p;
+        p.start(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli"), QStringList{QStringLiteral("foglio")} + args);
+        if (!p.waitForFinished(60000))
+            qFatal("velmora-cli did not finish");
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    static QString fixture(const char *name)
+    {
+        return QStringLiteral(VELMORA_TEST_DATA "/spreadsheet/") + QLatin1String(name);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!QFileInfo::exists(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli")))
+            QFAIL("velmora-cli not built");
+    }
+
+    void printsTheFirstSheet()
+    {
+        const Run r = run({fixture("same.xls")});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList lines = r.out.split(QLatin1Char('\n'));
+        QCOMPARE(lines.value(0), QStringLiteral("Nome\tCittà\tCap\tImporto\tData\tAttivo"));
+        QCOMPARE(lines.value(1), QStringLiteral("Mario Rossi\tForlì\t04100\t1234.5\t2024-03-15\tVERO"));
+        QCOMPARE(lines.value(3), QStringLiteral("\t\t\t\t\t"));
+    }
+
+    void choosesASheet()
+    {
+        const Run r = run({fixture("emptyfirst.xls"), QStringLiteral("--foglio"), QStringLiteral("2")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("secondo foglio\n"));
+        const Run missing = run({fixture("emptyfirst.xls"), QStringLiteral("--foglio"), QStringLiteral("3")});
+        QCOMPARE(missing.exitCode, 1);
+        QVERIFY(missing.err.contains(QStringLiteral("il file ha 2 fogli")));
+    }
+
+    void badFileExitsWithItsReason()
+    {
+        const Run r = run({fixture("encrypted.xls")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(r.err.contains(QStringLiteral("Impossibile leggere il file \"encrypted.xls\": file protetto da password.")));
+    }
+
+    void wrongUsage()
+    {
+        QCOMPARE(run({}).exitCode, 2);
+        QCOMPARE(run({fixture("same.xls"), QStringLiteral("--foglio")}).exitCode, 2);
+        QCOMPARE(run({fixture("same.xls"), QStringLiteral("--boh")}).exitCode, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFoglioCommand)
+#include "FoglioCommandTest.moc"

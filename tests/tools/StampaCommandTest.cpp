@@ -1,0 +1,229 @@
+#include "report/fr3/Fr3Reader.h"
+#include "report/fr3/Fr3Writer.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace velmora::report;
+
+namespace {
+
+const QString cli = QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli");
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QStringList &args)
+{
+    QProcess p;
+    p.start(cli, args);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+}
+
+struct Word
+{
+    double xMin, yMin, xMax, yMax;
+    QString text;
+    int page;
+};
+
+QList<Word> pdfWords(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    const QString html = QString::fromUtf8(p.readAllStandardOutput());
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    QList<Word> words;
+    int page = 0;
+    for (const QString &line : html.split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("<page ")))
+            ++page;
+        const auto m = word.match(line);
+        if (m.hasMatch())
+            words.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
+                          m.captured(4).toDouble(), m.captured(5), page});
+    }
+    return words;
+}
+
+constexpr double ptToMm = 25.4 / 72.0;
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void stampaPlacesTheRecipient();
+    void stampaWithTemplateAndLandscape();
+    void wrongUsageAndErrors_data();
+    void wrongUsageAndErrors();
+    void modelloSummaryAndSave();
+};
+
+void TestCli::stampaPlacesTheRecipient()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QFAIL("pdftotext is not installed");
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("lettere.pdf"));
+    const Run r = run({QStringLiteral("stampa"), QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck"),
+                       QStringLiteral("--pdf"), pdf});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains(QStringLiteral("Stampate 3 raccomandate su 3 pagine")));
+
+    const QList<Word> words = pdfWords(pdf);
+    const auto find = [&](const QString &text, int page) -> const Word * {
+        for (const Word &w : words)
+            if (w.text == text && w.page == page)
+                return &w;
+        return nullptr;
+    };
+    const Word *mario = find(QStringLiteral("Mario"), 1);
+    QVERIFY(mario);
+    // The box starts 15.29 mm from the left and 53.32 mm from the top; the
+    // text 0.53 mm right of and 0.26 mm below its corner.
+    QVERIFY2(qAbs(mario->xMin * ptToMm - (15.29 + 0.53)) < 0.2, qPrintable(QString::number(mario->xMin * ptToMm)));
+    QVERIFY2(qAbs(mario->yMin * ptToMm - (53.32 + 0.26)) < 0.2, qPrintable(QString::number(mario->yMin * ptToMm)));
+    QVERIFY(find(QStringLiteral("1.234,50"), 1));
+    QVERIFY(find(QStringLiteral("Lucia"), 2));
+    // The zero amount of the second letter prints nothing.
+    QVERIFY(!find(QStringLiteral("0,00"), 2));
+    // The long name of the third letter keeps its first line only.
+    QVERIFY(find(QStringLiteral("Amministrazione"), 3));
+    QVERIFY(!find(QStringLiteral("Agnese"), 3));
+}
+
+void TestCli::stampaWithTemplateAndLandscape()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        QFAIL("pdftotext is not installed");
+    // A landscape A4 template: "verticale" keeps it landscape, margins move it.
+    Report report;
+    ReportPage page;
+    page.name = QStringLiteral("Page1");
+    page.paperWidth = 297;
+    page.paperHeight = 210;
+    page.orientation = ReportPage::Orientation::Landscape;
+    Band band;
+    band.name = QStringLiteral("MasterData1");
+    band.height = 20;
+    band.width = 277;
+    band.dataSet = band.dataSetName = QStringLiteral("frxDBDataset1");
+    ReportObject memo;
+    memo.name = QStringLiteral("Memo1");
+    memo.left = 100;
+    memo.top = 10;
+    memo.width = 80;
+    memo.height = 6;
+    memo.text = QStringLiteral("Spett. [frxDBDataset1.\"Destinatario\"]");
+    band.objects.append(memo);
+    page.bands.append(band);
+    report.pages.append(page);
+    QTemporaryDir dir;
+    const QString fr3 = dir.filePath(QStringLiteral("Avviso.fr3"));
+    QVERIFY(Fr3Writer::writeFile(report, fr3));
+
+    const QString pdf = dir.filePath(QStringLiteral("avvisi.pdf"));
+    const Run r = run({QStringLiteral("stampa"), QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck"),
+                       QStringLiteral("--pdf"), pdf, QStringLiteral("--modello"), fr3, QStringLiteral("--orientamento"),
+                       QStringLiteral("verticale"), QStringLiteral("--margine-alto"), QStringLiteral("50"),
+                       QStringLiteral("--margine-sinistro"), QStringLiteral("2,5")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QList<Word> words = pdfWords(pdf);
+    const Word *spett = nullptr;
+    for (const Word &w : words)
+        if (w.text == QLatin1String("Spett.") && w.page == 1 && !spett)
+            spett = &w;
+    QVERIFY(spett);
+    QVERIFY(qAbs(spett->xMin * ptToMm - (2.5 + 100 + 0.53)) < 0.2);
+    QVERIFY2(qAbs(spett->yMin * ptToMm - (50 + 10 + 0.26)) < 0.2, qPrintable(QString::number(spett->yMin * ptToMm)));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {pdf});
+    info.waitForFinished();
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12]"))));
+}
+
+void TestCli::wrongUsageAndErrors_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("message");
+    const QString bck = QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck");
+    const QString tmpPdf = QDir::tempPath() + QStringLiteral("/velmora-cli-test.pdf");
+    QTest::newRow("no pdf") << QStringList{QStringLiteral("stampa"), bck} << 2 << QStringLiteral("Uso:");
+    QTest::newRow("bad orientation") << QStringList{QStringLiteral("stampa"), bck, QStringLiteral("--pdf"), tmpPdf,
+                                                    QStringLiteral("--orientamento"), QStringLiteral("storta")}
+                                     << 2 << QStringLiteral("Orientamento non valido");
+    QTest::newRow("bad margin") << QStringList{QStringLiteral("stampa"), bck, QStringLiteral("--pdf"), tmpPdf,
+                                               QStringLiteral("--margine-alto"), QStringLiteral("uno")}
+                                << 2 << QStringLiteral("Margine non valido");
+    QTest::newRow("missing batch file") << QStringList{QStringLiteral("stampa"), QStringLiteral("/nessuno/lettere.bck"),
+                                                       QStringLiteral("--pdf"), tmpPdf}
+                                        << 1 << QStringLiteral("lettere.bck");
+    QTest::newRow("missing template") << QStringList{QStringLiteral("stampa"), bck, QStringLiteral("--pdf"), tmpPdf,
+                                                     QStringLiteral("--modello"), QStringLiteral("/nessuno/m.fr3")}
+                                      << 1 << QStringLiteral("non esiste");
+    QTest::newRow("damaged template") << QStringList{QStringLiteral("modello"),
+                                                     QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck")}
+                                      << 1 << QStringLiteral("Si sono verificati i seguenti errori:");
+    QTest::newRow("modello without file") << QStringList{QStringLiteral("modello")} << 2 << QStringLiteral("Uso:");
+}
+
+void TestCli::wrongUsageAndErrors()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, message);
+    const Run r = run(args);
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+}
+
+void TestCli::modelloSummaryAndSave()
+{
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("copia.fr3"));
+    const QString source = QStringLiteral(VELMORA_TEST_DATA "/report/roundtrip.fr3");
+    const Run r = run({QStringLiteral("modello"), source, QStringLiteral("--salva"), copy});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains(QStringLiteral("Pagine di stampa: 2")));
+    QVERIFY(r.out.contains(QStringLiteral("Bande: 4, oggetti: 8")));
+    QVERIFY(r.out.contains(QStringLiteral("Script: presente (conservato, non eseguito)")));
+    QVERIFY(r.out.contains(QStringLiteral("TfrxBarCodeView (1)")));
+    QVERIFY(r.out.contains(QStringLiteral("TfrxDialogPage (1)")));
+    QFile a(source), b(copy);
+    QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    QCOMPARE(b.readAll(), a.readAll());
+
+    // Every shared sample: saved by the command, it reads back to the same model.
+    const QDir samples(QStringLiteral(VELMORA_TEST_DATA "/samples/fr3"));
+    const QStringList files = samples.entryList({QStringLiteral("*.fr3")}, QDir::Files);
+    if (files.isEmpty())
+        QFAIL("The shared template samples are not available");
+    for (const QString &f : files) {
+        const QString out = dir.filePath(f);
+        const Run s = run({QStringLiteral("modello"), samples.filePath(f), QStringLiteral("--salva"), out});
+        QVERIFY2(s.exitCode == 0, qPrintable(f + QLatin1Char(' ') + s.err));
+        const Fr3ReadResult original = Fr3Reader::readFile(samples.filePath(f));
+        const Fr3ReadResult saved = Fr3Reader::readFile(out);
+        QVERIFY(saved.ok());
+        QCOMPARE(Fr3Writer::toData(saved.report), Fr3Writer::toData(original.report));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "StampaCommandTest.moc"
