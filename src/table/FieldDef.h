@@ -3,6 +3,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 namespace velmora::table {
 
 enum class FieldType {
@@ -18,6 +20,14 @@ enum class FieldType {
 };
 
 struct FieldDef {
+    FieldDef() = default;
+    FieldDef(QString fieldName, FieldType fieldType, int fieldSize = 0, QString fieldLabel = {},
+             QString declaredType = {})
+        : name(std::move(fieldName)), type(fieldType), size(fieldSize), label(std::move(fieldLabel)),
+          sqlType(std::move(declaredType))
+    {
+    }
+
     QString name;
     FieldType type = FieldType::String;
     int size = 0;   // characters, for String fields
