@@ -109,7 +109,7 @@ bool canWriteInto(const QString &folder)
 
 // Writes the table in a child process that runs as the user "nobody", and hands back the
 // error message it got: the super-user would write into a read-only folder.
-TableError writeAsOrdinaryUser(const SqliteTableFile &file, const Table &table)
+TableError writeAsOrdinaryUser(const SqliteTableFile &file, Table &table)
 {
     int channel[2];
     if (pipe(channel) != 0)

@@ -373,4 +373,4 @@ void TestFr3::samplesLoadAndRoundTrip()
 }
 
 QTEST_GUILESS_MAIN(TestFr3)
-#include "TestFr3.moc"
+#include "Fr3Test.moc"
