@@ -4,6 +4,7 @@
 #include "ui/Prompts.h"
 
 #include <QClipboard>
+#include <QDate>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -23,6 +24,8 @@ BoundLineEdit::BoundLineEdit(Table *table, const QString &fieldName, QWidget *pa
     const table::FieldDef &f = table->field(m_field);
     if (f.type == FieldType::Currency || f.type == FieldType::Float)
         m_kind = Kind::Amount;
+    else if (f.type == FieldType::Date)
+        m_kind = Kind::Date;
     m_flushId = table->addEditorFlush([this] { return flush(); });
 
     connect(table, &Table::recordChanged, this, &BoundLineEdit::reload);
@@ -86,9 +89,12 @@ QString BoundLineEdit::displayText(bool forEditing) const
     if (!v.isValid() || v.isNull())
         return {};
     if (m_kind == Kind::Amount) {
-        const QLocale locale;
-        if (forEditing)
+        QLocale locale;
+        if (forEditing) {
+            // A plain number while it is being edited: no thousands separators to trip over.
+            locale.setNumberOptions(QLocale::OmitGroupSeparator);
             return locale.toString(v.toDouble(), 'f', 2);
+        }
         return locale.toCurrencyString(v.toDouble());
     }
     return m_table->text(m_field);
@@ -99,6 +105,9 @@ void BoundLineEdit::showValue()
     m_loading = true;
     setText(displayText(hasFocus()));
     m_loading = false;
+    // A long name shows its beginning while the box is not being typed in.
+    if (!hasFocus())
+        setCursorPosition(0);
 }
 
 void BoundLineEdit::reload()
@@ -123,18 +132,26 @@ bool BoundLineEdit::flush()
             plain.remove(QLocale().groupSeparator());
             const double d = QLocale().toDouble(plain, &ok);
             if (!ok) {
-                if (!m_reporting) {
-                    m_reporting = true;
-                    Prompts::current().error(
-                        this, QStringLiteral("'%1' is not a valid floating point value for field '%2'")
-                                  .arg(typed, m_table->field(m_field).displayLabel()));
-                    m_reporting = false;
-                    setFocus(Qt::OtherFocusReason);
-                    selectAll();
-                }
+                report(QStringLiteral("'%1' is not a valid floating point value for field '%2'")
+                           .arg(typed, m_table->field(m_field).displayLabel()));
                 return false;
             }
             value = d;
+        }
+        m_dirty = false;
+        m_table->setValue(m_field, value);
+        return true;
+    }
+    if (m_kind == Kind::Date) {
+        const QString trimmed = typedForField(typed.trimmed());
+        QVariant value;
+        if (!trimmed.isEmpty()) {
+            const QDate date = QDate::fromString(trimmed, QStringLiteral("dd/MM/yyyy"));
+            if (!date.isValid()) {
+                report(QStringLiteral("'%1' is not a valid date").arg(typed));
+                return false;
+            }
+            value = date;
         }
         m_dirty = false;
         m_table->setValue(m_field, value);
@@ -145,8 +162,25 @@ bool BoundLineEdit::flush()
     return true;
 }
 
+void BoundLineEdit::report(const QString &message)
+{
+    if (m_reporting)
+        return;
+    m_reporting = true;
+    Prompts::current().error(this, message);
+    m_reporting = false;
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
+}
+
 bool BoundLineEdit::acceptsTyped(const QString &typed) const
 {
+    if (m_kind == Kind::Date) {
+        for (QChar c : typed) {
+            if (!(c.isDigit() || c == u'/' || c == u'-' || c == u'.'))
+                return false;
+        }
+    }
     if (m_kind == Kind::Amount) {
         const QString dec = QLocale().decimalPoint();
         for (QChar c : typed) {
@@ -204,9 +238,27 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *event)
         }
     }
     if (changesText && m_table && !m_table->isEditing()) {
+        // Starting the edit may show the entry again (a new entry on an empty table);
+        // the key must then act on the text, cursor and selection the clerk saw.
+        const QString before = text();
         const int cursor = cursorPosition();
+        const int selStart = selectionStart();
+        const int selLength = int(selectedText().size());
         ensureEditing();
-        setCursorPosition(cursor);
+        if (text() != before) {
+            m_loading = true;
+            setText(before);
+            m_loading = false;
+        }
+        if (selLength > 0) {
+            // Keep the anchor where it was, so Shift+arrows go on from the same end.
+            if (cursor == selStart)
+                setSelection(selStart + selLength, -selLength);
+            else
+                setSelection(selStart, selLength);
+        } else {
+            setCursorPosition(cursor);
+        }
     }
     if (printable && m_uppercase && typed != event->text()) {
         QKeyEvent upper(event->type(), event->key(), event->modifiers(), typed, event->isAutoRepeat(),
@@ -239,20 +291,49 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *event)
 
 void BoundLineEdit::focusInEvent(QFocusEvent *event)
 {
+    // The editing form goes in first, so that Tab selects what will be typed over.
+    if (m_kind == Kind::Amount && !m_dirty && event->reason() != Qt::PopupFocusReason) {
+        m_loading = true;
+        setText(displayText(true));
+        m_loading = false;
+    }
     QLineEdit::focusInEvent(event);
-    if (m_kind == Kind::Amount && !m_dirty)
-        showValue();
 }
 
 void BoundLineEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (m_reporting)
+    // A context menu or a message box over the box is not leaving it.
+    if (m_reporting || event->reason() == Qt::PopupFocusReason)
         return;
     if (!flush())
         return;
-    if (m_kind == Kind::Amount && !m_dirty)
+    if (!m_dirty)
         showValue();
+}
+
+bool BoundLineEdit::event(QEvent *event)
+{
+    // The window's keyboard route (Ctrl+Canc, Ctrl+Home/Fine, Ctrl+PagSu/PagGiù, Ctrl+Invio)
+    // wins over the line edit's own use of these keys, which Home, End and Canc already cover.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::ControlModifier || key->modifiers() == (Qt::ControlModifier | Qt::KeypadModifier)) {
+            switch (key->key()) {
+            case Qt::Key_Delete:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                return QWidget::event(event);
+            default:
+                break;
+            }
+        }
+    }
+    return QLineEdit::event(event);
 }
 
 } // namespace velmora::ui
