@@ -36,6 +36,10 @@ LetterCalendar::LetterCalendar(QWidget *parent)
     sunday.setForeground(QColor(0xC0, 0x00, 0x00));
     sunday.setFontWeight(QFont::Bold);
     m_month->setWeekdayTextFormat(Qt::Sunday, sunday);
+    // Only Sundays are marked; Saturday is an ordinary working day at the post office.
+    m_month->setWeekdayTextFormat(Qt::Saturday, QTextCharFormat());
+    // Room for the bold Sunday heading.
+    m_month->setMinimumWidth(m_month->sizeHint().width() * 6 / 5);
     layout->addWidget(m_month);
 
     // Under the month, never over it: the last week keeps its row.
