@@ -850,11 +850,11 @@ void rememberFolder(const QString &dialog, const QString &file)
 
 void TFormPrincipale::TeButton9Click()
 {
-    QString file = ui::Prompts::current().saveFileName(this, QStringLiteral("Salva"), lastFolder(QStringLiteral("TeSaveDialog1")),
-                                                       QStringLiteral("Testo (*.bck)"), QStringLiteral("bck"));
+    // A name typed without an extension gets ".bck" unless a file of that very name exists.
+    const QString file = ui::Prompts::current().saveFileName(this, QStringLiteral("Salva"), lastFolder(QStringLiteral("TeSaveDialog1")),
+                                                             QStringLiteral("Testo (*.bck)"), QStringLiteral("bck"));
     if (file.isEmpty())
         return;
-    file = ui::Prompts::withDefaultSuffix(file, QStringLiteral("bck"));
     rememberFolder(QStringLiteral("TeSaveDialog1"), file);
     const letters::LetterFileResult result = letters::LetterFile::save(*m_letters, file);
     if (!result.ok) {

@@ -36,9 +36,9 @@ public:
     // File dialogs: filter in Qt form ("Testo (*.bck)"); an empty result means cancelled.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
                                  const QString &filter) = 0;
-    // The save dialog gives the name as the user typed it. A name without an extension
-    // gets `defaultSuffix` only when no file of exactly that name exists; the caller
-    // applies that rule with withDefaultSuffix(), after the dialog.
+    // Save dialog. A name typed without an extension gets `defaultSuffix` only when no
+    // file of exactly that name exists (withDefaultSuffix()); an existing file is chosen
+    // as it is, to be replaced.
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
                                  const QString &filter, const QString &defaultSuffix) = 0;
     static QString withDefaultSuffix(const QString &file, const QString &suffix);

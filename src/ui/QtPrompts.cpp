@@ -121,14 +121,14 @@ QString QtPrompts::saveFileName(QWidget *parent, const QString &caption, const Q
     QFileDialog dialog(parent, caption, folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // No default suffix here: the dialog would add it before the caller can see that a
-    // file of the typed name exists (withDefaultSuffix()).
-    Q_UNUSED(defaultSuffix);
+    // No default suffix in the dialog itself: it would add it before anyone could see
+    // that a file of exactly the typed name exists.
+
     // An existing file is replaced without a question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    return withDefaultSuffix(dialog.selectedFiles().constFirst(), defaultSuffix);
 }
 
 QString Prompts::withDefaultSuffix(const QString &file, const QString &suffix)
