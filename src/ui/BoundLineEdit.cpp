@@ -39,10 +39,15 @@ BoundLineEdit::BoundLineEdit(Table *table, const QString &fieldName, QWidget *pa
             return;
         if (m_table && !m_table->isEditing()) {
             // Typed by a route that bypassed the key handler (a context-menu paste).
+            // Starting a new entry shows it blank: put the edited text back.
+            const int cursor = cursorPosition();
             ensureEditing();
-            m_loading = true;
-            setText(text);
-            m_loading = false;
+            if (this->text() != text) {
+                m_loading = true;
+                setText(text);
+                setCursorPosition(cursor);
+                m_loading = false;
+            }
         }
         m_dirty = true;
     });
