@@ -27,6 +27,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -50,6 +51,12 @@ constexpr int kDesignDpi = 106;
 QString hintLines(const QStringList &lines)
 {
     return lines.join(QLatin1Char('\n'));
+}
+
+// A hint followed by the keys that do the same, as the clerk reads them on the keyboard.
+QString withKeys(const QString &hint, const QString &keys)
+{
+    return hint.isEmpty() ? keys : hint + QStringLiteral(" (") + keys + QLatin1Char(')');
 }
 
 } // namespace
@@ -95,6 +102,8 @@ TFormPrincipale::TFormPrincipale(QWidget *parent)
     connect(close, &QPushButton::clicked, this, &TFormPrincipale::PDJGradButton1Click);
     status->addPermanentWidget(close);
     setStatusBar(status);
+
+    buildKeyboardRoute();
 
     connect(m_letters, &table::Table::recordChanged, this, &TFormPrincipale::updateRecordNumber);
     connect(m_letters, &table::Table::stateChanged, this, &TFormPrincipale::updateRecordNumber);
@@ -144,9 +153,12 @@ QWidget *TFormPrincipale::buildTopStrip()
 
     m_navigator = new ui::RecordNavigator(m_letters, strip);
     m_navigator->setObjectName(QStringLiteral("cxDBNavigator1"));
-    m_navigator->setHints({QStringLiteral("Inizio archivio"), QStringLiteral("Precedente"),
-                           QStringLiteral("Prossimo"), QStringLiteral("Fine Archivo"),
-                           QStringLiteral("Cancella Raccomandata selezionato"), QStringLiteral("Annulla Modifiche")});
+    m_navigator->setHints({withKeys(QStringLiteral("Inizio archivio"), QStringLiteral("Ctrl+Home")),
+                           withKeys(QStringLiteral("Precedente"), QStringLiteral("Ctrl+PagSu")),
+                           withKeys(QStringLiteral("Prossimo"), QStringLiteral("Ctrl+PagGiù")),
+                           withKeys(QStringLiteral("Fine Archivo"), QStringLiteral("Ctrl+Fine")),
+                           withKeys(QStringLiteral("Cancella Raccomandata selezionato"), QStringLiteral("Ctrl+Canc")),
+                           QStringLiteral("Annulla Modifiche")});
     h->addWidget(m_navigator);
 
     auto tool = [strip](const QString &name, const QString &caption, const QString &hint, QStyle::StandardPixmap icon) {
@@ -161,9 +173,11 @@ QWidget *TFormPrincipale::buildTopStrip()
         return b;
     };
     m_nuova = tool(QStringLiteral("tefxSpeedButton4"), QStringLiteral("Nuova"),
-                   QStringLiteral("Crea una nuova raccomandata"), QStyle::SP_FileIcon);
+                   withKeys(QStringLiteral("Crea una nuova raccomandata"), QStringLiteral("Ctrl+N")),
+                   QStyle::SP_FileIcon);
     m_conferma = tool(QStringLiteral("tefxSpeedButton3"), QStringLiteral("Conferma"),
-                      QStringLiteral("Salva le modifiche alla raccomandata"), QStyle::SP_DialogApplyButton);
+                      withKeys(QStringLiteral("Salva le modifiche alla raccomandata"), QStringLiteral("Ctrl+Invio")),
+                      QStyle::SP_DialogApplyButton);
     connect(m_nuova, &QToolButton::clicked, this, &TFormPrincipale::tefxSpeedButton4Click);
     connect(m_conferma, &QToolButton::clicked, this, &TFormPrincipale::tefxSpeedButton3Click);
     h->addWidget(m_nuova);
@@ -415,9 +429,9 @@ QWidget *TFormPrincipale::buildLetterTab()
     MarTop = new MarginEdit(1.0);
     MarTop->setObjectName(QStringLiteral("MarTop"));
     auto *print = makeButton(QStringLiteral("TeButton3"), QStringLiteral("Stampa"),
-                             {QStringLiteral("Stampa le raccomandate create")});
+                             {withKeys(QStringLiteral("Stampa le raccomandate create"), QStringLiteral("Ctrl+Maiusc+P"))});
     auto *preview = makeButton(QStringLiteral("TeButton4"), QStringLiteral("Anteprima"),
-                               {QStringLiteral("Visualizza le raccomandate a video")});
+                               {withKeys(QStringLiteral("Visualizza le raccomandate a video"), QStringLiteral("Ctrl+P"))});
     connect(print, &QPushButton::clicked, this, &TFormPrincipale::TeButton3Click);
     connect(preview, &QPushButton::clicked, this, &TFormPrincipale::TeButton4Click);
 
@@ -427,9 +441,9 @@ QWidget *TFormPrincipale::buildLetterTab()
     mv->setSpacing(4);
     auto *files = new QHBoxLayout;
     auto *salva = makeButton(QStringLiteral("TeButton9"), QStringLiteral("Salva"),
-                             {QStringLiteral("Salva raccomandate memorizzate")});
+                             {withKeys(QStringLiteral("Salva raccomandate memorizzate"), QStringLiteral("Ctrl+S"))});
     auto *carica = makeButton(QStringLiteral("TeButton10"), QStringLiteral("Carica"),
-                              {QStringLiteral("Carica le raccomandate salvate il un file")});
+                              {withKeys(QStringLiteral("Carica le raccomandate salvate il un file"), QStringLiteral("Ctrl+O"))});
     salva->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
     carica->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     connect(salva, &QPushButton::clicked, this, &TFormPrincipale::TeButton9Click);
@@ -520,8 +534,10 @@ QWidget *TFormPrincipale::buildReceiptTab()
     MarLeftMittente = new MarginEdit(1.0);
     MarLeftMittente->setObjectName(QStringLiteral("MarLeftMittente"));
     auto *print5 = makeButton(QStringLiteral("TeButton5"), QStringLiteral("Stampa"),
-                              {QStringLiteral("Stampa gli avvisi di ricevimento la mittente")});
-    auto *preview6 = makeButton(QStringLiteral("TeButton6"), QStringLiteral("Anteprima"), {QStringLiteral("Anteprima")});
+                              {withKeys(QStringLiteral("Stampa gli avvisi di ricevimento la mittente"),
+                                        QStringLiteral("Ctrl+Maiusc+P"))});
+    auto *preview6 = makeButton(QStringLiteral("TeButton6"), QStringLiteral("Anteprima"),
+                                {withKeys(QStringLiteral("Anteprima"), QStringLiteral("Ctrl+P"))});
     connect(print5, &QPushButton::clicked, this, &TFormPrincipale::TeButton5Click);
     connect(preview6, &QPushButton::clicked, this, &TFormPrincipale::TeButton6Click);
     upper->addWidget(
@@ -584,7 +600,7 @@ QWidget *TFormPrincipale::buildReceiptTab()
     posting->addWidget(new PaperLabel(ink, QStringLiteral("Data spedizione"), recipientSheet));
     m_dataSpedizione = new ui::BoundDateEdit(m_letters, QStringLiteral("DataSpedizione"), recipientSheet);
     m_dataSpedizione->setObjectName(QStringLiteral("DataSpedizione"));
-    m_dataSpedizione->setMinimumWidth(QFontMetrics(m_dataSpedizione->font()).horizontalAdvance(QStringLiteral("00/00/0000")) + 40);
+    m_dataSpedizione->setMinimumWidth(QFontMetrics(m_dataSpedizione->font()).horizontalAdvance(QStringLiteral("00/00/0000")) + 44);
     posting->addWidget(m_dataSpedizione);
     posting->addWidget(new PaperLabel(ink, QStringLiteral("Ufficio postale"), recipientSheet));
     posting->addWidget(edit(m_receiptEdits, QStringLiteral("UfficioPostale"), false), 1);
@@ -592,6 +608,7 @@ QWidget *TFormPrincipale::buildReceiptTab()
     rg->setColumnStretch(3, 1);
     rg->setRowStretch(6, 1);
     lower->addWidget(recipientSheet, 1);
+    m_recipientHalf = recipientSheet;
 
     const int digit = QFontMetrics(desCap->font()).horizontalAdvance(QLatin1Char('0'));
     for (QLineEdit *e : {static_cast<QLineEdit *>(mitCap), static_cast<QLineEdit *>(desCap)})
@@ -608,12 +625,14 @@ QWidget *TFormPrincipale::buildReceiptTab()
     MarLeftDestina = new MarginEdit(1.0);
     MarLeftDestina->setObjectName(QStringLiteral("MarLeftDestina"));
     auto *print7 = makeButton(QStringLiteral("TeButton7"), QStringLiteral("Stampa"),
-                              {QStringLiteral("Stampa gli avvisi di ricevimento la destinatario")});
-    auto *preview8 = makeButton(QStringLiteral("TeButton8"), QStringLiteral("Anteprima"), {});
+                              {withKeys(QStringLiteral("Stampa gli avvisi di ricevimento la destinatario"),
+                                        QStringLiteral("Ctrl+Maiusc+P"))});
+    auto *preview8 = makeButton(QStringLiteral("TeButton8"), QStringLiteral("Anteprima"),
+                                {withKeys(QString(), QStringLiteral("Ctrl+P"))});
     connect(print7, &QPushButton::clicked, this, &TFormPrincipale::TeButton7Click);
     connect(preview8, &QPushButton::clicked, this, &TFormPrincipale::TeButton8Click);
-    lower->addWidget(
-        buildSetupColumn(TeRadioSistematoDestina, MarTopDestina, MarLeftDestina, print7, preview8, nullptr));
+    m_recipientSetup = buildSetupColumn(TeRadioSistematoDestina, MarTopDestina, MarLeftDestina, print7, preview8, nullptr);
+    lower->addWidget(m_recipientSetup);
     outer->addLayout(lower, 5);
 
     // Tab order of the receipt tab.
@@ -633,6 +652,47 @@ QWidget *TFormPrincipale::buildReceiptTab()
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
     return page;
+}
+
+// The whole job can be done from the keyboard; every key is also shown in its button's hint.
+void TFormPrincipale::buildKeyboardRoute()
+{
+    auto bind = [this](const QKeySequence &keys, auto slot) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_nuova->click(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { m_conferma->click(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { m_conferma->click(); });
+    const QList<QPair<int, ui::RecordNavigator::Button>> moves = {
+        {Qt::Key_Home, ui::RecordNavigator::First},   {Qt::Key_PageUp, ui::RecordNavigator::Prior},
+        {Qt::Key_PageDown, ui::RecordNavigator::Next}, {Qt::Key_End, ui::RecordNavigator::Last},
+        {Qt::Key_Delete, ui::RecordNavigator::Delete}};
+    for (const auto &[key, which] : moves) {
+        const ui::RecordNavigator::Button b = which;
+        bind(QKeySequence(Qt::CTRL | key), [this, b] { m_navigator->button(b)->click(); });
+    }
+    bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { m_buttons.value(QStringLiteral("TeButton9"))->click(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_buttons.value(QStringLiteral("TeButton10"))->click(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { printFromKeyboard(1); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] { printFromKeyboard(2); });
+}
+
+// Ctrl+P on the letter tab shows the letter forms; on the receipt tab it shows the half
+// of the card the clerk is typing on (the sender's half unless the focus is in the lower one).
+void TFormPrincipale::printFromKeyboard(int mode)
+{
+    if (m_pages->currentIndex() == 0) {
+        StampaModuloRaccomandata(mode);
+        return;
+    }
+    QWidget *focus = QApplication::focusWidget();
+    const bool lowerHalf = focus && (m_recipientHalf->isAncestorOf(focus) || m_recipientSetup->isAncestorOf(focus));
+    if (lowerHalf)
+        StampaAvvisoDestinatario(mode);
+    else
+        StampaAvvisoMittente(mode);
 }
 
 // --- state ------------------------------------------------------------------
@@ -696,9 +756,7 @@ void TFormPrincipale::tefxSpeedButton3Click()
 
 void TFormPrincipale::ApriCartellaconelencoModellicreati1Click()
 {
-    const auto answer = ui::Prompts::current().confirm(
-        this, QStringLiteral("Sei sicuro di azzeare tutte le raccomandate create?"));
-    if (!ui::goesAhead(answer))
+    if (!ui::Prompts::current().confirmLoss(this, QStringLiteral("Sei sicuro di azzeare tutte le raccomandate create?")))
         return;
     m_letters->clearAll();
 }
@@ -792,17 +850,18 @@ void rememberFolder(const QString &dialog, const QString &file)
 
 void TFormPrincipale::TeButton9Click()
 {
-    QString file = ui::Prompts::current().saveFileName(this, QStringLiteral("Salva"), lastFolder(QStringLiteral("TeSaveDialog1")),
-                                                       QStringLiteral("Testo (*.bck)"), QStringLiteral("bck"));
+    // A name typed without an extension gets ".bck" unless a file of that very name exists.
+    const QString file = ui::Prompts::current().saveFileName(this, QStringLiteral("Salva"), lastFolder(QStringLiteral("TeSaveDialog1")),
+                                                             QStringLiteral("Testo (*.bck)"), QStringLiteral("bck"));
     if (file.isEmpty())
         return;
-    // A name typed without an extension gets ".bck" unless a file of that very name exists.
-    if (QFileInfo(file).suffix().isEmpty() && !QFileInfo::exists(file))
-        file += QStringLiteral(".bck");
     rememberFolder(QStringLiteral("TeSaveDialog1"), file);
     const letters::LetterFileResult result = letters::LetterFile::save(*m_letters, file);
-    if (!result.ok)
+    if (!result.ok) {
         ui::Prompts::current().error(this, result.error);
+        return;
+    }
+    m_letters->markSaved();
 }
 
 void TFormPrincipale::TeButton10Click()
@@ -812,17 +871,27 @@ void TFormPrincipale::TeButton10Click()
     if (file.isEmpty())
         return;
     rememberFolder(QStringLiteral("TeOpenDialog1"), file);
+    // Loading replaces the set: unsaved letters are asked for, as when closing.
+    if (m_letters->hasUnsavedLetters()
+        && !ui::Prompts::current().confirmLoss(
+            this, QStringLiteral("Sei sicuro di caricare le raccomandate dal file?\n"
+                                 "Attenzione tutte le raccomandate non salvate andranno perdute.")))
+        return;
     const letters::LetterFileResult result = letters::LetterFile::load(*m_letters, file);
-    if (!result.ok)
+    if (!result.ok) {
         ui::Prompts::current().error(this, result.error);
+        return;
+    }
+    m_letters->markSaved();
 }
 
 void TFormPrincipale::closeEvent(QCloseEvent *event)
 {
-    const auto answer = ui::Prompts::current().confirm(
-        this, QStringLiteral("Sei sicuro di chiudere il programma?\n"
-                             "Attenzione tutte le raccomandate non salvate andranno perdute."));
-    if (!ui::goesAhead(answer)) {
+    // Nothing to lose (no letters, or all of them just saved): the program closes at once.
+    if (m_letters->hasUnsavedLetters()
+        && !ui::Prompts::current().confirmLoss(
+            this, QStringLiteral("Sei sicuro di chiudere il programma?\n"
+                                 "Attenzione tutte le raccomandate non salvate andranno perdute."))) {
         event->ignore();
         return;
     }

@@ -128,6 +128,8 @@ private:
     ui::BoundCheckBox *check(QHash<QString, ui::BoundCheckBox *> &into, const QString &field,
                              const QString &text, const PaperInk &ink);
     QPushButton *makeButton(const QString &name, const QString &caption, const QStringList &hint);
+    void buildKeyboardRoute();
+    void printFromKeyboard(int mode);
     void setCountriesVisible(bool visible);
     void updateRecordNumber();
     void print(printing::PrintDocument document, int orientationItem, double topMm, double leftMm, int mode);
@@ -151,6 +153,9 @@ private:
     QRadioButton *m_kindRadios[5] = {};
     std::unique_ptr<printing::HeldReport> m_report;
     QString m_templateFolder;
+    // The lower half of the receipt tab (the recipient's card and its page set-up).
+    QWidget *m_recipientHalf = nullptr;
+    QWidget *m_recipientSetup = nullptr;
 };
 
 } // namespace velmora::app

@@ -10,10 +10,12 @@
 #include "report/paint/PdfExporter.h"
 #include "report/ui/PreviewWindow.h"
 #include "report/ui/FakePrintDialogs.h"
+#include "ui/BoundLineEdit.h"
 #include "ui/RecordNavigator.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -220,6 +222,37 @@ private slots:
         // A receipt that finds its template works again.
         QVERIFY(withPreview([&] { m_form->button(QStringLiteral("TeButton6"))->click(); }, [](PreviewWindow *) {}));
         QCOMPARE(m_prompts->errors.size(), 2);
+    }
+
+    // Ctrl+P previews, and Ctrl+Maiusc+P prints, the document the clerk is typing on:
+    // the letter form on the letter tab, the half of the card with the focus on the other.
+    void printKeysFollowTheFocus()
+    {
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form->radio(LetterKind::Raccomanda)->click();
+        const QList<QPair<QWidget *, QString>> cases = {
+            {m_form->letterEdit(QStringLiteral("Destinatario")), QStringLiteral("StampaRaccomandata.fr3")},
+            {m_form->receiptEdit(QStringLiteral("GentileSig")), QStringLiteral("AvvisoRicevimentoMittente.fr3")},
+            {m_form->receiptEdit(QStringLiteral("UfficioPostale")), QStringLiteral("AvvisoRicevimentoDestinatario.fr3")},
+            {m_form->MarTopDestina, QStringLiteral("AvvisoRicevimentoDestinatario.fr3")}};
+        for (const auto &[box, file] : cases) {
+            m_form->pages()->setCurrentIndex(box == cases.first().first ? 0 : 1);
+            m_form->activateWindow(); // back from the previous preview
+            QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+            box->setFocus();
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(withPreview([&] { QTest::keyClick(focus, Qt::Key_P, Qt::ControlModifier); }, [](PreviewWindow *) {}));
+            QCOMPARE(QFileInfo(m_form->heldReport().fileName()).fileName(), file);
+        }
+        FakePrintDialogs dialogs;
+        m_form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+        m_form->receiptEdit(QStringLiteral("Mittente"))->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(dialogs.asked, 1);
+        QCOMPARE(QFileInfo(m_form->heldReport().fileName()).fileName(), QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+        QVERIFY(m_prompts->errors.isEmpty());
     }
 
     void printDialogCancelledPrintsNothing()
