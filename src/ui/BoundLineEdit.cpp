@@ -1,5 +1,6 @@
 #include "ui/BoundLineEdit.h"
 
+#include "table/FieldText.h"
 #include "table/Table.h"
 #include "ui/Prompts.h"
 
@@ -7,7 +8,6 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLocale>
 
 namespace velmora::ui {
 
@@ -82,16 +82,9 @@ QString BoundLineEdit::displayText(bool forEditing) const
 {
     if (!m_table)
         return {};
-    const QVariant v = m_table->value(m_field);
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (m_kind == Kind::Amount) {
-        const QLocale locale;
-        if (forEditing)
-            return locale.toString(v.toDouble(), 'f', 2);
-        return locale.toCurrencyString(v.toDouble());
-    }
-    return m_table->text(m_field);
+    const table::FieldText::Form form = forEditing && m_kind == Kind::Amount ? table::FieldText::Form::Editing
+                                                                             : table::FieldText::Form::Display;
+    return table::FieldText::system().write(m_table->field(m_field), m_table->value(m_field), form);
 }
 
 void BoundLineEdit::showValue()
@@ -114,43 +107,28 @@ bool BoundLineEdit::flush()
     if (!m_table->isEditing())
         m_table->edit();
     const QString typed = text();
-    if (m_kind == Kind::Amount) {
-        const QString trimmed = typed.trimmed();
-        QVariant value;
-        if (!trimmed.isEmpty()) {
-            bool ok = false;
-            QString plain = trimmed;
-            plain.remove(QLocale().groupSeparator());
-            const double d = QLocale().toDouble(plain, &ok);
-            if (!ok) {
-                if (!m_reporting) {
-                    m_reporting = true;
-                    Prompts::current().error(
-                        this, QStringLiteral("'%1' is not a valid floating point value for field '%2'")
-                                  .arg(typed, m_table->field(m_field).displayLabel()));
-                    m_reporting = false;
-                    setFocus(Qt::OtherFocusReason);
-                    selectAll();
-                }
-                return false;
-            }
-            value = d;
+    const table::FieldValue read = table::FieldText::system().read(m_table->field(m_field), typed);
+    if (!read.ok()) {
+        if (!m_reporting) {
+            m_reporting = true;
+            Prompts::current().error(this, read.error);
+            m_reporting = false;
+            setFocus(Qt::OtherFocusReason);
+            selectAll();
         }
-        m_dirty = false;
-        m_table->setValue(m_field, value);
-        return true;
+        return false;
     }
     m_dirty = false;
-    m_table->setValue(m_field, typed.isEmpty() ? QVariant() : QVariant(typed));
+    m_table->setValue(m_field, read.value);
     return true;
 }
 
 bool BoundLineEdit::acceptsTyped(const QString &typed) const
 {
     if (m_kind == Kind::Amount) {
-        const QString dec = QLocale().decimalPoint();
+        const table::FieldText &conversion = table::FieldText::system();
         for (QChar c : typed) {
-            if (!(c.isDigit() || c == u'+' || c == u'-' || dec.contains(c)))
+            if (!conversion.isNumberCharacter(c))
                 return false;
         }
     }
