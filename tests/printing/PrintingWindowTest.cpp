@@ -2,9 +2,11 @@
 #include "app/MarginEdit.h"
 #include "app/OrientationGroup.h"
 #include "common/FakePrompts.h"
+#include "letters/LetterFile.h"
 #include "printing/HeldReport.h"
 #include "printing/PrintOperation.h"
 #include "printing/SampleLetters.h"
+#include "report/fr3/Fr3Writer.h"
 #include "report/paint/PdfExporter.h"
 #include "report/ui/PreviewWindow.h"
 #include "report/ui/FakePrintDialogs.h"
@@ -298,6 +300,111 @@ private slots:
             QVERIFY2(qAbs(printed.at(i).x - expected.at(i).x) < tolerance
                          && qAbs(printed.at(i).y - expected.at(i).y) < tolerance,
                      qPrintable(printed.at(i).text));
+        }
+    }
+
+    // The command line prints through the window's print operation: the same
+    // letters and template give the same words in the same places, and an
+    // empty set gives the same outcome.
+    void commandLineAndWindowAgree_data()
+    {
+        QTest::addColumn<bool>("letters");
+        QTest::addColumn<bool>("staticTemplate");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("three letters") << true << false << "" << "Stampate 3 raccomandate su 3 pagine";
+        QTest::newRow("no letters") << false << false << "Non ci sono raccomandate da stampare." << "";
+        // A layout that walks no letters prints its page whatever the set holds.
+        QTest::newRow("no letters, no letter band") << false << true << "" << "Stampate 1 pagine";
+    }
+
+    void commandLineAndWindowAgree()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QFAIL("pdftotext non disponibile");
+        QFETCH(bool, letters);
+        QFETCH(bool, staticTemplate);
+        QFETCH(QString, notice);
+        QFETCH(QString, summary);
+
+        const QString templatePath = m_program.filePath(QStringLiteral("StampaRaccomandata.fr3"));
+        if (staticTemplate) {
+            report::Report layout;
+            report::ReportPage page;
+            page.name = QStringLiteral("Page1");
+            report::Band title;
+            title.kind = report::Band::Kind::ReportTitle;
+            title.className = QStringLiteral("TfrxReportTitle");
+            title.name = QStringLiteral("ReportTitle1");
+            title.width = 190;
+            title.height = 30;
+            report::ReportObject memo;
+            memo.name = QStringLiteral("Memo1");
+            memo.left = 40;
+            memo.top = 12;
+            memo.width = 100;
+            memo.height = 6;
+            memo.text = QStringLiteral("Modulo senza raccomandate");
+            title.objects.append(memo);
+            page.bands.append(title);
+            layout.pages.append(page);
+            QFile::remove(templatePath);
+            QVERIFY(report::Fr3Writer::writeFile(layout, templatePath));
+        }
+        if (!letters)
+            m_form->Raccomanda()->clearAll();
+        QTemporaryDir out;
+        const QString bck = out.filePath(QStringLiteral("lettere.bck"));
+        QVERIFY(letters::LetterFile::save(*m_form->Raccomanda(), bck).ok);
+
+        // The window: letter form, kind "Raccomanda", margins typed as a clerk does.
+        FakePrintDialogs dialogs;
+        dialogs.pdfFile = out.filePath(QStringLiteral("finestra.pdf"));
+        m_form->radio(LetterKind::Raccomanda)->click();
+        for (app::MarginEdit *edit : {m_form->MarTop, m_form->MarLeft}) {
+            edit->selectAll();
+            QTest::keyClicks(edit, edit == m_form->MarTop ? QStringLiteral("3,5") : QStringLiteral("-1,5"));
+            edit->interpretText();
+        }
+        m_form->button(QStringLiteral("TeButton3"))->click();
+        QVERIFY(m_prompts->errors.isEmpty());
+
+        // The command line on the same letters and template.
+        const QString cliPdf = out.filePath(QStringLiteral("riga.pdf"));
+        QProcess cli;
+        cli.start(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli"),
+                  {QStringLiteral("stampa"), bck, QStringLiteral("--pdf"), cliPdf, QStringLiteral("--modello"),
+                   templatePath, QStringLiteral("--orientamento"), QStringLiteral("orizzontale"),
+                   QStringLiteral("--margine-alto"), QStringLiteral("3,5"), QStringLiteral("--margine-sinistro"),
+                   QStringLiteral("-1,5")});
+        QVERIFY(cli.waitForFinished(120000));
+        const QString cliOut = QString::fromUtf8(cli.readAllStandardOutput());
+        const QString cliErr = QString::fromUtf8(cli.readAllStandardError());
+
+        if (!notice.isEmpty()) {
+            QCOMPARE(m_prompts->informations, QStringList{notice});
+            QCOMPARE(dialogs.asked, 0);
+            QVERIFY(!QFile::exists(dialogs.pdfFile));
+            QCOMPARE(cli.exitCode(), 1);
+            QCOMPARE(cliErr.trimmed().split(QLatin1Char('\n')).last(), notice);
+            QVERIFY(!QFile::exists(cliPdf));
+            return;
+        }
+        QVERIFY(m_prompts->informations.isEmpty());
+        QCOMPARE(dialogs.asked, 1);
+        QVERIFY2(cli.exitCode() == 0, qPrintable(cliErr));
+        QVERIFY2(cliOut.startsWith(summary), qPrintable(cliOut));
+
+        const QList<Word> window = pdfWords(dialogs.pdfFile);
+        const QList<Word> command = pdfWords(cliPdf);
+        QVERIFY(!window.isEmpty());
+        QCOMPARE(command.size(), window.size());
+        const double tolerance = 0.2 * 72 / 25.4;
+        for (int i = 0; i < window.size(); ++i) {
+            QCOMPARE(command.at(i).text, window.at(i).text);
+            QVERIFY2(qAbs(command.at(i).x - window.at(i).x) < tolerance
+                         && qAbs(command.at(i).y - window.at(i).y) < tolerance,
+                     qPrintable(window.at(i).text));
         }
     }
 };
