@@ -192,6 +192,7 @@ QString FieldText::datePattern() const
 
 bool FieldText::readFlag(QStringView text, bool &value)
 {
+    text = text.trimmed();
     if (isWordStart(text, "false")) {
         value = false;
         return true;
@@ -430,7 +431,7 @@ FieldValue FieldText::read(const FieldDef &field, QStringView text) const
     switch (field.type) {
     case FieldType::Boolean: {
         bool flag = false;
-        ok = readFlag(text.trimmed(), flag);
+        ok = readFlag(text, flag);
         if (ok)
             result.value = flag;
         break;

@@ -58,6 +58,19 @@ QList<Word> pdfWords(const QString &pdf)
     return words;
 }
 
+// The same words in the same order, each within 0.2 mm of its place.
+void comparePlaces(const QList<Word> &actual, const QList<Word> &expected)
+{
+    QCOMPARE(actual.size(), expected.size());
+    const double tolerance = 0.2 * 72 / 25.4;
+    for (int i = 0; i < actual.size(); ++i) {
+        QCOMPARE(actual.at(i).text, expected.at(i).text);
+        QVERIFY2(qAbs(actual.at(i).x - expected.at(i).x) < tolerance
+                     && qAbs(actual.at(i).y - expected.at(i).y) < tolerance,
+                 qPrintable(expected.at(i).text));
+    }
+}
+
 } // namespace
 
 class TestPrintingWindow : public QObject
@@ -291,16 +304,8 @@ private slots:
         QVERIFY(report::PdfExporter::write(outcome.prepared, exported));
 
         const QList<Word> printed = pdfWords(dialogs.pdfFile);
-        const QList<Word> expected = pdfWords(exported);
         QVERIFY(printed.size() > 10);
-        QCOMPARE(printed.size(), expected.size());
-        const double tolerance = 0.2 * 72 / 25.4;
-        for (int i = 0; i < printed.size(); ++i) {
-            QCOMPARE(printed.at(i).text, expected.at(i).text);
-            QVERIFY2(qAbs(printed.at(i).x - expected.at(i).x) < tolerance
-                         && qAbs(printed.at(i).y - expected.at(i).y) < tolerance,
-                     qPrintable(printed.at(i).text));
-        }
+        comparePlaces(printed, pdfWords(exported));
     }
 
     // The command line prints through the window's print operation: the same
@@ -396,16 +401,8 @@ private slots:
         QVERIFY2(cliOut.startsWith(summary), qPrintable(cliOut));
 
         const QList<Word> window = pdfWords(dialogs.pdfFile);
-        const QList<Word> command = pdfWords(cliPdf);
         QVERIFY(!window.isEmpty());
-        QCOMPARE(command.size(), window.size());
-        const double tolerance = 0.2 * 72 / 25.4;
-        for (int i = 0; i < window.size(); ++i) {
-            QCOMPARE(command.at(i).text, window.at(i).text);
-            QVERIFY2(qAbs(command.at(i).x - window.at(i).x) < tolerance
-                         && qAbs(command.at(i).y - window.at(i).y) < tolerance,
-                     qPrintable(window.at(i).text));
-        }
+        comparePlaces(pdfWords(cliPdf), window);
     }
 };
 
