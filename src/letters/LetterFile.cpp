@@ -77,6 +77,24 @@ bool appendEncodedUtf8(QByteArrayView utf8Text, std::string &out, bool utf8)
     return true;
 }
 
+// True when no byte has its high bit set; eight bytes at a time.
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; n > 0; ++p, --n) {
+        if (uchar(*p) & 0x80)
+            return false;
+    }
+    return true;
+}
+
 // Splits at TAB: the text before the first TAB, then the rest, until the rest is
 // empty or holds no TAB (the rest is then the last piece). A trailing TAB
 // therefore adds no empty piece, and an empty line has none.
@@ -234,10 +252,7 @@ private:
     void giveText(table::RowBuilder &row, const FieldDef &field, QByteArrayView bytes)
     {
         const bool fits = field.type != FieldType::String || field.size <= 0 || bytes.size() <= field.size;
-        bool ascii = true;
-        for (qsizetype i = 0; i < bytes.size() && ascii; ++i)
-            ascii = uchar(bytes.at(i)) < 0x80;
-        if (fits && ascii) {
+        if (fits && isAscii(bytes)) {
             row.addBytes(bytes.data(), bytes.size());
             return;
         }
