@@ -98,18 +98,20 @@ bool isAscii(QByteArrayView bytes)
 // Splits at TAB: the text before the first TAB, then the rest, until the rest is
 // empty or holds no TAB (the rest is then the last piece). A trailing TAB
 // therefore adds no empty piece, and an empty line has none.
+// Values are short, so a plain scan beats a library search per value.
 template <typename Visit> void splitAtTabs(QByteArrayView line, Visit &&visit)
 {
-    while (!line.isEmpty()) {
-        const void *tab = std::memchr(line.data(), '\t', size_t(line.size()));
-        if (!tab) {
-            visit(line);
-            return;
+    const char *p = line.data();
+    const char *end = p + line.size();
+    const char *start = p;
+    for (; p != end; ++p) {
+        if (*p == '\t') {
+            visit(QByteArrayView(start, p - start));
+            start = p + 1;
         }
-        const qsizetype at = static_cast<const char *>(tab) - line.data();
-        visit(line.first(at));
-        line = line.sliced(at + 1);
     }
+    if (start != end)
+        visit(QByteArrayView(start, end - start));
 }
 
 // The next line of the file: it ends at CR, at LF or at CR LF.
@@ -257,21 +259,26 @@ private:
             return;
         }
         if (fits && !m_utf8) {
-            m_wide.clear();
+            m_wide.resize(bytes.size() * 3);
+            char *out = m_wide.data();
             for (const char c : bytes) {
-                const char16_t u = table::Cp1252::character(uchar(c));
-                if (u < 0x80) {
-                    m_wide.append(char(u));
-                } else if (u < 0x800) {
-                    m_wide.append(char(0xC0 | (u >> 6)));
-                    m_wide.append(char(0x80 | (u & 0x3F)));
+                const uchar b = uchar(c);
+                if (b < 0x80) {
+                    *out++ = c;
+                    continue;
+                }
+                // Latin-1 but for 0x80 to 0x9F, where the code page has its own characters.
+                const char16_t u = b >= 0xA0 ? char16_t(b) : table::Cp1252::character(b);
+                if (u < 0x800) {
+                    *out++ = char(0xC0 | (u >> 6));
+                    *out++ = char(0x80 | (u & 0x3F));
                 } else {
-                    m_wide.append(char(0xE0 | (u >> 12)));
-                    m_wide.append(char(0x80 | ((u >> 6) & 0x3F)));
-                    m_wide.append(char(0x80 | (u & 0x3F)));
+                    *out++ = char(0xE0 | (u >> 12));
+                    *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                    *out++ = char(0x80 | (u & 0x3F));
                 }
             }
-            row.addBytes(m_wide.constData(), m_wide.size());
+            row.addBytes(m_wide.constData(), out - m_wide.constData());
             return;
         }
         const QByteArray utf8 = table::FieldText::cut(field, decodeValue(bytes, m_utf8)).toUtf8();
