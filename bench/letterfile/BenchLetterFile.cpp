@@ -161,11 +161,27 @@ int main(int argc, char **argv)
         loaded = r.letters;
     });
 
+    // The same letters with LF alone at the end of each line, as an editor may leave them.
+    const QString lfFile = dir.filePath("lettere-lf.bck");
+    {
+        QFile in(file);
+        QFile out(lfFile);
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(in.readAll().replace("\r\n", "\n"));
+    }
+    const Timing loadLf = best([&] {
+        Raccomanda back;
+        back.open();
+        const auto r = LetterFile::load(back, lfFile, italian);
+        ok = r.ok && r.letters == kLetters && ok;
+    });
+
     std::printf("letters: %d count\n", kLetters);
     std::printf("file_size: %.1f MB\n", QFileInfo(file).size() / 1e6);
     std::printf("fill_through_table: %.3f s\n", fillSeconds);
     print("save_100k", save);
     print("load_100k", load);
+    print("load_100k_lf_only", loadLf);
     print("save_in_memory_100k", toBytes);
     print("load_in_memory_100k", fromBytes);
     print("baseline_read_find_line_ends", baseline);

@@ -114,24 +114,51 @@ template <typename Visit> void splitAtTabs(QByteArrayView line, Visit &&visit)
         visit(QByteArrayView(start, end - start));
 }
 
-// The next line of the file: it ends at CR, at LF or at CR LF.
-bool nextLine(QByteArrayView &rest, QByteArrayView &line)
-{
-    if (rest.isEmpty())
-        return false;
-    const char *p = rest.data();
-    const qsizetype n = rest.size();
-    const void *cr = std::memchr(p, '\r', size_t(n));
-    qsizetype end = cr ? static_cast<const char *>(cr) - p : n;
-    if (const void *lf = std::memchr(p, '\n', size_t(end)))
-        end = static_cast<const char *>(lf) - p;
-    line = rest.first(end);
-    qsizetype next = end;
-    if (next < n && p[next] == '\r' && next + 1 < n && p[next + 1] == '\n')
-        ++next;
-    rest = next < n ? rest.sliced(next + 1) : QByteArrayView();
-    return true;
-}
+// The lines of the file: a line ends at CR, at LF or at CR LF. The next CR and
+// the next LF are each looked for once and kept until passed, so a file with
+// only one of the two is still read in a single pass.
+class LineReader {
+public:
+    explicit LineReader(QByteArrayView text)
+        : m_text(text)
+    {
+    }
+
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    qsizetype remaining() const { return m_text.size() - m_pos; }
+
+    bool next(QByteArrayView &line)
+    {
+        if (atEnd())
+            return false;
+        const qsizetype n = m_text.size();
+        if (m_cr < m_pos)
+            m_cr = find('\r');
+        if (m_lf < m_pos)
+            m_lf = find('\n');
+        const qsizetype end = qMin(m_cr, m_lf);
+        line = m_text.sliced(m_pos, end - m_pos);
+        qsizetype after = end + 1;
+        if (end < n && m_text.at(end) == '\r' && after < n && m_text.at(after) == '\n')
+            ++after;
+        m_pos = after;
+        return true;
+    }
+
+private:
+    // Where the next `c` at or after the current place is; the end when there is none.
+    qsizetype find(char c) const
+    {
+        const char *p = m_text.data();
+        const void *hit = std::memchr(p + m_pos, c, size_t(m_text.size() - m_pos));
+        return hit ? static_cast<const char *>(hit) - p : m_text.size();
+    }
+
+    QByteArrayView m_text;
+    qsizetype m_pos = 0;
+    qsizetype m_cr = -1;
+    qsizetype m_lf = -1;
+};
 
 QString decodeValue(QByteArrayView bytes, bool utf8)
 {
@@ -387,11 +414,12 @@ LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLo
 LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes, const QLocale &locale)
 {
     LetterFileResult result;
-    QByteArrayView rest(bytes);
-    const bool utf8 = rest.startsWith(QByteArrayView(kBom));
+    QByteArrayView text(bytes);
+    const bool utf8 = text.startsWith(QByteArrayView(kBom));
     if (utf8)
-        rest = rest.sliced(3);
-    if (rest.isEmpty())
+        text = text.sliced(3);
+    LineReader lines(text);
+    if (lines.atEnd())
         return result; // no line at all: the working set stays as it was
 
     // Emptied before the freeze, so that bound controls see the empty set at once
@@ -401,7 +429,7 @@ LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes,
     FrozenControls frozen(set);
 
     QByteArrayView line;
-    nextLine(rest, line);
+    lines.next(line);
     const int fieldCount = set.fieldCount();
     qsizetype columnCount = 0;
     QVarLengthArray<int, 32> columnOf(fieldCount); // column of each field, -1 when none
@@ -416,8 +444,8 @@ LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes,
     // Every letter is packed in place and the set takes them all at once, numbered
     // 1, 2, 3 ... in file order, as confirming them one by one would number them.
     QVector<QByteArray> rows;
-    if (!rest.isEmpty() && !line.isEmpty())
-        rows.reserve(qsizetype(double(rest.size()) / double(line.size() + 2) * 1.1) + 1);
+    if (!lines.atEnd() && !line.isEmpty())
+        rows.reserve(qsizetype(double(lines.remaining()) / double(line.size() + 2) * 1.1) + 1);
     table::RowBuilder row(fieldCount);
     const int numberField = set.autoIncField();
     int lineNo = 1;
@@ -436,7 +464,7 @@ LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes,
 
     ValueReader reader(utf8, locale);
     QVarLengthArray<QByteArrayView, 32> values;
-    while (nextLine(rest, line)) {
+    while (lines.next(line)) {
         ++lineNo;
         values.clear();
         splitAtTabs(line, [&values](QByteArrayView v) { values.append(v); });

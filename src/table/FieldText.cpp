@@ -169,13 +169,19 @@ FieldText::FieldText(const QLocale &locale)
 {
 }
 
-const FieldText &FieldText::system()
+FieldText FieldText::system()
 {
-    thread_local std::unique_ptr<FieldText> shared;
+    thread_local std::shared_ptr<const Rules> shared;
     const QLocale current;
-    if (!shared || shared->locale() != current)
-        shared = std::make_unique<FieldText>(current);
-    return *shared;
+    if (!shared || shared->locale != current)
+        shared = std::make_shared<const Rules>(current);
+    FieldText conversion(shared);
+    return conversion;
+}
+
+FieldText::FieldText(std::shared_ptr<const Rules> rules)
+    : m_rules(std::move(rules))
+{
 }
 
 const QLocale &FieldText::locale() const

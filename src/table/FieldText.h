@@ -50,8 +50,9 @@ public:
 
     explicit FieldText(const QLocale &locale = QLocale());
 
-    // One shared instance for the default locale, built again when the default changes.
-    static const FieldText &system();
+    // The conversion under the default locale; the locale's rules are taken apart
+    // once and shared until the default changes.
+    static FieldText system();
 
     const QLocale &locale() const;
 
@@ -90,6 +91,7 @@ public:
 
 private:
     struct Rules;
+    explicit FieldText(std::shared_ptr<const Rules> rules);
     std::shared_ptr<const Rules> m_rules;
 };
 

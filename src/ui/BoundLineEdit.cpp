@@ -149,7 +149,7 @@ bool BoundLineEdit::acceptsTyped(const QString &typed) const
         }
     }
     if (m_kind == Kind::Amount) {
-        const table::FieldText &conversion = table::FieldText::system();
+        const table::FieldText conversion = table::FieldText::system();
         for (QChar c : typed) {
             if (!conversion.isNumberCharacter(c))
                 return false;

@@ -316,6 +316,11 @@ void TestLetterFile::loading_data()
     QTest::newRow("fine riga LF, CR e CR LF, ultima senza fine")
         << "it_IT" << QByteArray("Destinatario\nA\rB\r\nC") << 3
         << QStringList{"0:Destinatario=A", "1:Destinatario=B", "2:Destinatario=C"};
+    QTest::newRow("solo LF, poi un CR LF più avanti")
+        << "it_IT" << QByteArray("Destinatario\nA\nB\nC\r\nD\rE\n") << 5
+        << QStringList{"0:Destinatario=A", "2:Destinatario=C", "3:Destinatario=D", "4:Destinatario=E"};
+    QTest::newRow("solo CR") << "it_IT" << QByteArray("Destinatario\rA\rB\r") << 2
+                             << QStringList{"0:Destinatario=A", "1:Destinatario=B"};
     QTest::newRow("testo tagliato alla lunghezza del campo")
         << "it_IT" << QByteArray("Des_Provincia\tDes_Cap\r\nROMA\t001001\r\n") << 1
         << QStringList{"0:Des_Provincia=RO", "0:Des_Cap=00100"};
