@@ -118,7 +118,7 @@ private:
     void placeBand(const Band *band, double y, double x = 0);
     void closeColumns();
     void emitObject(const ReportObject &o, double x, double y, const Band *band);
-    int objectIndex(const ReportObject &o);
+    int objectIndex(const ReportObject &o, const Band *band);
     int highlightIndex(const ReportObject &o, int plainIndex);
     bool highlighted(const ReportObject &o);
     QString groupKey(const Band *groupHeader);
@@ -514,25 +514,12 @@ void PreparePass::placeBand(const Band *band, double y, double x)
         emitObject(o, x0, y0, band);
 }
 
-int PreparePass::objectIndex(const ReportObject &o)
+int PreparePass::objectIndex(const ReportObject &o, const Band *band)
 {
     const auto it = m_objectIndex.constFind(&o);
     if (it != m_objectIndex.constEnd())
         return it.value();
-    ReportObject copy = o;
-    // The look only: what the template carries for saving is not needed.
-    copy.attributes = AttributeList();
-    copy.children.clear();
-    if (!o.styleName.isEmpty()) {
-        if (const ReportStyle *style = m_report.findStyle(o.styleName)) {
-            if (style->hasFont)
-                copy.font = style->font;
-            if (style->hasFill)
-                copy.fillColor = style->fillColor;
-            if (style->hasFrame)
-                copy.frame = style->frame;
-        }
-    }
+    const ReportObject copy = ReportPreparer::lookOf(m_report, o, band);
     m_out->objects.append(copy);
     const int index = int(m_out->objects.size()) - 1;
     if (o.type == ReportObject::Type::Picture && !o.pictureData.isEmpty()) {
@@ -584,7 +571,6 @@ int PreparePass::highlightIndex(const ReportObject &o, int plainIndex)
 
 void PreparePass::emitObject(const ReportObject &o, double x, double y, const Band *band)
 {
-    Q_UNUSED(band);
     if (!o.visible)
         return;
     QRectF rect(x + o.left, y + o.top, o.width, o.height);
@@ -612,14 +598,14 @@ void PreparePass::emitObject(const ReportObject &o, double x, double y, const Ba
         if (text.isEmpty() && o.frame.sides == 0 && o.fillColor == ReportColor::none && o.highlightCondition.isEmpty()
             && (o.styleName.isEmpty() || !m_report.findStyle(o.styleName)))
             return; // nothing to paint
-        int index = objectIndex(o);
+        int index = objectIndex(o, band);
         if (!o.highlightCondition.isEmpty() && highlighted(o))
             index = highlightIndex(o, index);
         if (o.autoWidth && !text.isEmpty()) {
             double widest = 0;
             for (const QString &line : text.split(QLatin1Char('\n')))
                 widest = std::max(widest, TextLayout::textWidthMm(line.trimmed(), m_out->objects.at(index)));
-            rect.setWidth(widest + 2 * Units::toMm(o.gapX) + 0.01);
+            rect.setWidth(widest + 2 * o.gapX + 0.01);
         }
         m_out->pages.last().items.append({rect, index, text});
         break;
@@ -627,7 +613,7 @@ void PreparePass::emitObject(const ReportObject &o, double x, double y, const Ba
     case ReportObject::Type::Line:
     case ReportObject::Type::Shape:
     case ReportObject::Type::Picture:
-        m_out->pages.last().items.append({rect, objectIndex(o), {}});
+        m_out->pages.last().items.append({rect, objectIndex(o, band), {}});
         break;
     case ReportObject::Type::Other:
         break; // carried in the template, not drawn
@@ -635,6 +621,29 @@ void PreparePass::emitObject(const ReportObject &o, double x, double y, const Ba
 }
 
 ReportPreparer::ReportPreparer(const Report &report) : m_report(report) {}
+
+ReportObject ReportPreparer::lookOf(const Report &report, const ReportObject &o, const Band *band)
+{
+    ReportObject copy = o;
+    copy.attributes = AttributeList();
+    copy.children.clear();
+    // Boxes that follow their band's font take it now, so that a font
+    // changed on the band reaches them. Objects on the page follow the
+    // default font.
+    static const ReportFont pageFont;
+    copy.font = o.effectiveFont(band ? band->font : pageFont);
+    if (!o.styleName.isEmpty()) {
+        if (const ReportStyle *style = report.findStyle(o.styleName)) {
+            if (style->hasFont)
+                copy.font = style->font;
+            if (style->hasFill)
+                copy.fillColor = style->fillColor;
+            if (style->hasFrame)
+                copy.frame = style->frame;
+        }
+    }
+    return copy;
+}
 
 void ReportPreparer::addDataSet(ReportDataSet *dataSet)
 {

@@ -20,7 +20,7 @@ QPen framePen(const ReportFrame &frame)
     if (!color.isValid())
         return QPen(Qt::NoPen);
     QPen pen(color);
-    pen.setWidthF(std::max(0.05, Units::toMm(frame.width)));
+    pen.setWidthF(std::max(0.05, frame.width));
     pen.setCapStyle(Qt::SquareCap);
     if (frame.style == QLatin1String("fsDash"))
         pen.setStyle(Qt::DashLine);

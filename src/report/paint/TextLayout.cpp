@@ -96,11 +96,11 @@ QList<TextLayout::Line> TextLayout::layout(const QString &text, const ReportObje
     if (text.isEmpty())
         return result;
     const QFontMetricsF &fm = metricsFor(look.font);
-    const double gapX = Units::toMm(look.gapX);
-    const double gapY = Units::toMm(look.gapY);
+    const double gapX = look.gapX;
+    const double gapY = look.gapY;
     const double ascent = fm.ascent() / FontResolver::unitsPerMm;
     const double fontHeight = (fm.ascent() + fm.descent()) / FontResolver::unitsPerMm;
-    const double lineHeight = fontHeight + Units::toMm(look.lineSpacing);
+    const double lineHeight = fontHeight + look.lineSpacing;
 
     const QStringList lines = breakLines(text, look, boxWidth - 2 * gapX);
     // Only lines that wholly fit the box's height print; a box too low for
@@ -111,7 +111,7 @@ QList<TextLayout::Line> TextLayout::layout(const QString &text, const ReportObje
     if (count == 0)
         count = 1;
 
-    const double textHeight = count * lineHeight - Units::toMm(look.lineSpacing);
+    const double textHeight = count * lineHeight - look.lineSpacing;
     double y0 = gapY;
     if (look.vAlign == ReportObject::VAlign::Center)
         y0 = (boxHeight - textHeight) / 2;
