@@ -8,6 +8,7 @@
 #include "printing/HeldReport.h"
 #include "printing/PrintOperation.h"
 #include "printing/PrintPresenter.h"
+#include "printing/TemplateEditorLauncher.h"
 #include "ui/BoundCheckBox.h"
 #include "ui/BoundDateEdit.h"
 #include "ui/BoundLineEdit.h"
@@ -199,6 +200,29 @@ QWidget *TFormPrincipale::buildTopStrip()
     m_modificaStampe->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     m_popupMenu = new QMenu(m_modificaStampe);
     m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    const struct
+    {
+        const char *caption;
+        const char *name;
+        void (TFormPrincipale::*handler)();
+    } editItems[] = {
+        {"Modifica la stampa Raccomandata", "Modificalecoordinatedistampa1",
+         &TFormPrincipale::Modificalecoordinatedistampa1Click},
+        {"Modifica la stampa avviso ricevimento parte mittente", "Modificalastampaavvisoricevimentopartemittente1",
+         &TFormPrincipale::Modificalastampaavvisoricevimentopartemittente1Click},
+        {"Modifica la stampa avviso ricevimento parte destinatario",
+         "Modificalastampaavvisoricevimentopartedestinatario1",
+         &TFormPrincipale::Modificalastampaavvisoricevimentopartedestinatario1Click},
+        {"Modifica la stampa avviso ricevimento internazionale", "Modificalastampaavvisoricevimentointernazionale1",
+         &TFormPrincipale::Modificalastampaavvisoricevimentointernazionale1Click},
+        {"Modifica la stampa  raccomandata TNT", "ModificalastamparaccomandataTNT1",
+         &TFormPrincipale::ModificalastamparaccomandataTNT1Click},
+    };
+    for (const auto &item : editItems) {
+        QAction *action = m_popupMenu->addAction(QString::fromUtf8(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        connect(action, &QAction::triggered, this, item.handler);
+    }
     m_popupMenu->addSeparator();
     m_azzera = m_popupMenu->addAction(QStringLiteral("Azzera tutte le raccomandate create"));
     m_azzera->setObjectName(QStringLiteral("ApriCartellaconelencoModellicreati1"));
@@ -701,6 +725,36 @@ void TFormPrincipale::ApriCartellaconelencoModellicreati1Click()
     if (!ui::goesAhead(answer))
         return;
     m_letters->clearAll();
+}
+
+void TFormPrincipale::Modificalecoordinatedistampa1Click()
+{
+    printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(), printing::TemplateEditing::Item::LetterForm,
+                                          letterKind());
+}
+
+void TFormPrincipale::Modificalastampaavvisoricevimentopartemittente1Click()
+{
+    printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
+                                          printing::TemplateEditing::Item::SenderReceipt, letterKind());
+}
+
+void TFormPrincipale::Modificalastampaavvisoricevimentopartedestinatario1Click()
+{
+    printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
+                                          printing::TemplateEditing::Item::RecipientReceipt, letterKind());
+}
+
+void TFormPrincipale::Modificalastampaavvisoricevimentointernazionale1Click()
+{
+    printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
+                                          printing::TemplateEditing::Item::InternationalReceipt, letterKind());
+}
+
+void TFormPrincipale::ModificalastamparaccomandataTNT1Click()
+{
+    printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
+                                          printing::TemplateEditing::Item::CourierReceipt, letterKind());
 }
 
 void TFormPrincipale::PDJGradButton1Click()

@@ -89,6 +89,12 @@ public slots:
     void tefxSpeedButton4Click(); // "Nuova"
     void tefxSpeedButton3Click(); // "Conferma"
     void ApriCartellaconelencoModellicreati1Click(); // "Azzera tutte le raccomandate create"
+    // The template-editing items of "Modifica Stampe".
+    void Modificalecoordinatedistampa1Click();
+    void Modificalastampaavvisoricevimentopartemittente1Click();
+    void Modificalastampaavvisoricevimentopartedestinatario1Click();
+    void Modificalastampaavvisoricevimentointernazionale1Click();
+    void ModificalastamparaccomandataTNT1Click();
     void PDJGradButton1Click(); // "Chiudi Programma"
     void TeButton1Click(); // "Importa Esecutori/Mittenti"
     void TeButton2Click(); // "Anagrafica Mittenti/Destinatari"

@@ -1,3 +1,4 @@
+#include "common/ReportElements.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Writer.h"
 #include "report/layout/ReportPreparer.h"
@@ -19,27 +20,6 @@ QByteArray fixtureBytes()
     if (!file.open(QIODevice::ReadOnly))
         qFatal("fixture missing");
     return file.readAll();
-}
-
-quint32 idOf(const ReportDocument &doc, const QString &name)
-{
-    for (const ReportPage &page : doc.report().pages) {
-        if (page.name == name)
-            return page.id;
-        for (const Band &band : page.bands) {
-            if (band.name == name)
-                return band.id;
-            for (const ReportObject &o : band.objects) {
-                if (o.name == name)
-                    return o.id;
-            }
-        }
-        for (const ReportObject &o : page.objects) {
-            if (o.name == name)
-                return o.id;
-        }
-    }
-    return 0;
 }
 
 // The written line of one element, found by its name.
@@ -103,28 +83,28 @@ void TestReportDocument::everyEditUndoesAndRedoesToTheSameText()
     };
     auto objectEdit = [](const char *objectName, std::function<void(ReportObject &)> change) {
         return [=](ReportDocument &doc) {
-            ReportObject o = *doc.object(idOf(doc, QString::fromLatin1(objectName)));
+            ReportObject o = *doc.object(elementNamed(doc, QString::fromLatin1(objectName)));
             change(o);
             doc.setObject(o, QStringLiteral("modifica"));
         };
     };
     auto bandEdit = [](const char *bandName, std::function<void(Band &)> change) {
         return [=](ReportDocument &doc) {
-            Band b = *doc.band(idOf(doc, QString::fromLatin1(bandName)));
+            Band b = *doc.band(elementNamed(doc, QString::fromLatin1(bandName)));
             change(b);
             doc.setBand(b, QStringLiteral("banda"));
         };
     };
     auto pageEdit = [](std::function<void(ReportPage &)> change) {
         return [=](ReportDocument &doc) {
-            ReportPage p = *doc.page(idOf(doc, QStringLiteral("Page1")));
+            ReportPage p = *doc.page(elementNamed(doc, QStringLiteral("Page1")));
             change(p);
             doc.setPage(p, QStringLiteral("pagina"));
         };
     };
     const QList<Edit> edits = {
         {"move", [](ReportDocument &doc) {
-             doc.moveObjects({idOf(doc, QStringLiteral("Memo1")), idOf(doc, QStringLiteral("Line1"))}, 0.1, -2.5,
+             doc.moveObjects({elementNamed(doc, QStringLiteral("Memo1")), elementNamed(doc, QStringLiteral("Line1"))}, 0.1, -2.5,
                              QStringLiteral("sposta"));
          }},
         {"resize", objectEdit("Memo2", [](ReportObject &o) { o.width += 3; o.height = 7.25; })},
@@ -165,11 +145,11 @@ void TestReportDocument::everyEditUndoesAndRedoesToTheSameText()
              o.width = 30;
              o.height = 5;
              o.text = QStringLiteral("nuovo");
-             QVERIFY(doc.addObject(idOf(doc, QStringLiteral("MasterData1")), o, QStringLiteral("inserisci")) != 0);
+             QVERIFY(doc.addObject(elementNamed(doc, QStringLiteral("MasterData1")), o, QStringLiteral("inserisci")) != 0);
          }},
         {"remove objects", [](ReportDocument &doc) {
-             doc.removeObjects({idOf(doc, QStringLiteral("Memo2")), idOf(doc, QStringLiteral("Memo1")),
-                                idOf(doc, QStringLiteral("Line1"))},
+             doc.removeObjects({elementNamed(doc, QStringLiteral("Memo2")), elementNamed(doc, QStringLiteral("Memo1")),
+                                elementNamed(doc, QStringLiteral("Line1"))},
                                QStringLiteral("elimina"));
          }},
         {"add band", [](ReportDocument &doc) {
@@ -179,10 +159,10 @@ void TestReportDocument::everyEditUndoesAndRedoesToTheSameText()
              b.name = QStringLiteral("PageFooter1");
              b.height = 10;
              b.width = 130;
-             QVERIFY(doc.addBand(idOf(doc, QStringLiteral("Page1")), b, QStringLiteral("banda")) != 0);
+             QVERIFY(doc.addBand(elementNamed(doc, QStringLiteral("Page1")), b, QStringLiteral("banda")) != 0);
          }},
         {"remove band", [](ReportDocument &doc) {
-             doc.removeBand(idOf(doc, QStringLiteral("ReportTitle1")), QStringLiteral("elimina banda"));
+             doc.removeBand(elementNamed(doc, QStringLiteral("ReportTitle1")), QStringLiteral("elimina banda"));
          }},
     };
 
@@ -206,7 +186,7 @@ void TestReportDocument::everyEditUndoesAndRedoesToTheSameText()
 
 void TestReportDocument::dragIsOneStep()
 {
-    const quint32 memo = idOf(m_doc, QStringLiteral("Memo1"));
+    const quint32 memo = elementNamed(m_doc, QStringLiteral("Memo1"));
     const double left = m_doc.object(memo)->left;
     const int drag = m_doc.newMergeKey();
     for (int i = 0; i < 5; ++i)
@@ -219,7 +199,7 @@ void TestReportDocument::dragIsOneStep()
     QCOMPARE(m_doc.undoStack()->count(), 2);
     const int run = m_doc.newMergeKey();
     m_doc.moveObjects({memo}, 0.1, 0, QStringLiteral("sposta"), run);
-    m_doc.moveObjects({memo, idOf(m_doc, QStringLiteral("Memo2"))}, 0.1, 0, QStringLiteral("sposta"), run);
+    m_doc.moveObjects({memo, elementNamed(m_doc, QStringLiteral("Memo2"))}, 0.1, 0, QStringLiteral("sposta"), run);
     QCOMPARE(m_doc.undoStack()->count(), 4);
 
     while (m_doc.undoStack()->canUndo())
@@ -229,15 +209,15 @@ void TestReportDocument::dragIsOneStep()
 
 void TestReportDocument::handlesSurviveRemoveAndUndo()
 {
-    const quint32 memo2 = idOf(m_doc, QStringLiteral("Memo2"));
-    const quint32 band = idOf(m_doc, QStringLiteral("ReportTitle1"));
+    const quint32 memo2 = elementNamed(m_doc, QStringLiteral("Memo2"));
+    const quint32 band = elementNamed(m_doc, QStringLiteral("ReportTitle1"));
     QCOMPARE(m_doc.kindOf(memo2), ReportDocument::Kind::Object);
     QCOMPARE(m_doc.kindOf(band), ReportDocument::Kind::Band);
     QCOMPARE(m_doc.bandOf(memo2), m_doc.band(band));
 
     QSignalSpy structure(&m_doc, &ReportDocument::structureChanged);
     QSignalSpy objects(&m_doc, &ReportDocument::objectsChanged);
-    m_doc.removeObjects({idOf(m_doc, QStringLiteral("Memo1"))}, QStringLiteral("elimina"));
+    m_doc.removeObjects({elementNamed(m_doc, QStringLiteral("Memo1"))}, QStringLiteral("elimina"));
     QCOMPARE(structure.size(), 1);
     QCOMPARE(m_doc.object(memo2)->name, QStringLiteral("Memo2")); // its place moved, its handle did not
     m_doc.removeBand(band, QStringLiteral("elimina banda"));
@@ -254,7 +234,7 @@ void TestReportDocument::handlesSurviveRemoveAndUndo()
 
 void TestReportDocument::bandFontReachesChildrenThatFollowIt()
 {
-    Band band = *m_doc.band(idOf(m_doc, QStringLiteral("ReportTitle1")));
+    Band band = *m_doc.band(elementNamed(m_doc, QStringLiteral("ReportTitle1")));
     band.font.name = QStringLiteral("Times New Roman");
     band.font.setPointSize(14);
     band.font.style = 1;
@@ -262,7 +242,7 @@ void TestReportDocument::bandFontReachesChildrenThatFollowIt()
     m_doc.setBand(band, QStringLiteral("carattere"));
     QCOMPARE(changed.size(), 1);
 
-    QCOMPARE(m_doc.effectiveFont(idOf(m_doc, QStringLiteral("Memo1"))), band.font);
+    QCOMPARE(m_doc.effectiveFont(elementNamed(m_doc, QStringLiteral("Memo1"))), band.font);
     ReportPreparer preparer(m_doc.report());
     const PreparedReport prepared = preparer.prepare();
     const PreparedItem *follows = itemNamed(prepared, QStringLiteral("Memo1"));
@@ -283,14 +263,14 @@ void TestReportDocument::bandFontReachesChildrenThatFollowIt()
 
 void TestReportDocument::unknownAttributesKept()
 {
-    ReportObject memo = *m_doc.object(idOf(m_doc, QStringLiteral("Memo1")));
+    ReportObject memo = *m_doc.object(elementNamed(m_doc, QStringLiteral("Memo1")));
     memo.left = 20;
     memo.text = QStringLiteral("altro");
     m_doc.setObject(memo, QStringLiteral("modifica"));
-    ReportObject barcode = *m_doc.object(idOf(m_doc, QStringLiteral("Barcode1")));
+    ReportObject barcode = *m_doc.object(elementNamed(m_doc, QStringLiteral("Barcode1")));
     barcode.top = 30;
     m_doc.setObject(barcode, QStringLiteral("modifica"));
-    Band band = *m_doc.band(idOf(m_doc, QStringLiteral("ReportTitle1")));
+    Band band = *m_doc.band(elementNamed(m_doc, QStringLiteral("ReportTitle1")));
     band.height = 60;
     m_doc.setBand(band, QStringLiteral("altezza"));
 
@@ -316,14 +296,14 @@ void TestReportDocument::saveMarksClean()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Copia.fr3"));
     QSignalSpy renamed(&m_doc, &ReportDocument::fileNameChanged);
-    m_doc.moveObjects({idOf(m_doc, QStringLiteral("Memo1"))}, 0.1, 0, QStringLiteral("sposta"), 7);
+    m_doc.moveObjects({elementNamed(m_doc, QStringLiteral("Memo1"))}, 0.1, 0, QStringLiteral("sposta"), 7);
     QVERIFY(m_doc.isModified());
     QVERIFY(m_doc.save(path));
     QVERIFY(!m_doc.isModified());
     QCOMPARE(m_doc.fileName(), path);
     QCOMPARE(renamed.size(), 1);
     // A move after saving is a step of its own, even with the same key.
-    m_doc.moveObjects({idOf(m_doc, QStringLiteral("Memo1"))}, 0.1, 0, QStringLiteral("sposta"), 7);
+    m_doc.moveObjects({elementNamed(m_doc, QStringLiteral("Memo1"))}, 0.1, 0, QStringLiteral("sposta"), 7);
     QCOMPARE(m_doc.undoStack()->count(), 2);
     m_doc.undoStack()->undo();
     QVERIFY(!m_doc.isModified());
