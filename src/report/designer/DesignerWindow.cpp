@@ -97,7 +97,7 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
     panelArea->setWidget(m_panel);
     panelArea->setWidgetResizable(true);
     panelArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    panelArea->setMinimumWidth(m_panel->sizeHint().width() + panelArea->verticalScrollBar()->sizeHint().width() + 4);
+    panelArea->setMinimumWidth(fontMetrics().averageCharWidth() * 34);
 
     auto *splitter = new QSplitter(this);
     splitter->addWidget(canvasBox);
@@ -105,6 +105,7 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 0);
     splitter->setChildrenCollapsible(false);
+    m_splitter = splitter;
 
     m_geometry = new QLabel(this);
     m_geometry->setObjectName(QStringLiteral("geometryLabel"));
@@ -157,6 +158,9 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 1280, 900);
     resize(int(screen.width() * 0.9), int(screen.height() * 0.9));
+    // The canvas takes what the panel does not need.
+    const int panelWidth = std::max(panelArea->minimumWidth(), fontMetrics().averageCharWidth() * 42);
+    m_splitter->setSizes({width() - panelWidth, panelWidth});
 }
 
 DesignerWindow::~DesignerWindow() = default;

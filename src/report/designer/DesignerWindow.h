@@ -10,6 +10,7 @@ class QAction;
 class QDoubleSpinBox;
 class QLabel;
 class QScrollArea;
+class QSplitter;
 class QTabBar;
 
 namespace velmora::reportdesigner {
@@ -67,6 +68,7 @@ private:
     DesignCanvas *m_canvas = nullptr;
     PropertyPanel *m_panel = nullptr;
     QScrollArea *m_scrollArea = nullptr;
+    QSplitter *m_splitter = nullptr;
     Ruler *m_topRuler = nullptr;
     Ruler *m_leftRuler = nullptr;
     QTabBar *m_pages = nullptr;
