@@ -64,7 +64,11 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
 
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setObjectName(QStringLiteral("canvasArea"));
-    m_scrollArea->setBackgroundRole(QPalette::Dark);
+    // The grey around the paper, also where the canvas does not reach.
+    QPalette around = m_scrollArea->palette();
+    around.setColor(QPalette::Window, QColor(128, 132, 140));
+    m_scrollArea->setPalette(around);
+    m_scrollArea->setBackgroundRole(QPalette::Window);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_canvas = new DesignCanvas(m_session, m_scrollArea);
     m_canvas->setObjectName(QStringLiteral("designCanvas"));
@@ -97,7 +101,9 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
     panelArea->setWidget(m_panel);
     panelArea->setWidgetResizable(true);
     panelArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    panelArea->setMinimumWidth(fontMetrics().averageCharWidth() * 34);
+    // As wide as the panel needs, so that no field is cut off.
+    panelArea->setMinimumWidth(m_panel->minimumSizeHint().width() + panelArea->verticalScrollBar()->sizeHint().width()
+                               + 2 * panelArea->frameWidth());
 
     auto *splitter = new QSplitter(this);
     splitter->addWidget(canvasBox);
@@ -159,7 +165,7 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
                                                           : QRect(0, 0, 1280, 900);
     resize(int(screen.width() * 0.9), int(screen.height() * 0.9));
     // The canvas takes what the panel does not need.
-    const int panelWidth = std::max(panelArea->minimumWidth(), fontMetrics().averageCharWidth() * 42);
+    const int panelWidth = panelArea->minimumWidth() + fontMetrics().averageCharWidth() * 4;
     m_splitter->setSizes({width() - panelWidth, panelWidth});
 }
 
