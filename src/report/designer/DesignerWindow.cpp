@@ -7,6 +7,7 @@
 #include "ui/Prompts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -323,8 +324,20 @@ void DesignerWindow::updatePages()
     m_pages->setVisible(ids.size() > 1);
 }
 
+void DesignerWindow::commitTyping()
+{
+    // A value typed in the panel counts when its field is left; saving or
+    // closing leaves it first, so that what the clerk sees is what is kept.
+    QWidget *typing = QApplication::focusWidget();
+    if (!typing || !m_panel->isAncestorOf(typing))
+        return;
+    typing->clearFocus();
+    typing->setFocus();
+}
+
 bool DesignerWindow::save()
 {
+    commitTyping();
     if (m_document->fileName().isEmpty())
         return saveAs();
     report::Fr3Error error;
@@ -337,6 +350,7 @@ bool DesignerWindow::save()
 
 bool DesignerWindow::saveAs()
 {
+    commitTyping();
     const QString folder = m_document->fileName().isEmpty() ? QString()
                                                             : QFileInfo(m_document->fileName()).absolutePath();
     QString path = Prompts::current().saveFileName(this, QStringLiteral("Salva con nome"), folder, fileFilter,
@@ -355,6 +369,7 @@ bool DesignerWindow::saveAs()
 
 bool DesignerWindow::settleChanges()
 {
+    commitTyping();
     if (!m_document->isModified())
         return true;
     const Prompts::Answer answer = Prompts::current().confirmWithCancel(

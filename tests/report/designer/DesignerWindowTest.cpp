@@ -291,6 +291,20 @@ void TestDesignerWindow::closeAsksAboutChanges()
     // A second save of the edited layout equals the first.
     QVERIFY(window.save());
     QCOMPARE(readAll(t.path), edited);
+
+    // A value typed in the panel and not yet confirmed is saved with Ctrl+S.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    auto *top = window.panel()->findChild<QDoubleSpinBox *>(QStringLiteral("topEdit"));
+    QLineEdit *line = top->findChild<QLineEdit *>();
+    top->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("33,3"));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!t.doc.isModified());
+    QVERIFY(std::abs(Fr3Reader::readFile(t.path).report.pages.at(0).bands.at(0).objects.at(1).top - 33.3) < 1e-9);
+    window.close();
 }
 
 void TestDesignerWindow::saveWithoutFileNameAsks()
