@@ -10,9 +10,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QTextStream>
 
 using namespace velmora::report;
+using velmora::reportdesigner::DesignCanvas;
 using velmora::reportdesigner::DesignerWindow;
 
 namespace {
@@ -81,6 +83,13 @@ int main(int argc, char **argv)
     for (const ReportObject &o : doc.report().pages.at(0).bands.at(0).objects)
         all << o.id;
     DesignSession *session = window.session();
+    {
+        QElapsedTimer plain;
+        plain.start();
+        for (int i = 0; i < 5; ++i)
+            window.canvas()->repaint();
+        out << "paint_2000_objects_unselected: " << QString::number(plain.nsecsElapsed() / 5e6, 'f', 1) << " ms\n";
+    }
     session->setSnapToGrid(false);
     QElapsedTimer selecting;
     selecting.start();
@@ -88,16 +97,24 @@ int main(int argc, char **argv)
     window.canvas()->repaint();
     out << "select_all_2000_objects: " << QString::number(selecting.nsecsElapsed() / 1e6, 'f', 1) << " ms\n";
 
+    // The pointer drags the selection, as a clerk's mouse does; each step
+    // is painted before the next.
     const int frames = 60;
-    session->beginMove();
+    DesignCanvas *canvas = window.canvas();
+    const QPointF from = canvas->toWidget(doc.paperRect(all.first())).center();
+    auto send = [canvas](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, canvas->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
     QElapsedTimer dragging;
     dragging.start();
     for (int i = 1; i <= frames; ++i) {
-        session->moveTo(i * 0.25, i * 0.1);
-        window.canvas()->repaint();
+        send(QEvent::MouseMove, from + QPointF(i * 3, i), Qt::LeftButton);
+        canvas->repaint();
     }
     const double seconds = dragging.nsecsElapsed() / 1e9;
-    session->endDrag();
+    send(QEvent::MouseButtonRelease, from + QPointF(frames * 3, frames), Qt::NoButton);
     out << "drag_2000_objects_frame: " << QString::number(seconds * 1000 / frames, 'f', 1) << " ms\n";
     out << "drag_2000_objects_rate: " << QString::number(frames / seconds, 'f', 1) << " frames/s\n";
     out << "drag_undo_steps: " << doc.undoStack()->count() << " steps\n";

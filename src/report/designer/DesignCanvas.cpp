@@ -28,6 +28,7 @@ namespace {
 constexpr int handleSize = 7;
 constexpr int edgeGrip = 3;       // pixels either side of a band's lower edge
 constexpr int titleHeight = 15;   // the strip above a band with its name
+constexpr int manyObjects = 60;   // more selected than this: no handles each
 const QColor bandColor(90, 120, 170);
 const QColor selectionColor(0, 90, 200);
 
@@ -199,6 +200,14 @@ void DesignCanvas::setItem(int index, quint32 id)
 
 void DesignCanvas::refreshObjects(const QList<quint32> &ids)
 {
+    if (m_gesture == Gesture::Move && !m_movingLayer.isNull()) {
+        // The layers show the drag; the looks are brought up to date once,
+        // when it ends.
+        m_viewStale = true;
+        update();
+        showGeometry();
+        return;
+    }
     for (quint32 id : ids) {
         const auto it = m_itemOf.constFind(id);
         if (it != m_itemOf.constEnd())
@@ -252,6 +261,13 @@ void DesignCanvas::paintBands(QPainter &p, const ReportPage &page)
 void DesignCanvas::paintSelection(QPainter &p)
 {
     p.setRenderHint(QPainter::Antialiasing, false);
+    if (m_session->selection().size() > manyObjects) {
+        // Handles on hundreds of boxes would hide them: one frame around all.
+        p.setPen(QPen(selectionColor, 1, Qt::DashLine));
+        p.setBrush(QColor(0, 90, 200, 20));
+        p.drawRect(toWidget(m_session->selectionRect()));
+        return;
+    }
     for (quint32 id : m_session->selection()) {
         const QRectF box = toWidget(m_document->paperRect(id));
         p.setPen(QPen(selectionColor, 1, Qt::DashLine));
@@ -266,30 +282,43 @@ void DesignCanvas::paintSelection(QPainter &p)
     }
 }
 
-void DesignCanvas::paintEvent(QPaintEvent *)
+void DesignCanvas::paintPaper(QPainter &p, const ReportPage &pg)
 {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(128, 132, 140));
-    const ReportPage *pg = page();
-    if (!pg)
-        return;
-    const QRectF paper = toWidget(QRectF(0, 0, pg->paperWidth, pg->paperHeight));
+    const QRectF paper = toWidget(QRectF(0, 0, pg.paperWidth, pg.paperHeight));
     p.fillRect(paper.translated(3, 3), QColor(70, 70, 70));
     p.fillRect(paper, Qt::white);
-    paintBands(p, *pg);
-    paintGrid(p, *pg);
-    const QRectF inner = toWidget(QRectF(pg->leftMargin, pg->topMargin,
-                                         pg->paperWidth - pg->leftMargin - pg->rightMargin,
-                                         pg->paperHeight - pg->topMargin - pg->bottomMargin));
+    paintBands(p, pg);
+    paintGrid(p, pg);
+    const QRectF inner = toWidget(QRectF(pg.leftMargin, pg.topMargin, pg.paperWidth - pg.leftMargin - pg.rightMargin,
+                                         pg.paperHeight - pg.topMargin - pg.bottomMargin));
     p.setPen(QPen(QColor(150, 160, 175), 1, Qt::DotLine));
     p.drawRect(inner);
+}
 
-    // The objects, exactly as they print.
+void DesignCanvas::paintObjects(QPainter &p, Layer layer)
+{
+    // The objects, exactly as they print: all of them, or those that stay
+    // or those that move during a drag.
+    auto wanted = [&](quint32 id) {
+        return layer == Layer::All || (layer == Layer::Moving) == m_session->isSelected(id);
+    };
+    report::PreparedReport subset;
+    const report::PreparedReport *view = &m_view;
+    if (layer != Layer::All) {
+        subset.pages.append({m_view.pages.at(0).width, m_view.pages.at(0).height, {}});
+        subset.objects = m_view.objects;
+        subset.pictures = m_view.pictures;
+        for (int i = 0; i < m_itemIds.size(); ++i) {
+            if (wanted(m_itemIds.at(i)))
+                subset.pages[0].items.append(m_view.pages.at(0).items.at(i));
+        }
+        view = &subset;
+    }
     p.save();
     p.translate(paperOrigin());
     const double s = pixelsPerMm();
     p.scale(s, s);
-    report::PagePainter::paintPageMm(p, m_view, 0);
+    report::PagePainter::paintPageMm(p, *view, 0);
     p.restore();
 
     // Outlines of boxes that have no frame of their own, and of the objects
@@ -297,13 +326,15 @@ void DesignCanvas::paintEvent(QPaintEvent *)
     p.setPen(QPen(QColor(170, 175, 185), 1, Qt::DotLine));
     for (int i = 0; i < m_itemIds.size(); ++i) {
         const ReportObject &look = m_view.objects.at(i);
-        if (look.isText() && look.frame.sides != 15)
+        if (look.isText() && look.frame.sides != 15 && wanted(m_itemIds.at(i)))
             p.drawRect(toWidget(m_view.pages.at(0).items.at(i).rect));
     }
     QFont small = font();
     small.setPixelSize(10);
     p.setFont(small);
     for (quint32 id : std::as_const(m_unknownIds)) {
+        if (!wanted(id))
+            continue;
         const QRectF r = toWidget(m_document->paperRect(id));
         p.fillRect(r, QColor(240, 236, 225));
         p.setPen(QPen(QColor(150, 130, 90), 1, Qt::DashLine));
@@ -312,7 +343,52 @@ void DesignCanvas::paintEvent(QPaintEvent *)
         p.drawText(r.adjusted(2, 1, -2, -1), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere,
                    m_document->object(id)->name);
     }
+}
 
+void DesignCanvas::prepareDragLayers()
+{
+    // A drag moves the same pictures each step: what stays and what moves
+    // are painted once, then only put together, so that even thousands of
+    // objects follow the pointer smoothly.
+    const qreal ratio = devicePixelRatioF();
+    auto layer = [&](bool opaque) {
+        QPixmap pixmap(size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(opaque ? QColor(128, 132, 140) : QColor(Qt::transparent));
+        return pixmap;
+    };
+    m_stillLayer = layer(true);
+    m_movingLayer = layer(false);
+    const ReportPage *pg = page();
+    if (!pg)
+        return;
+    {
+        QPainter p(&m_stillLayer);
+        paintPaper(p, *pg);
+        paintObjects(p, Layer::Still);
+    }
+    {
+        QPainter p(&m_movingLayer);
+        paintObjects(p, Layer::Moving);
+    }
+    m_layersFrom = m_session->selectionRect().topLeft();
+}
+
+void DesignCanvas::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const ReportPage *pg = page();
+    if (!m_movingLayer.isNull() && m_gesture == Gesture::Move) {
+        p.drawPixmap(0, 0, m_stillLayer);
+        const QPointF shift = (m_session->selectionRect().topLeft() - m_layersFrom) * pixelsPerMm();
+        p.drawPixmap(shift, m_movingLayer);
+    } else {
+        p.fillRect(rect(), QColor(128, 132, 140));
+        if (!pg)
+            return;
+        paintPaper(p, *pg);
+        paintObjects(p, Layer::All);
+    }
     paintSelection(p);
     if (m_gesture == Gesture::Rubber) {
         p.setPen(QPen(selectionColor, 1, Qt::DashLine));
@@ -335,6 +411,8 @@ QList<QRectF> DesignCanvas::handleRects(const QRectF &box) const
 
 DesignSession::Handle DesignCanvas::handleAt(QPoint point, quint32 *objectId) const
 {
+    if (m_session->selection().size() > manyObjects)
+        return DesignSession::Handle::None;
     // The current object first: its handles are on top.
     QList<quint32> order = m_session->selection();
     std::reverse(order.begin(), order.end());
@@ -462,6 +540,7 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent *event)
             return;
         m_session->beginMove();
         m_gesture = Gesture::Move;
+        prepareDragLayers();
         [[fallthrough]];
     case Gesture::Move:
         m_session->moveTo(delta.x(), delta.y());
@@ -506,6 +585,11 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent *event)
     }
     m_session->endDrag();
     m_gesture = Gesture::None;
+    m_stillLayer = m_movingLayer = QPixmap();
+    if (m_viewStale) {
+        m_viewStale = false;
+        rebuild();
+    }
     update();
     showGeometry();
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QPoint>
+#include <QPixmap>
 #include <QPointF>
 #include <QRect>
 #include <QWidget>
@@ -64,6 +65,7 @@ protected:
 
 private:
     enum class Gesture { None, Pending, Move, Resize, BandHeight, Rubber };
+    enum class Layer { All, Still, Moving };
 
     const report::ReportPage *page() const;
     void rebuild();
@@ -75,6 +77,9 @@ private:
     report::DesignSession::Handle handleAt(QPoint widgetPoint, quint32 *objectId) const;
     QList<QRectF> handleRects(const QRectF &box) const;
     void showGeometry();
+    void paintPaper(QPainter &p, const report::ReportPage &page);
+    void paintObjects(QPainter &p, Layer layer);
+    void prepareDragLayers();
     void paintGrid(QPainter &p, const report::ReportPage &page);
     void paintBands(QPainter &p, const report::ReportPage &page);
     void paintSelection(QPainter &p);
@@ -91,6 +96,12 @@ private:
     QList<quint32> m_itemIds;
     QHash<quint32, int> m_itemOf;
     QList<quint32> m_unknownIds; // objects we do not draw: shown as boxes
+
+    // While dragging: what stays and what moves, painted once.
+    QPixmap m_stillLayer;
+    QPixmap m_movingLayer;
+    QPointF m_layersFrom;
+    bool m_viewStale = false;
 
     Gesture m_gesture = Gesture::None;
     QPoint m_pressPoint;

@@ -7,6 +7,7 @@
 #include "ui/Prompts.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -64,7 +65,11 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
 
     m_scrollArea = new QScrollArea(this);
     m_scrollArea->setObjectName(QStringLiteral("canvasArea"));
-    m_scrollArea->setBackgroundRole(QPalette::Dark);
+    // The grey around the paper, also where the canvas does not reach.
+    QPalette around = m_scrollArea->palette();
+    around.setColor(QPalette::Window, QColor(128, 132, 140));
+    m_scrollArea->setPalette(around);
+    m_scrollArea->setBackgroundRole(QPalette::Window);
     m_scrollArea->setFrameShape(QFrame::NoFrame);
     m_canvas = new DesignCanvas(m_session, m_scrollArea);
     m_canvas->setObjectName(QStringLiteral("designCanvas"));
@@ -97,7 +102,9 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
     panelArea->setWidget(m_panel);
     panelArea->setWidgetResizable(true);
     panelArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    panelArea->setMinimumWidth(fontMetrics().averageCharWidth() * 34);
+    // As wide as the panel needs, so that no field is cut off.
+    panelArea->setMinimumWidth(m_panel->minimumSizeHint().width() + panelArea->verticalScrollBar()->sizeHint().width()
+                               + 2 * panelArea->frameWidth());
 
     auto *splitter = new QSplitter(this);
     splitter->addWidget(canvasBox);
@@ -159,7 +166,7 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
                                                           : QRect(0, 0, 1280, 900);
     resize(int(screen.width() * 0.9), int(screen.height() * 0.9));
     // The canvas takes what the panel does not need.
-    const int panelWidth = std::max(panelArea->minimumWidth(), fontMetrics().averageCharWidth() * 42);
+    const int panelWidth = panelArea->minimumWidth() + fontMetrics().averageCharWidth() * 4;
     m_splitter->setSizes({width() - panelWidth, panelWidth});
 }
 
@@ -317,8 +324,20 @@ void DesignerWindow::updatePages()
     m_pages->setVisible(ids.size() > 1);
 }
 
+void DesignerWindow::commitTyping()
+{
+    // A value typed in the panel counts when its field is left; saving or
+    // closing leaves it first, so that what the clerk sees is what is kept.
+    QWidget *typing = QApplication::focusWidget();
+    if (!typing || !m_panel->isAncestorOf(typing))
+        return;
+    typing->clearFocus();
+    typing->setFocus();
+}
+
 bool DesignerWindow::save()
 {
+    commitTyping();
     if (m_document->fileName().isEmpty())
         return saveAs();
     report::Fr3Error error;
@@ -331,6 +350,7 @@ bool DesignerWindow::save()
 
 bool DesignerWindow::saveAs()
 {
+    commitTyping();
     const QString folder = m_document->fileName().isEmpty() ? QString()
                                                             : QFileInfo(m_document->fileName()).absolutePath();
     QString path = Prompts::current().saveFileName(this, QStringLiteral("Salva con nome"), folder, fileFilter,
@@ -349,6 +369,7 @@ bool DesignerWindow::saveAs()
 
 bool DesignerWindow::settleChanges()
 {
+    commitTyping();
     if (!m_document->isModified())
         return true;
     const Prompts::Answer answer = Prompts::current().confirmWithCancel(

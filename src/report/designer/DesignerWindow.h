@@ -59,6 +59,7 @@ private:
     void buildActions();
     void updateTitle();
     void updatePages();
+    void commitTyping();
     // The question before unsaved changes are dropped; true to go on.
     bool settleChanges();
     QString displayName() const;

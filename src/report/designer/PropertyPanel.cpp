@@ -78,6 +78,13 @@ void setColor(QComboBox *box, qint64 color)
     box->setCurrentIndex(index);
 }
 
+// Lists as wide as the panel allows, not as their longest item.
+void narrow(QComboBox *box)
+{
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(8);
+}
+
 } // namespace
 
 PropertyPanel::PropertyPanel(report::DesignSession *session, QWidget *parent)
@@ -134,6 +141,7 @@ QComboBox *PropertyPanel::colorBox(const QString &objectName, bool withNone)
 {
     auto *box = new QComboBox(this);
     box->setObjectName(objectName);
+    narrow(box);
     for (const NamedColor &c : colors) {
         if (c.color == ReportColor::none && !withNone)
             continue;
@@ -213,6 +221,7 @@ QWidget *PropertyPanel::buildObjectPage()
         });
     });
     m_fontName = new QComboBox(page);
+    narrow(m_fontName);
     m_fontName->setObjectName(QStringLiteral("fontName"));
     m_fontName->setEditable(true);
     m_fontName->addItems({QStringLiteral("Arial"), QStringLiteral("Times New Roman"), QStringLiteral("Courier New"),
@@ -264,10 +273,12 @@ QWidget *PropertyPanel::buildObjectPage()
     });
 
     m_hAlign = new QComboBox(page);
+    narrow(m_hAlign);
     m_hAlign->setObjectName(QStringLiteral("hAlign"));
     m_hAlign->addItems({QStringLiteral("A sinistra"), QStringLiteral("Al centro"), QStringLiteral("A destra"),
                         QStringLiteral("Giustificato")});
     m_vAlign = new QComboBox(page);
+    narrow(m_vAlign);
     m_vAlign->setObjectName(QStringLiteral("vAlign"));
     m_vAlign->addItems({QStringLiteral("In alto"), QStringLiteral("Al centro"), QStringLiteral("In basso")});
     form->addRow(QStringLiteral("Allineamento"), m_hAlign);
@@ -314,6 +325,7 @@ QWidget *PropertyPanel::buildObjectPage()
     });
 
     m_formatKind = new QComboBox(page);
+    narrow(m_formatKind);
     m_formatKind->setObjectName(QStringLiteral("formatKind"));
     m_formatKind->addItems({QStringLiteral("Nessuno"), QStringLiteral("Numero"), QStringLiteral("Data e ora"),
                             QStringLiteral("Sì/No"), QStringLiteral("Testo")});
@@ -361,6 +373,7 @@ QWidget *PropertyPanel::buildBandPage()
         editBand(QStringLiteral("Altezza della banda"), [v](Band &b) { b.height = v; });
     });
     m_bandDataSet = new QComboBox(page);
+    narrow(m_bandDataSet);
     m_bandDataSet->setObjectName(QStringLiteral("bandDataSet"));
     form->addRow(QStringLiteral("Dati"), m_bandDataSet);
     connect(m_bandDataSet, &QComboBox::activated, this, [this](int) {
@@ -379,6 +392,7 @@ QWidget *PropertyPanel::buildPagePage()
     auto *form = new QFormLayout(page);
     form->setContentsMargins(0, 0, 0, 0);
     m_paper = new QComboBox(page);
+    narrow(m_paper);
     m_paper->setObjectName(QStringLiteral("paper"));
     for (const Paper &p : papers)
         m_paper->addItem(QString::fromUtf8(p.name), p.code);
@@ -405,6 +419,7 @@ QWidget *PropertyPanel::buildPagePage()
         editPage(QStringLiteral("Carta"), [v](ReportPage &p) { p.paperHeight = v; p.paperSize = 256; });
     });
     m_orientation = new QComboBox(page);
+    narrow(m_orientation);
     m_orientation->setObjectName(QStringLiteral("orientation"));
     m_orientation->addItems({QStringLiteral("Verticale (ritratto)"), QStringLiteral("Orizzontale (paesaggio)")});
     form->addRow(QStringLiteral("Orientamento"), m_orientation);

@@ -8,6 +8,7 @@
 #include "report/fr3/Fr3Writer.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -18,6 +19,8 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStandardPaths>
+#include <QTabBar>
+#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -90,6 +93,8 @@ private slots:
     void saveWithoutFileNameAsks();
     void newLayout();
     void realBoxOnClose();
+    void zoomKeepsThePointerStill();
+    void pagesAsTabs();
     void emptyReportGetsABlankPage();
     void movedThreeMillimetresOnPaper();
 };
@@ -286,6 +291,20 @@ void TestDesignerWindow::closeAsksAboutChanges()
     // A second save of the edited layout equals the first.
     QVERIFY(window.save());
     QCOMPARE(readAll(t.path), edited);
+
+    // A value typed in the panel and not yet confirmed is saved with Ctrl+S.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    auto *top = window.panel()->findChild<QDoubleSpinBox *>(QStringLiteral("topEdit"));
+    QLineEdit *line = top->findChild<QLineEdit *>();
+    top->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("33,3"));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!t.doc.isModified());
+    QVERIFY(std::abs(Fr3Reader::readFile(t.path).report.pages.at(0).bands.at(0).objects.at(1).top - 33.3) < 1e-9);
+    window.close();
 }
 
 void TestDesignerWindow::saveWithoutFileNameAsks()
@@ -367,6 +386,57 @@ void TestDesignerWindow::realBoxOnClose()
     prompts.answers = {FakePrompts::Answer::No};
     window.close();
     QVERIFY(!window.isVisible());
+}
+
+void TestDesignerWindow::zoomKeepsThePointerStill()
+{
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    DesignerWindow window(&t.doc);
+    window.resize(900, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DesignCanvas *canvas = window.canvas();
+    QWidget *viewport = canvas->parentWidget();
+    const QPointF paperPoint(60, 40);
+    const QPoint pointer = canvas->toWidget(paperPoint).toPoint();
+    const QPoint onScreen = canvas->mapTo(viewport, pointer);
+    auto wheel = [&](int steps) {
+        const QPoint at = canvas->mapFrom(viewport, onScreen);
+        QWheelEvent event(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &event);
+    };
+    wheel(2);
+    QVERIFY(canvas->zoom() > 1.5);
+    // The paper under the pointer is the same, within a pixel.
+    const QPointF under = canvas->toMm(canvas->mapFrom(viewport, onScreen));
+    QVERIFY2(QLineF(under, paperPoint).length() < 1.0 / canvas->pixelsPerMm() + 1e-9,
+             qPrintable(QStringLiteral("%1 %2").arg(under.x()).arg(under.y())));
+    wheel(30);
+    QCOMPARE(canvas->zoom(), DesignCanvas::maxZoom);
+    wheel(-60);
+    QCOMPARE(canvas->zoom(), DesignCanvas::minZoom);
+    // "100 %" from the menu.
+    window.findChild<QAction *>(QStringLiteral("zoom100Action"))->trigger();
+    QCOMPARE(canvas->zoom(), 1.0);
+    QVERIFY(t.doc.undoStack()->count() == 0);
+}
+
+void TestDesignerWindow::pagesAsTabs()
+{
+    ReportDocument doc;
+    doc.setReport(Fr3Reader::readFile(QStringLiteral(VELMORA_TEST_DATA "/samples/fr3/acbr__DANFeRetrato_Basic.fr3")).report);
+    DesignerWindow window(&doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *tabs = window.findChild<QTabBar *>(QStringLiteral("pageTabs"));
+    QVERIFY(tabs->isVisible());
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(1), doc.report().pages.at(1).name);
+    QCOMPARE(window.canvas()->pageId(), doc.report().pages.at(0).id);
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    QCOMPARE(window.canvas()->pageId(), doc.report().pages.at(1).id);
+    QCOMPARE(window.session()->current(), doc.report().pages.at(1).id);
 }
 
 void TestDesignerWindow::emptyReportGetsABlankPage()
