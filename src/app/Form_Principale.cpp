@@ -1,5 +1,7 @@
 #include "app/Form_Principale.h"
 
+#include "addressbook/AnagraficaClienti.h"
+#include "addressbook/Archivi.h"
 #include "app/MarginEdit.h"
 #include "app/OrientationGroup.h"
 #include "app/PaperBox.h"
@@ -715,7 +717,11 @@ void TFormPrincipale::TeButton1Click()
 
 void TFormPrincipale::TeButton2Click()
 {
-    // The address-book window arrives with its own module.
+    if (!addressbook::DataModule1)
+        return;
+    // A new window at every opening; it destroys itself when closed.
+    auto *window = new addressbook::TAnagaClienti(*addressbook::DataModule1, addressbook::DataModule1->folder(), this);
+    window->exec();
 }
 
 void TFormPrincipale::RadioRaccomandaClick()
