@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTextStream>
 
+#include <ctime>
+
 using namespace velmora;
 
 namespace {
@@ -52,9 +54,29 @@ void fill(table::Table &book, int count)
     book.setLastAutoInc(count);
 }
 
-double ms(const QElapsedTimer &t)
+// Wall time, and the processor time of this process: the machine the figures come from
+// may be busy with other work, and the processor time shows what the program itself spent.
+struct Stopwatch {
+    QElapsedTimer wall;
+    double cpuStart = 0;
+    static double cpuNow()
+    {
+        timespec ts{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    }
+    void start()
+    {
+        wall.start();
+        cpuStart = cpuNow();
+    }
+    void restart() { start(); }
+    double cpu() const { return cpuNow() - cpuStart; }
+};
+
+double ms(const Stopwatch &t)
 {
-    return t.nsecsElapsed() / 1e6;
+    return t.wall.nsecsElapsed() / 1e6;
 }
 
 } // namespace
@@ -69,7 +91,7 @@ int main(int argc, char **argv)
     data.clienti().open();
     fill(data.clienti(), count);
 
-    QElapsedTimer t;
+    Stopwatch t;
     t.start();
     auto *window = new addressbook::TAnagaClienti(data, QStringLiteral(VELMORA_PROGRAM_DIR));
     window->show();
@@ -77,20 +99,32 @@ int main(int argc, char **argv)
         return 1;
     QApplication::processEvents();
     out << "window_open_" << count << ": " << ms(t) << " ms\n";
+    out << "window_open_" << count << "_cpu: " << t.cpu() << " ms\n";
 
     ui::TableGrid *list = window->list();
     double worstOrder = 0;
+    double worstOrderCpu = 0;
     for (int column : {1, 0, 2, 4}) {
         t.restart();
         QTest::mouseClick(list->horizontalHeader()->viewport(), Qt::LeftButton, {}, list->titleRect(column).center());
         list->viewport()->repaint();
-        worstOrder = qMax(worstOrder, ms(t));
+        const double each = ms(t);
+        worstOrderCpu = qMax(worstOrderCpu, t.cpu());
+        out << "title_click_order_" << list->model()->headerData(column, Qt::Horizontal).toString() << ": " << each
+            << " ms\n";
+        worstOrder = qMax(worstOrder, each);
     }
+    // The sort alone, for comparison with the click.
+    t.restart();
+    data.clienti().setOrder(QStringLiteral("Cellulare"));
+    out << "table_set_order_alone: " << ms(t) << " ms\n";
     out << "title_click_order_worst: " << worstOrder << " ms\n";
+    out << "title_click_order_worst_cpu: " << worstOrderCpu << " ms\n";
 
     QLineEdit *box = window->searchBox();
     box->setFocus();
     double worstKey = 0;
+    double worstKeyCpu = 0;
     double total = 0;
     int keys = 0;
     for (const QString &word : {QStringLiteral("rossi"), QStringLiteral("forli"), QStringLiteral("a01h")}) {
@@ -100,18 +134,21 @@ int main(int argc, char **argv)
             QTest::keyClick(box, c.toLatin1());
             list->viewport()->repaint();
             const double each = ms(t);
+            worstKeyCpu = qMax(worstKeyCpu, t.cpu());
             worstKey = qMax(worstKey, each);
             total += each;
             ++keys;
         }
     }
     out << "search_keystroke_worst: " << worstKey << " ms\n";
+    out << "search_keystroke_worst_cpu: " << worstKeyCpu << " ms\n";
     out << "search_keystroke_mean: " << total / keys << " ms\n";
     out << "search_rows_last: " << list->model()->rowCount() << " rows\n";
     box->clear();
 
     // The lookup on the list installed in the program folder.
     double worstLookup = 0;
+    double worstLookupCpu = 0;
     int municipalityRows = 0;
     for (int i = 0; i < 3; ++i) {
         t.restart();
@@ -122,10 +159,12 @@ int main(int argc, char **argv)
             return 1;
         QApplication::processEvents();
         worstLookup = qMax(worstLookup, ms(t));
+        worstLookupCpu = qMax(worstLookupCpu, t.cpu());
         municipalityRows = lookup.comuni().recordCount();
         lookup.close();
     }
     out << "lookup_open_worst: " << worstLookup << " ms\n";
+    out << "lookup_open_worst_cpu: " << worstLookupCpu << " ms\n";
     out << "lookup_rows: " << municipalityRows << " rows\n";
     delete window;
     return 0;

@@ -241,6 +241,8 @@ void TAnagaClienti::ClientiSouStateChange()
 
 void TAnagaClienti::focusMoved(QWidget *old, QWidget *now)
 {
+    if (now == m_searchBox)
+        m_search->prepare();
     // Panel exit: only moves inside this window count; a lookup or a message box
     // opened over it leaves the entry as it is.
     if (!old || !now || now->window() != this || !m_panel->isAncestorOf(old) || m_panel->isAncestorOf(now))

@@ -1,5 +1,9 @@
 #include "addressbook/EntrySearch.h"
 
+#include "table/RowCodec.h"
+
+#include <array>
+
 namespace velmora::addressbook {
 
 using table::Table;
@@ -28,20 +32,13 @@ void EntrySearch::invalidate()
     m_lastMatches.clear();
 }
 
-QString EntrySearch::fold(const QString &text)
+namespace {
+
+QString foldSlow(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    bool plain = true;
-    for (QChar c : text) {
-        if (c.unicode() >= 0x80) {
-            plain = false;
-            break;
-        }
-    }
-    if (plain)
-        return text.toLower();
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
     for (QChar c : decomposed) {
         if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_SpacingCombining
             || c.category() == QChar::Mark_Enclosing)
@@ -51,19 +48,82 @@ QString EntrySearch::fold(const QString &text)
     return out;
 }
 
+// The folded form of every character up to U+00FF (the text the address book holds),
+// worked out once; other characters take the slow road.
+const std::array<QChar, 256> &latinFold()
+{
+    static const std::array<QChar, 256> table = [] {
+        std::array<QChar, 256> t{};
+        for (int c = 0; c < 256; ++c) {
+            const QString folded = foldSlow(QString(QChar(c)));
+            t[size_t(c)] = folded.size() == 1 ? folded.at(0) : QChar(c).toLower();
+        }
+        return t;
+    }();
+    return table;
+}
+
+// Appends the folded text of a stored UTF-8 value.
+void appendFolded(QString &out, QByteArrayView utf8)
+{
+    const std::array<QChar, 256> &fold = latinFold();
+    bool ascii = true;
+    for (char c : utf8) {
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        for (char c : utf8)
+            out.append(fold[uchar(c)]);
+        return;
+    }
+    const QString text = QString::fromUtf8(utf8);
+    for (QChar c : text) {
+        if (c.unicode() < 256)
+            out.append(fold[c.unicode()]);
+        else
+            out.append(foldSlow(QString(c)));
+    }
+}
+
+} // namespace
+
+QString EntrySearch::fold(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        if (c.unicode() < 256)
+            out.append(latinFold()[c.unicode()]);
+        else
+            out.append(foldSlow(QString(c)));
+    }
+    return out;
+}
+
 void EntrySearch::build()
 {
     const int count = m_table ? m_table->recordCount() : 0;
     m_keys.resize(count);
+    const QVector<QByteArray> &rows = m_table->rows();
     for (int row = 0; row < count; ++row) {
         QString key;
-        for (int f : m_fields) {
-            key += m_table->rowValue(row, f).toString();
+        key.reserve(64);
+        for (int f : std::as_const(m_fields)) {
+            appendFolded(key, table::RowCodec::slice(rows.at(row), f));
             key += QChar(0x1F);
         }
-        m_keys[row] = fold(key);
+        m_keys[row] = std::move(key);
     }
     m_valid = true;
+}
+
+void EntrySearch::prepare()
+{
+    if (m_table && !m_valid)
+        build();
 }
 
 QVector<int> EntrySearch::matches(const QString &text)

@@ -23,6 +23,10 @@ public:
     // entry for an empty text.
     QVector<int> matches(const QString &text);
 
+    // Works out the folded text of every entry now (when the search box takes the focus),
+    // so that the first keystroke finds it ready.
+    void prepare();
+
     // Lower case, accents and other marks taken off, spaces kept.
     static QString fold(const QString &text);
 

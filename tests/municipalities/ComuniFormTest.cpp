@@ -96,7 +96,7 @@ private slots:
             QCOMPARE(w->windowTitle(), QStringLiteral("Comuni"));
             QCOMPARE(w->grid()->model()->index(0, 0).data().toString(), QStringLiteral("ALBA"));
             QCOMPARE(w->comuni().recNo(), 0);
-            QVERIFY(w->grid()->hasFocus());
+            QCOMPARE(w->focusWidget(), static_cast<QWidget *>(w->grid()));
             // The three columns share the list's width as 100 : 20 : 50.
             const QHeaderView *h = w->grid()->horizontalHeader();
             QVERIFY(qAbs(h->sectionSize(0) - 5 * h->sectionSize(1)) <= 5);
