@@ -98,7 +98,8 @@ TAnagaClienti::TAnagaClienti(TDataModule1 &dataModule, const QString &programFol
     ClientiSouStateChange();
     showMarkerOfOrder();
 
-    resize(designedSize(dpi));
+    // The designed size, wider where the screen's font makes the bottom bar need it.
+    resize(designedSize(dpi).expandedTo(minimumSizeHint()));
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     m_list->setFocus();
@@ -151,7 +152,9 @@ QToolButton *TAnagaClienti::makeToolButton(const QString &name, const QString &c
     b->setToolTip(hint);
     b->setIcon(style()->standardIcon(icon));
     b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    b->setFixedSize(qRound(78 * m_scale), qRound(23 * m_scale));
+    // The designed size, or more where the screen's font needs it to show the caption whole.
+    const QSize designed(qRound(78 * m_scale), qRound(23 * m_scale));
+    b->setFixedSize(designed.expandedTo(b->sizeHint()));
     // As the speed buttons of a toolbar: pressing one leaves the focus where it was.
     b->setFocusPolicy(Qt::NoFocus);
     m_buttons.insert(name, b);
@@ -162,7 +165,7 @@ QWidget *TAnagaClienti::buildBottom()
 {
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("BottomBar"));
-    bar->setFixedHeight(qRound(29 * m_scale));
+    bar->setFixedHeight(qMax(qRound(29 * m_scale), fontMetrics().height() + 14));
     auto *h = new QHBoxLayout(bar);
     h->setContentsMargins(2, 1, 2, 1);
     h->setSpacing(1);
@@ -197,7 +200,6 @@ QWidget *TAnagaClienti::buildBottom()
     QToolButton *importa = makeToolButton(QStringLiteral("tefxSpeedButton1"), QStringLiteral("Importa"),
                                           QStringLiteral("Configura e importa le anagrafiche da foglio excel"),
                                           QStyle::SP_ArrowDown);
-    importa->setFixedWidth(qRound(90 * m_scale));
     importa->setPopupMode(QToolButton::InstantPopup);
     m_importMenu = new QMenu(importa);
     m_importMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -206,13 +208,17 @@ QWidget *TAnagaClienti::buildBottom()
     m_importMenu->addAction(QStringLiteral("Configura colonne Excel"))
         ->setObjectName(QStringLiteral("ConfiguracolonneExcel1"));
     importa->setMenu(m_importMenu);
+    importa->setFixedSize(importa->size().expandedTo(importa->sizeHint()));
     h->addWidget(importa);
 
     auto *help = new QToolButton(bar);
     help->setObjectName(QStringLiteral("SpeedButton1"));
-    help->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    help->setText(QStringLiteral("?"));
+    QFont bold = help->font();
+    bold.setBold(true);
+    help->setFont(bold);
     help->setToolTip(QStringLiteral("Guida"));
-    help->setFixedSize(qRound(25 * m_scale), qRound(23 * m_scale));
+    help->setFixedSize(QSize(qRound(25 * m_scale), qRound(23 * m_scale)).expandedTo(help->sizeHint()));
     help->setFocusPolicy(Qt::NoFocus);
     connect(help, &QToolButton::clicked, this, &TAnagaClienti::SpeedButton1Click);
     m_buttons.insert(help->objectName(), help);
@@ -272,7 +278,11 @@ void TAnagaClienti::searchTyped(const QString &text)
         m_list->gridModel()->setRowSubset({});
         return;
     }
-    m_list->gridModel()->setRowSubset([this] { return m_search->matches(m_searchBox->text()); });
+    ui::TableGridModel *model = m_list->gridModel();
+    model->setRowSubset([this] { return m_search->matches(m_searchBox->text()); });
+    // The panel shows the first entry found when the one on show is no longer listed.
+    if (model->currentGridRow() < 0 && model->rowCount() > 0)
+        m_dataModule.clienti().moveTo(model->tableRow(0));
 }
 
 // --- commands -----------------------------------------------------------------

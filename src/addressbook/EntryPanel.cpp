@@ -28,10 +28,21 @@ EntryPanel::EntryPanel(table::Table *clienti, qreal designDpi, QWidget *parent)
     m_scale = dpi / designDpi;
     m_rowHeight = qMax(qRound(kRowHeight * m_scale), fontMetrics().height() + 2);
 
-    m_rows = new QWidget;
+    // Below the rows the panel shows the plain background of an empty grid.
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("EntryPage"));
+    page->setAutoFillBackground(true);
+    page->setBackgroundRole(QPalette::Base);
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->setSpacing(0);
+    m_rows = new QWidget(page);
     m_rows->setObjectName(QStringLiteral("EntryRows"));
+    pageLayout->addWidget(m_rows);
+    pageLayout->addStretch(1);
     // The lines between rows are the panel's background showing through a one-pixel gap.
     m_rows->setAutoFillBackground(true);
+    m_rows->setBackgroundRole(QPalette::Window);
     QPalette lines = m_rows->palette();
     lines.setColor(QPalette::Window, palette().color(QPalette::Mid));
     m_rows->setPalette(lines);
@@ -61,9 +72,8 @@ EntryPanel::EntryPanel(table::Table *clienti, qreal designDpi, QWidget *parent)
     addRow(QStringLiteral("Contatto"), QStringLiteral("Contatti"), Kind::Text);
     m_inContacts = false;
     addRow(QStringLiteral("Note"), QStringLiteral("Note"), Kind::Memo);
-    layout->addStretch(1);
 
-    setWidget(m_rows);
+    setWidget(page);
     setWidgetResizable(true);
     setFrameShape(QFrame::StyledPanel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

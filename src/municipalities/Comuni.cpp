@@ -65,17 +65,25 @@ void Comuni::copyInto(table::Table &clienti, const table::Table &comuni)
     clienti.setValue(QStringLiteral("Provincia"), province.isEmpty() ? QVariant() : QVariant(province));
 }
 
-int Comuni::findStart(const table::Table &comuni, const QString &fieldName, const QString &text)
+int Comuni::findStart(const table::Table &comuni, const QString &fieldName, const QString &text,
+                      const QString &province)
 {
     const int field = comuni.fieldIndex(fieldName);
+    const int provinceField = comuni.fieldIndex(QStringLiteral("PROVINCIA"));
     const QString wanted = folded(text.trimmed());
+    const QString wantedProvince = province.trimmed().toUpper();
     if (field < 0 || wanted.isEmpty())
         return -1;
+    int first = -1;
     for (int row = 0; row < comuni.recordCount(); ++row) {
-        if (folded(comuni.rowValue(row, field).toString()).startsWith(wanted))
+        if (!folded(comuni.rowValue(row, field).toString()).startsWith(wanted))
+            continue;
+        if (wantedProvince.isEmpty() || comuni.rowValue(row, provinceField).toString() == wantedProvince)
             return row;
+        if (first < 0)
+            first = row;
     }
-    return -1;
+    return first;
 }
 
 } // namespace velmora::municipalities

@@ -27,8 +27,10 @@ public:
     static void copyInto(table::Table &clienti, const table::Table &comuni);
 
     // The first row, in the current order, whose field begins with the text, without
-    // regard to case or accents; -1 when none.
-    static int findStart(const table::Table &comuni, const QString &fieldName, const QString &text);
+    // regard to case or accents; among those, the first of `province` when one is given
+    // and any matches it. -1 when none.
+    static int findStart(const table::Table &comuni, const QString &fieldName, const QString &text,
+                         const QString &province = {});
 };
 
 } // namespace velmora::municipalities

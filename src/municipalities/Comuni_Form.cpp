@@ -59,7 +59,7 @@ TFormComuni::TFormComuni(table::Table &clienti, const QString &folder, const QSt
     m_closeButton = new QPushButton(QStringLiteral("&Chiudi"), this);
     m_closeButton->setObjectName(QStringLiteral("SpeedButton2"));
     for (QPushButton *b : {m_insertButton, m_closeButton}) {
-        b->setFixedSize(px(57), px(21));
+        b->setFixedSize(QSize(px(57), px(21)).expandedTo(b->sizeHint()));
         b->setAutoDefault(false);
         b->setFocusPolicy(Qt::TabFocus);
     }
@@ -108,7 +108,8 @@ void TFormComuni::FormActivate()
         ui::Prompts::current().error(this, e.message);
     m_grid->setSortMarker(0);
     // The list opens on what the entry's city already holds ("busse" -> BUSSETO).
-    const int found = Comuni::findStart(m_comuni, QStringLiteral("COMUNE"), m_searchFor);
+    const QString province = m_clienti ? m_clienti->value(QStringLiteral("Provincia")).toString() : QString();
+    const int found = Comuni::findStart(m_comuni, QStringLiteral("COMUNE"), m_searchFor, province);
     if (found >= 0)
         m_comuni.moveTo(found);
     m_grid->followTable();

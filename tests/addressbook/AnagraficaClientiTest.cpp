@@ -400,10 +400,13 @@ private slots:
         open({{QStringLiteral("Caffè Rossi"), QStringLiteral("FORLÌ"), {}, {}},
               {QStringLiteral("Bar Bianchi"), QStringLiteral("PARMA"), {}, {}},
               {QStringLiteral("Forno Verdi"), QStringLiteral("CANTÙ"), {}, {}}});
+        clickListRow(2);
         QLineEdit *box = m_window->searchBox();
         QTest::mouseClick(box, Qt::LeftButton);
         QTest::keyClicks(box, QStringLiteral("forli"));
         QCOMPARE(m_window->list()->model()->rowCount(), 1);
+        // The entry on show was filtered out: the panel shows the first one found.
+        QCOMPARE(clienti().value(QStringLiteral("Descrizione")).toString(), QStringLiteral("Caffè Rossi"));
         QCOMPARE(m_window->list()->model()->index(0, 0).data().toString(), QStringLiteral("Caffè Rossi"));
         box->selectAll();
         QTest::keyClicks(box, QStringLiteral("CAFFE"));

@@ -48,7 +48,8 @@ class ComuniFormTest : public QObject {
                                                  {QStringLiteral("BUSSETO"), QStringLiteral("PR"), QStringLiteral("43011")},
                                                  {kLongName, QStringLiteral("PI"), QStringLiteral("56041")},
                                                  {QStringLiteral("ALBA"), QStringLiteral("CN"), QStringLiteral("12051")},
-                                                 {QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("00118")}});
+                                                 {QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("00118")},
+                                                 {QStringLiteral("BUSSERO"), QStringLiteral("MI"), QStringLiteral("20060")}});
         }
         m_data = std::make_unique<TDataModule1>(m_dir->path());
         QVERIFY(!m_data->DataModuleCreate());
@@ -131,13 +132,13 @@ private slots:
         open({{QStringLiteral("Rossi"), QStringLiteral("PARMA"), {}, {}}});
         const QByteArray before = fixture::fileBytes(QDir(m_dir->path()).filePath(QStringLiteral("Clienti.d")));
         QVERIFY(lookup([&](TFormComuni *w) {
-            selectRow(w, 2); // kLongName; the order is ALBA, BUSSETO, CASTELNUOVO..., ROMA, ROMA
+            selectRow(w, 3); // kLongName; the order is ALBA, BUSSERO, BUSSETO, CASTELNUOVO..., ROMA, ROMA
             if (how == QLatin1String("button")) {
                 QTest::mouseClick(w->insertButton(), Qt::LeftButton);
             } else if (how == QLatin1String("enter")) {
                 QTest::keyClick(w->grid(), Qt::Key_Return);
             } else {
-                const QRect r = w->grid()->visualRect(w->grid()->model()->index(2, 0));
+                const QRect r = w->grid()->visualRect(w->grid()->model()->index(3, 0));
                 QTest::mouseDClick(w->grid()->viewport(), Qt::LeftButton, {}, r.center());
             }
         }));
@@ -167,7 +168,7 @@ private slots:
         QTest::keyClick(editor("Numero"), Qt::Key_Return);
         QTest::keyClicks(editor("Descrizione"), QStringLiteral("Nuovo cliente"));
         QVERIFY(lookup([&](TFormComuni *w) {
-            selectRow(w, 1);
+            selectRow(w, 2);
             QTest::mouseClick(w->insertButton(), Qt::LeftButton);
         }));
         QCOMPARE(clienti().state(), Table::State::Insert);
@@ -193,11 +194,20 @@ private slots:
         }
     }
 
-    // The lookup opens on what the city row holds; typing a postcode in "Cap" finds it.
+    // The lookup opens on what the city row holds, in the entry's province when it has one;
+    // typing a postcode in "Cap" finds it.
     void searchesForTheTypedCityAndByPostcode()
     {
         open({{QStringLiteral("Rossi"), {}, {}, {}}});
         QTest::mouseClick(editor("Citta"), Qt::LeftButton);
+        QTest::keyClicks(editor("Citta"), QStringLiteral("busse"));
+        QVERIFY(lookup([&](TFormComuni *w) {
+            QCOMPARE(w->comuni().value(QStringLiteral("COMUNE")).toString(), QStringLiteral("BUSSERO"));
+        }));
+        QTest::mouseClick(editor("Provincia"), Qt::LeftButton);
+        QTest::keyClicks(editor("Provincia"), QStringLiteral("pr"));
+        QTest::mouseClick(editor("Citta"), Qt::LeftButton);
+        qobject_cast<QLineEdit *>(editor("Citta"))->selectAll();
         QTest::keyClicks(editor("Citta"), QStringLiteral("busse"));
         QVERIFY(lookup([&](TFormComuni *w) {
             QCOMPARE(w->comuni().value(QStringLiteral("COMUNE")).toString(), QStringLiteral("BUSSETO"));
