@@ -293,6 +293,27 @@ private slots:
         QCOMPARE(fixture::fileBytes(bookPath()), before);
     }
 
+    // A write the system refuses: the error names the file, the change stays in the book
+    // (not on file) and the restore point does not move, so "Annulla" still undoes it.
+    void refusedWriteKeepsTheChange()
+    {
+        open(kThree);
+        QVERIFY(QFile::remove(bookPath()));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Clienti.d"))); // a folder cannot be replaced by a file
+        typeInto("Descrizione", QStringLiteral(" 1"));
+        click("BotConferma");
+        QCOMPARE(m_prompts->errors.size(), 1);
+        QVERIFY(m_prompts->errors.at(0).contains(QStringLiteral("Clienti.d")));
+        QCOMPARE(names().at(0), QStringLiteral("Rossi Mario 1"));
+        QCOMPARE(clienti().state(), Table::State::Browse);
+        click("SpeedItem8"); // the deletion is refused as well
+        QCOMPARE(m_prompts->errors.size(), 2);
+        QCOMPARE(clienti().recordCount(), 2);
+        typeInto("Descrizione", QStringLiteral(" 2"));
+        click("BotAnnulla");
+        QCOMPARE(names(), QStringList({"Rossi Mario", "Bianchi Anna", "Verdi Carlo"}));
+    }
+
     void nuovoThenAClickInTheListDropsTheEntry()
     {
         open(kThree);
