@@ -122,7 +122,10 @@ int main(int argc, char **argv)
     out << "title_click_order_worst_cpu: " << worstOrderCpu << " ms\n";
 
     QLineEdit *box = window->searchBox();
-    box->setFocus();
+    // Taking the focus works out the search keys of every entry.
+    t.restart();
+    QTest::mouseClick(box, Qt::LeftButton);
+    out << "search_box_focus: " << ms(t) << " ms\n";
     double worstKey = 0;
     double worstKeyCpu = 0;
     double total = 0;

@@ -148,11 +148,9 @@ void EntryPanel::addHeading(const QString &captionText)
     m_contactsHeading = new QToolButton(m_rows);
     m_contactsHeading->setObjectName(QStringLiteral("Heading_") + captionText);
     m_contactsHeading->setText(captionText);
-    m_contactsHeading->setCheckable(true);
-    m_contactsHeading->setChecked(true);
     m_contactsHeading->setArrowType(Qt::DownArrow);
     m_contactsHeading->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_contactsHeading->setAutoRaise(true);
+    m_contactsHeading->setAutoRaise(false);
     m_contactsHeading->setFocusPolicy(Qt::NoFocus);
     m_contactsHeading->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_contactsHeading->setFixedHeight(m_rowHeight);
@@ -161,20 +159,19 @@ void EntryPanel::addHeading(const QString &captionText)
     QFont bold = m_contactsHeading->font();
     bold.setBold(true);
     m_contactsHeading->setFont(bold);
-    connect(m_contactsHeading, &QToolButton::toggled, this, &EntryPanel::setContactsOpen);
+    connect(m_contactsHeading, &QToolButton::clicked, this, [this] { setContactsOpen(!contactsOpen()); });
     m_rows->layout()->addWidget(m_contactsHeading);
     m_inContacts = true;
 }
 
 bool EntryPanel::contactsOpen() const
 {
-    return m_contactsHeading && m_contactsHeading->isChecked();
+    return m_contactsOpen;
 }
 
 void EntryPanel::setContactsOpen(bool open)
 {
-    if (m_contactsHeading->isChecked() != open)
-        m_contactsHeading->setChecked(open);
+    m_contactsOpen = open;
     m_contactsHeading->setArrowType(open ? Qt::DownArrow : Qt::RightArrow);
     for (QWidget *row : std::as_const(m_contactRows))
         row->setVisible(open);

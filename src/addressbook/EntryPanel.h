@@ -60,6 +60,7 @@ private:
     bool m_inContacts = false;
     QToolButton *m_cityButton = nullptr;
     QToolButton *m_contactsHeading = nullptr;
+    bool m_contactsOpen = true; // the "Contatti" rows are open when the window opens
     ui::BoundLineEdit *m_fiscalCode = nullptr;
     bool m_fiscalCodeMarked = false;
 };

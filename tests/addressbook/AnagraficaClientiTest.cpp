@@ -150,6 +150,11 @@ private slots:
         QVERIFY(!m_window->columnPanel()->isVisible());
         QVERIFY(m_window->panel()->contactsOpen());
         QVERIFY(editor("Telefono")->isVisible());
+        QTest::mouseClick(m_window->panel()->contactsHeading(), Qt::LeftButton);
+        QVERIFY(!editor("Telefono")->isVisible());
+        QVERIFY(editor("Note")->isVisible());
+        QTest::mouseClick(m_window->panel()->contactsHeading(), Qt::LeftButton);
+        QVERIFY(editor("Telefono")->isVisible());
         QCOMPARE(m_window->panel()->caption(QStringLiteral("Categoria"))->toolTip(),
                  QStringLiteral("Inserisci un codice personale che ti consenta \ndi filtrare e creare bollettini secondo "
                                 "tale categoria"));
