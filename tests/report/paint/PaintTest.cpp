@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -154,9 +155,35 @@ void TestPaint::pdfKeepsPageSizes()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
     QVERIFY(pdf.startsWith("%PDF"));
-    // 140 mm = 396.85 pt, 297 x 210 mm = 841.9 x 595.3 pt.
-    QVERIFY(pdf.contains("/MediaBox [0 0 396") || pdf.contains("/MediaBox [0 0 397"));
-    QVERIFY(pdf.contains("/MediaBox [0 0 841") || pdf.contains("/MediaBox [0 0 842"));
+    // Exact to the hundredth of a millimetre, not rounded to whole points:
+    // 140 mm = 396.850 pt, 297 x 210 mm = 841.890 x 595.276 pt. A reader
+    // that checks the file's structure takes it without a complaint.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                           QStringLiteral("3"), path});
+    QVERIFY(info.waitForFinished());
+    const QString shown = QString::fromUtf8(info.readAllStandardOutput());
+    QCOMPARE(QString::fromUtf8(info.readAllStandardError()), QString());
+    QStringList sizes;
+    for (const QString &line : shown.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Page ")) && line.contains(QLatin1String(" size: ")))
+            sizes << line.section(QLatin1String(" size: "), 1).section(QLatin1String(" pts"), 0, 0).trimmed();
+    QCOMPARE(sizes, QStringList({QStringLiteral("396.85 x 396.85"), QStringLiteral("841.89 x 595.276")}));
+    // The pages are drawn where they were: the recipient's box is as far from the top edge as prepared.
+    const QString png = dir.filePath(QStringLiteral("page"));
+    QCOMPARE(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
+                                                            QStringLiteral("300"), QStringLiteral("-f"),
+                                                            QStringLiteral("1"), QStringLiteral("-l"),
+                                                            QStringLiteral("1"), path, png}), 0);
+    QImage rendered(png + QStringLiteral("-1.png"));
+    QVERIFY(!rendered.isNull());
+    rendered.setDotsPerMeterX(int(std::lround(300 / 0.0254)));
+    rendered.setDotsPerMeterY(int(std::lround(300 / 0.0254)));
+    const QRectF ink = inkIn(rendered, QRectF(10, 50, 100, 12));
+    const QRectF expected = inkIn(render(r, 0, 300), QRectF(10, 50, 100, 12));
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(qAbs(ink.top() - expected.top()) < 0.1 && qAbs(ink.left() - expected.left()) < 0.1,
+             qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(ink.left()).arg(ink.top()).arg(expected.left()).arg(expected.top())));
     // A folder that does not exist: an error, no file.
     QVERIFY(!PdfExporter::write(r, dir.filePath(QStringLiteral("manca/out.pdf")), &error));
     QVERIFY(error.startsWith(QStringLiteral("Impossibile")));
