@@ -4,6 +4,7 @@
 #include "report/expr/ExprContext.h"
 #include "report/expr/Expression.h"
 #include "report/model/Units.h"
+#include "report/paint/Barcode.h"
 #include "report/paint/TextLayout.h"
 
 #include <QHash>
@@ -118,6 +119,7 @@ private:
     void placeBand(const Band *band, double y, double x = 0);
     void closeColumns();
     void emitObject(const ReportObject &o, double x, double y, const Band *band);
+    void emitBarcode(const ReportObject &o, const QRectF &rect);
     int objectIndex(const ReportObject &o);
     int highlightIndex(const ReportObject &o, int plainIndex);
     bool highlighted(const ReportObject &o);
@@ -520,8 +522,10 @@ int PreparePass::objectIndex(const ReportObject &o)
     if (it != m_objectIndex.constEnd())
         return it.value();
     ReportObject copy = o;
-    // The look only: what the template carries for saving is not needed.
-    copy.attributes = AttributeList();
+    // The look only: what the template carries for saving is not needed,
+    // except by barcodes, whose options stay in their attributes.
+    if (!Barcode::isBarcode(o))
+        copy.attributes = AttributeList();
     copy.children.clear();
     if (!o.styleName.isEmpty()) {
         if (const ReportStyle *style = m_report.findStyle(o.styleName)) {
@@ -630,8 +634,33 @@ void PreparePass::emitObject(const ReportObject &o, double x, double y, const Ba
         m_out->pages.last().items.append({rect, objectIndex(o), {}});
         break;
     case ReportObject::Type::Other:
-        break; // carried in the template, not drawn
+        if (Barcode::isBarcode(o))
+            emitBarcode(o, rect);
+        break; // anything else is carried in the template, not drawn
     }
+}
+
+void PreparePass::emitBarcode(const ReportObject &o, const QRectF &rect)
+{
+    auto it = m_compiled.find(&o);
+    if (it == m_compiled.end())
+        it = m_compiled.insert(&o, CompiledText(Barcode::dataSource(o)));
+    QString data;
+    if (it->hasExpressions()) {
+        const ExpandResult r = it->expand(*this, DisplayFormat(), false);
+        for (const QString &e : r.errors)
+            addError(o.name, e);
+        data = r.text;
+    } else {
+        data = it->text();
+    }
+    // Data the symbology refuses leaves the box empty, and says so.
+    QString error;
+    if (Barcode::encode(o, data, &error).isEmpty() && !error.isEmpty()) {
+        addError(o.name, error);
+        data.clear();
+    }
+    m_out->pages.last().items.append({rect, objectIndex(o), data});
 }
 
 ReportPreparer::ReportPreparer(const Report &report) : m_report(report) {}

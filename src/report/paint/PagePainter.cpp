@@ -2,6 +2,7 @@
 
 #include "report/model/ReportColor.h"
 #include "report/model/Units.h"
+#include "report/paint/Barcode.h"
 #include "report/paint/FontResolver.h"
 #include "report/paint/TextLayout.h"
 
@@ -208,6 +209,12 @@ void PagePainter::paintPageMm(QPainter &painter, const PreparedReport &report, i
             paintFrame(painter, r, o.frame);
             break;
         case ReportObject::Type::Other:
+            if (Barcode::isBarcode(o)) {
+                paintFill(painter, r, o.fillColor);
+                if (!item.text.isEmpty())
+                    Barcode::paint(painter, r, o, Barcode::encode(o, item.text, nullptr));
+                paintFrame(painter, r, o.frame);
+            }
             break;
         }
     }

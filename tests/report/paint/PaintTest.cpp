@@ -2,6 +2,7 @@
 #include "report/fr3/Fr3Reader.h"
 #include "report/layout/ListDataSet.h"
 #include "report/layout/ReportPreparer.h"
+#include "report/paint/Barcode.h"
 #include "report/paint/PagePainter.h"
 #include "report/paint/PdfExporter.h"
 #include "report/paint/TextLayout.h"
@@ -75,6 +76,7 @@ private slots:
     void sameLineBreaksAtAnyResolution();
     void framesFillsLinesAndPictures();
     void pdfKeepsPageSizes();
+    void barcodesDecodeFromThePdf();
     void samplesPrepareAndPaint_data();
     void samplesPrepareAndPaint();
 };
@@ -187,6 +189,56 @@ void TestPaint::pdfKeepsPageSizes()
     // A folder that does not exist: an error, no file.
     QVERIFY(!PdfExporter::write(r, dir.filePath(QStringLiteral("manca/out.pdf")), &error));
     QVERIFY(error.startsWith(QStringLiteral("Impossibile")));
+}
+
+void TestPaint::barcodesDecodeFromThePdf()
+{
+    const Fr3ReadResult read = Fr3Reader::readFile(QStringLiteral(VELMORA_TEST_DATA "/report/barcodes.fr3"));
+    QVERIFY2(read.ok(), qPrintable(read.errorMessages().join('\n')));
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("NumRaccomandata"), QStringLiteral("Codice"), QStringLiteral("Destinatario")});
+    letters.setRows({{QStringLiteral("123456789012"), QStringLiteral("RACC-42"), QStringLiteral("Mario Rossi, Forlì")}});
+    ReportPreparer preparer(read.report);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    // Letters where EAN-13 takes digits only: an empty box and a message naming the object.
+    QCOMPARE(r.errors.size(), 1);
+    QVERIFY2(r.errors.first().startsWith(QStringLiteral("Wrong: il codice a barre (bcCodeEAN13) non accetta")),
+             qPrintable(r.errors.first()));
+
+    // Code 128 fills its box's width, bars above the text line; the box is 75 x 20 mm at (20, 15).
+    const ReportObject *code128 = nullptr;
+    for (const PreparedItem &item : r.pages.first().items)
+        if (r.objectOf(item).name == QLatin1String("Code128"))
+            code128 = &r.objectOf(item);
+    QVERIFY(code128);
+    QString error;
+    const BarcodeSymbol symbol = Barcode::encode(*code128, QStringLiteral("123456789012"), &error);
+    QVERIFY2(!symbol.isEmpty(), qPrintable(error));
+    const QList<QRectF> bars = Barcode::barRects(QSizeF(75, 20), *code128, symbol);
+    QVERIFY(!bars.isEmpty());
+    QCOMPARE(bars.first().left(), 0.0);
+    QVERIFY(qAbs(bars.last().right() - 75) < 1e-9);
+    QVERIFY(bars.first().bottom() < 20 - 3); // room for the digits
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("codici.pdf"));
+    QVERIFY2(PdfExporter::write(r, pdf, &error), qPrintable(error));
+    // Drawn as vectors: no image in the file.
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("/Subtype /Image"));
+    const QString png = dir.filePath(QStringLiteral("codici"));
+    QCOMPARE(QProcess::execute(QStringLiteral("pdftoppm"),
+                               {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), pdf, png}),
+             0);
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png + QStringLiteral("-1.png")});
+    QVERIFY(zbar.waitForFinished(30000));
+    QStringList decoded = QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    decoded.sort();
+    QCOMPARE(decoded, QStringList({QStringLiteral("CODE-128:123456789012"), QStringLiteral("CODE-39:RACC-42"),
+                                   QStringLiteral("I2/5:123456789012"), QStringLiteral("QR-Code:Mario Rossi, Forlì")}));
 }
 
 void TestPaint::samplesPrepareAndPaint_data()
