@@ -45,6 +45,18 @@ double TextLayout::descentMm(const ReportObject &look)
     return metricsFor(look.font).descent() / FontResolver::unitsPerMm;
 }
 
+double TextLayout::heightFor(const QString &text, const ReportObject &look, double boxWidth)
+{
+    const double gapY = Units::toMm(look.gapY);
+    if (text.isEmpty())
+        return 2 * gapY;
+    const QFontMetricsF &fm = metricsFor(look.font);
+    const double fontHeight = (fm.ascent() + fm.descent()) / FontResolver::unitsPerMm;
+    const double lineHeight = fontHeight + Units::toMm(look.lineSpacing);
+    const qsizetype count = breakLines(text, look, boxWidth - 2 * Units::toMm(look.gapX)).size();
+    return 2 * gapY + double(count - 1) * lineHeight + fontHeight;
+}
+
 QStringList TextLayout::breakLines(const QString &text, const ReportObject &look, double widthMm)
 {
     const QFontMetricsF &fm = metricsFor(look.font);

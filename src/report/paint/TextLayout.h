@@ -27,6 +27,9 @@ public:
     // The lines that print, placed. boxWidth/boxHeight in mm (for rotated
     // text, the box as the text sees it).
     static QList<Line> layout(const QString &text, const ReportObject &look, double boxWidth, double boxHeight);
+    // The height a box of that width needs to show every line of the text,
+    // its gaps included: what a box that stretches to its text grows to.
+    static double heightFor(const QString &text, const ReportObject &look, double boxWidth);
     static double textWidthMm(const QString &text, const ReportObject &look);
     static double ascentMm(const ReportObject &look);
     static double descentMm(const ReportObject &look);

@@ -1,0 +1,232 @@
+// How bands flow down the pages: stretching and shifting, page breaks with
+// headers printed again, groups with totals, data bands nested in others.
+#include "report/fr3/Fr3Reader.h"
+#include "report/layout/ListDataSet.h"
+#include "report/layout/ReportPreparer.h"
+#include "report/model/Units.h"
+#include "report/paint/TextLayout.h"
+
+#include <QtTest>
+
+using namespace velmora::report;
+
+namespace {
+
+Report fixture(const QString &name)
+{
+    const Fr3ReadResult read = Fr3Reader::readFile(QStringLiteral(VELMORA_TEST_DATA "/report/") + name);
+    if (!read.ok())
+        qWarning() << read.errorMessages();
+    return read.report;
+}
+
+QList<const PreparedItem *> itemsOf(const PreparedReport &r, int page, const QString &objectName)
+{
+    QList<const PreparedItem *> items;
+    for (const PreparedItem &item : r.pages.at(page).items) {
+        if (r.objectOf(item).name == objectName)
+            items.append(&item);
+    }
+    return items;
+}
+
+const PreparedItem *itemOf(const PreparedReport &r, int page, const QString &objectName)
+{
+    const QList<const PreparedItem *> items = itemsOf(r, page, objectName);
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+QStringList textsOf(const PreparedReport &r, int page)
+{
+    QStringList texts;
+    for (const PreparedItem &item : r.pages.at(page).items)
+        texts << r.objectOf(item).name + QLatin1Char('=') + item.text;
+    return texts;
+}
+
+bool near(double a, double b)
+{
+    return qAbs(a - b) < 0.01;
+}
+
+// The letters of one sender, as a detail dataset follows its master.
+class LettersOfSender : public ReportDataSet
+{
+public:
+    LettersOfSender(const ListDataSet &senders, const QList<QVariantList> &letters)
+        : m_senders(senders), m_letters(letters) {}
+    QString name() const override { return QStringLiteral("Lettere"); }
+    QStringList fieldNames() const override
+    {
+        return {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("Importo")};
+    }
+    void first() override
+    {
+        QVariant sender;
+        m_senders.value(QStringLiteral("Mittente"), sender);
+        m_rows.clear();
+        for (const QVariantList &row : m_letters)
+            if (row.at(0) == sender)
+                m_rows.append(row);
+        m_at = 0;
+    }
+    void next() override { ++m_at; }
+    bool eof() const override { return m_at >= m_rows.size(); }
+    bool value(const QString &field, QVariant &out) const override
+    {
+        const int column = int(fieldNames().indexOf(field));
+        if (column < 0 || eof())
+            return column >= 0;
+        out = m_rows.at(m_at).at(column);
+        return true;
+    }
+
+private:
+    const ListDataSet &m_senders;
+    QList<QVariantList> m_letters;
+    QList<QVariantList> m_rows;
+    qsizetype m_at = 0;
+};
+
+} // namespace
+
+class TestBandFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void longAddressStretchesAndShifts();
+    void bandThatDoesNotFitGoesOnWithItsHeader();
+    void groupsWithCountAndSum();
+    void detailsWithTheirHeaderAfterTheMaster();
+};
+
+void TestBandFlow::longAddressStretchesAndShifts()
+{
+    const Report layout = fixture(QStringLiteral("stretch.fr3"));
+    QVERIFY(!layout.pages.isEmpty());
+    const QString address = QStringLiteral("Via dei Mille, scala B, interno 7, presso lo studio tecnico associato "
+                                           "Bianchi e Rossi, Centro direzionale Le Torri, edificio C, piano terzo, "
+                                           "ufficio spedizioni e protocollo generale, all'attenzione della "
+                                           "segreteria amministrativa e del servizio posta in arrivo e in partenza, 47121 Forlì (FC), "
+                                           "Italia, codice interno 0042");
+    QVERIFY(address.size() >= 290);
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    letters.setRows({{QStringLiteral("Mario Rossi"), address}, {QStringLiteral("Anna Bianchi"), QStringLiteral("Via Roma 1")}});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QCOMPARE(r.pages.size(), 1);
+
+    // The band starts below the page header (10 mm) and the header (8 mm): 10 + 18 mm from the paper's top.
+    const PreparedItem *box = itemsOf(r, 0, QStringLiteral("Indirizzo")).at(0);
+    QVERIFY(near(box->rect.top(), 28));
+    const ReportObject &look = r.objectOf(*box);
+    const double grown = TextLayout::heightFor(address, look, 60);
+    QVERIFY2(grown > 30, qPrintable(QString::number(grown)));
+    QVERIFY(near(box->rect.height(), grown));
+    // Every line of the address prints.
+    QCOMPARE(TextLayout::layout(address, look, box->rect.width(), box->rect.height()).size(),
+             TextLayout::breakLines(address, look, 60 - 2 * Units::toMm(look.gapX)).size());
+    const double growth = grown - 5;
+    // Below it: moved by the growth. Beside it, or asked not to move: in place.
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Sotto")).at(0)->rect.top(), 28 + 6 + growth));
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Accanto")).at(0)->rect.top(), 28 + 6));
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Fisso")).at(0)->rect.top(), 28 + 12));
+    // Moved only as far as the box above now reaches into it.
+    const double overlapped = itemsOf(r, 0, QStringLiteral("Sovrapposto")).at(0)->rect.top();
+    QVERIFY2(near(overlapped, 28 + 6 + growth + 5), qPrintable(QString::number(overlapped)));
+    // The band is as tall as its lowest object; the rule on its left side runs its whole height.
+    const double bandHeight = 6 + growth + 5 + 5;
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Riga")).at(0)->rect.height(), bandHeight));
+    // The second letter prints right under it, with the design's height.
+    const PreparedItem *second = itemsOf(r, 0, QStringLiteral("Nome")).at(1);
+    QCOMPARE(second->text, QStringLiteral("Anna Bianchi"));
+    QVERIFY(near(second->rect.top(), 28 + bandHeight));
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Riga")).at(1)->rect.height(), 26));
+}
+
+void TestBandFlow::bandThatDoesNotFitGoesOnWithItsHeader()
+{
+    const Report layout = fixture(QStringLiteral("stretch.fr3"));
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    // Body: 277 mm less 8 of footer, less 18 of headers: 251 mm, nine bands of 26 mm.
+    for (int i = 1; i <= 12; ++i)
+        letters.appendRow({QStringLiteral("Destinatario %1").arg(i), QStringLiteral("Via %1").arg(i)});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QCOMPARE(r.pages.size(), 2);
+    QCOMPARE(itemsOf(r, 0, QStringLiteral("Nome")).size(), 9);
+    // The last band on page 1 ends above the footer.
+    QVERIFY(itemsOf(r, 0, QStringLiteral("Nome")).last()->rect.top() + 26 <= 297 - 10 - 8 + 0.01);
+    // Page 2: page header, the header again, then the tenth letter.
+    QVERIFY(near(itemOf(r, 1, QStringLiteral("Intestazione"))->rect.top(), 10));
+    QVERIFY(near(itemOf(r, 1, QStringLiteral("Colonne"))->rect.top(), 20));
+    QCOMPARE(itemOf(r, 1, QStringLiteral("Nome"))->text, QStringLiteral("Destinatario 10"));
+    QVERIFY(near(itemOf(r, 1, QStringLiteral("Nome"))->rect.top(), 28));
+    QCOMPARE(itemOf(r, 1, QStringLiteral("Pagina"))->text, QStringLiteral("Pagina 2 di 2"));
+    QVERIFY(near(itemOf(r, 1, QStringLiteral("Pagina"))->rect.top(), 297 - 10 - 8));
+}
+
+void TestBandFlow::groupsWithCountAndSum()
+{
+    const Report layout = fixture(QStringLiteral("groups.fr3"));
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("AssegnoEuro")});
+    letters.setRows({{QStringLiteral("Comune di Forlì"), QStringLiteral("Mario Rossi"), 10.5},
+                     {QStringLiteral("Comune di Forlì"), QStringLiteral("Anna Bianchi"), 1200.0},
+                     {QStringLiteral("Comune di Forlì"), QStringLiteral("Luca Verdi"), QVariant()},
+                     {QStringLiteral("Studio Neri"), QStringLiteral("Paola Gialli"), 4.25}});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QStringList printed;
+    for (const QString &t : textsOf(r, 0))
+        if (!t.startsWith(QLatin1String("Destinatario")) && !t.startsWith(QLatin1String("Importo")))
+            printed << t;
+    QCOMPARE(printed, QStringList({
+        QStringLiteral("Mittente=Comune di Forlì"),
+        QStringLiteral("Conteggio=3 lettere"), QStringLiteral("Somma=1.210,50"), QStringLiteral("Massimo=1200"),
+        QStringLiteral("Mittente=Studio Neri"),
+        QStringLiteral("Conteggio=1 lettere"), QStringLiteral("Somma=4,25"), QStringLiteral("Massimo=4,25"),
+        QStringLiteral("Totale=Totale: 4 lettere, 1214,75 euro, media 404,916666666667 4,25 1"),
+        QStringLiteral("Progressivo=1214,75")}));
+    // The group footer sits right under the group's last row: 10 + 8 + 3 x 6 mm.
+    QVERIFY(near(itemOf(r, 0, QStringLiteral("Conteggio"))->rect.top(), 36));
+}
+
+void TestBandFlow::detailsWithTheirHeaderAfterTheMaster()
+{
+    const Report layout = fixture(QStringLiteral("masterdetail.fr3"));
+    ListDataSet senders(QStringLiteral("Mittenti"), {QStringLiteral("Mittente")});
+    senders.setRows({{QStringLiteral("Comune di Forlì")}, {QStringLiteral("Studio Neri")}, {QStringLiteral("Nessuno")}});
+    LettersOfSender letters(senders, {{QStringLiteral("Comune di Forlì"), QStringLiteral("Mario Rossi"), 1},
+                                      {QStringLiteral("Studio Neri"), QStringLiteral("Paola Gialli"), 2},
+                                      {QStringLiteral("Comune di Forlì"), QStringLiteral("Anna Bianchi"), 0},
+                                      {QStringLiteral("Comune di Forlì"), QStringLiteral("Luca Verdi"), 3}});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&senders);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    // The detail's header and footer go with each sender that has letters;
+    // the filter leaves out the letter without an amount.
+    QCOMPARE(textsOf(r, 0), QStringList({
+        QStringLiteral("Mittente=Comune di Forlì"), QStringLiteral("Intestazione=Lettere di Comune di Forlì"),
+        QStringLiteral("Lettera=Mario Rossi"), QStringLiteral("Lettera=Luca Verdi"), QStringLiteral("Conta=2 lettere"),
+        QStringLiteral("Mittente=Studio Neri"), QStringLiteral("Intestazione=Lettere di Studio Neri"),
+        QStringLiteral("Lettera=Paola Gialli"), QStringLiteral("Conta=1 lettere"),
+        QStringLiteral("Mittente=Nessuno"),
+        QStringLiteral("Fine=Mittenti: 3")}));
+    // One below the other: master 8 mm, header 6, rows 5, footer 5.
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Lettera")).at(1)->rect.top(), 10 + 8 + 6 + 5));
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Mittente")).at(1)->rect.top(), 10 + 8 + 6 + 5 + 5 + 5));
+}
+
+QTEST_MAIN(TestBandFlow)
+#include "BandFlowTest.moc"
