@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace velmora::report {
@@ -144,6 +145,7 @@ struct BandRules
     bool reprintOnNewPage = false;
     bool printOnFirstPage = true;
     bool printOnLastPage = true;
+    bool hasSubreport = false;
     QString filter;
 
     explicit BandRules(const Band &b)
@@ -155,6 +157,8 @@ struct BandRules
         printOnFirstPage = boolAttribute(b.attributes, QStringLiteral("PrintOnFirstPage"), true);
         printOnLastPage = boolAttribute(b.attributes, QStringLiteral("PrintOnLastPage"), true);
         filter = b.attributes.value(QStringLiteral("Filter")).trimmed();
+        for (const ReportObject &o : b.objects)
+            hasSubreport = hasSubreport || o.className == QLatin1String("TfrxSubreport");
     }
 };
 
@@ -192,6 +196,9 @@ private:
     void runData(const DataPlan &d);
     bool rowPasses(const Band *band);
     void newPage();
+    // The next page, except inside a subreport, which flows within its box.
+    void breakPage();
+    void emitSubreport(const ReportObject &o, const QRectF &rect, QList<PreparedItem> *into);
     void finishPage(bool lastPage = false);
     void printBand(const Band *band, bool allowBreak = true);
     BandContent contentOf(const Band *band);
@@ -235,6 +242,9 @@ private:
     int m_column = 0;
     int m_line = 0;
     QList<const Band *> m_reprint; // headers printed again at the top of each new page
+    QList<PreparedItem> *m_subItems = nullptr; // a subreport being prepared: where its items go
+    int m_subDepth = 0;
+    double m_subBottom = 0; // the lowest end of the subreports of the band being laid out
 
     QHash<const ReportObject *, int> m_objectIndex;
     QHash<const ReportObject *, CompiledText> m_compiled;
@@ -335,8 +345,7 @@ void PreparePass::addError(const QString &objectName, const QString &message)
 int PreparePass::run()
 {
     collectTotals();
-    // A page that a subreport shows is printed inside it, not on its own;
-    // subreports themselves are not drawn yet, so such pages are left out.
+    // A page that a subreport shows is printed inside it, not on its own.
     QSet<QString> subreportPages;
     for (const ReportPage &page : m_report.pages) {
         const auto collect = [&](const ReportObject &o) {
@@ -472,8 +481,7 @@ void PreparePass::runData(const DataPlan &d)
         ++printed;
         m_line = printed;
         if (printed > 1 && band->startNewPage) {
-            finishPage();
-            newPage();
+            breakPage();
         }
         if (printed == 1 && d.header)
             printBand(d.header);
@@ -519,8 +527,7 @@ void PreparePass::runData(const DataPlan &d)
             // The last row and the footer on one page.
             const double need = band->height + d.footer->height;
             if (m_pageHasBody && m_y + need > m_bodyBottom + epsilon) {
-                finishPage();
-                newPage();
+                breakPage();
             }
         }
         printBand(band);
@@ -595,6 +602,79 @@ void PreparePass::newPage()
     m_pageHasBody = hadTitle;
 }
 
+void PreparePass::breakPage()
+{
+    if (m_subItems)
+        return;
+    finishPage();
+    newPage();
+}
+
+// A subreport prints its page's bands inside its own box, one below the
+// other from the box's top, with their own data; the band holding it grows
+// to the end of what it printed.
+void PreparePass::emitSubreport(const ReportObject &o, const QRectF &rect, QList<PreparedItem> *into)
+{
+    const QString pageName = o.attributes.value(QStringLiteral("Page"));
+    const ReportPage *page = nullptr;
+    for (const ReportPage &p : m_report.pages)
+        if (p.name.compare(pageName, Qt::CaseInsensitive) == 0)
+            page = &p;
+    if (!page) {
+        addError(o.name, QStringLiteral("la pagina \"%1\" del sottoreport non esiste").arg(pageName));
+        return;
+    }
+    if (m_subDepth >= 4) {
+        addError(o.name, QStringLiteral("sottoreport annidati troppo a fondo"));
+        return;
+    }
+    const PagePlan plan = planPage(*page);
+    const PagePlan *savedPlan = m_plan;
+    const double savedY = m_y;
+    const double savedBottom = m_bodyBottom;
+    const bool savedBody = m_pageHasBody;
+    const bool savedFrame = m_inPageFrame;
+    const Band *savedColumnBand = m_columnBand;
+    const int savedColumn = m_column;
+    const QList<const Band *> savedReprint = m_reprint;
+    QList<PreparedItem> *savedItems = m_subItems;
+    QList<PreparedItem> items;
+    m_subItems = &items;
+    ++m_subDepth;
+    m_plan = &plan;
+    m_y = 0;
+    m_bodyBottom = std::numeric_limits<double>::max();
+    m_pageHasBody = true;
+    m_inPageFrame = false;
+    m_columnBand = nullptr;
+    m_column = 0;
+    m_reprint.clear();
+    if (plan.title)
+        printBand(plan.title, false);
+    for (const std::shared_ptr<DataPlan> &m : plan.masters)
+        runData(*m);
+    if (plan.summary)
+        printBand(plan.summary, false);
+    closeColumns();
+    const double height = m_y;
+    --m_subDepth;
+    m_subItems = savedItems;
+    m_plan = savedPlan;
+    m_y = savedY;
+    m_bodyBottom = savedBottom;
+    m_pageHasBody = savedBody;
+    m_inPageFrame = savedFrame;
+    m_columnBand = savedColumnBand;
+    m_column = savedColumn;
+    m_reprint = savedReprint;
+    for (PreparedItem item : items) {
+        item.rect.translate(rect.topLeft());
+        into->append(item);
+    }
+    // What the band must hold: the subreport's box, or what it printed if taller.
+    m_subBottom = std::max(m_subBottom, rect.top() + std::max(rect.height(), height));
+}
+
 void PreparePass::finishPage(bool lastPage)
 {
     if (!m_pageOpen)
@@ -638,8 +718,7 @@ void PreparePass::printBand(const Band *band, bool allowBreak)
             closeColumns();
         m_columnBand = band;
         if (m_column == 0 && allowBreak && m_pageHasBody && m_y + band->height > m_bodyBottom + epsilon) {
-            finishPage();
-            newPage();
+            breakPage();
             m_columnBand = band;
         }
         const double pitch = (band->columnWidth > 0 ? band->columnWidth : band->width / band->columns)
@@ -656,21 +735,19 @@ void PreparePass::printBand(const Band *band, bool allowBreak)
     closeColumns();
     const BandRules &r = rules(band);
     if (band->startNewPage && !band->isDataBand() && allowBreak && m_pageHasBody) {
-        finishPage();
-        newPage();
+        breakPage();
     }
     // The counting pass needs the content only when the band can grow.
     BandContent content;
     content.height = band->height;
-    if (!m_dry || r.stretched)
+    if (!m_dry || r.stretched || r.hasSubreport)
         content = contentOf(band);
     // A band that does not fit goes to the next page, unless the page has
     // nothing but its header: then it stays, and what passes the paper's
     // edge is cut. A band kept with its child takes the child's room too.
     const double need = content.height + (r.keepChild ? childHeight(band) : 0);
     if (allowBreak && m_pageHasBody && m_y + need > m_bodyBottom + epsilon) {
-        finishPage();
-        newPage();
+        breakPage();
         // Page numbers and the like are as on the new page.
         if (!m_dry && !content.items.isEmpty())
             content = contentOf(band);
@@ -700,10 +777,22 @@ BandContent PreparePass::contentOf(const Band *band)
 {
     BandContent content;
     content.height = band->height;
-    for (const ReportObject &o : band->objects)
+    const double savedSubBottom = m_subBottom;
+    m_subBottom = 0;
+    QList<PreparedItem> subreports;
+    for (const ReportObject &o : band->objects) {
+        if (o.className == QLatin1String("TfrxSubreport")) {
+            if (o.visible)
+                emitSubreport(o, QRectF(o.left, o.top, o.width, o.height), &subreports);
+            continue;
+        }
         emitObject(o, &content.items, &content.sources);
+    }
     if (rules(band).stretched)
         stretch(band, content);
+    content.height = std::max(content.height, m_subBottom);
+    m_subBottom = savedSubBottom;
+    content.items.append(subreports);
     return content;
 }
 
@@ -774,8 +863,8 @@ void PreparePass::stretch(const Band *band, BandContent &content)
 void PreparePass::place(const Band *band, const BandContent &content, double y, double x)
 {
     const ReportPage &page = *m_plan->page;
-    const double x0 = page.leftMargin + x;
-    const double y0 = page.topMargin + y;
+    const double x0 = m_subItems ? x : page.leftMargin + x;
+    const double y0 = m_subItems ? y : page.topMargin + y;
     if (band->fillColor != ReportColor::none || band->frame.sides != 0) {
         // The band's own fill and frame, drawn under its objects.
         ReportObject box;
@@ -798,7 +887,18 @@ void PreparePass::place(const Band *band, const BandContent &content, double y, 
             m_out->objects.append(box);
             index = int(m_out->objects.size()) - 1;
         }
-        m_out->pages.last().items.append({QRectF(x0, y0, band->width, content.height), index, {}});
+        const PreparedItem under{QRectF(x0, y0, band->width, content.height), index, {}};
+        if (m_subItems)
+            m_subItems->append(under);
+        else
+            m_out->pages.last().items.append(under);
+    }
+    if (m_subItems) {
+        for (PreparedItem item : content.items) {
+            item.rect.translate(x0, y0);
+            m_subItems->append(item);
+        }
+        return;
     }
     placeItems(content.items, x0, y0);
 }

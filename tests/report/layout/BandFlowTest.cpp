@@ -49,24 +49,23 @@ bool near(double a, double b)
     return qAbs(a - b) < 0.01;
 }
 
-// The letters of one sender, as a detail dataset follows its master.
-class LettersOfSender : public ReportDataSet
+// The rows that belong to the master's current row (their first field
+// equals the master's key), as a detail dataset follows its master.
+class RowsOfMaster : public ReportDataSet
 {
 public:
-    LettersOfSender(const ListDataSet &senders, const QList<QVariantList> &letters)
-        : m_senders(senders), m_letters(letters) {}
-    QString name() const override { return QStringLiteral("Lettere"); }
-    QStringList fieldNames() const override
-    {
-        return {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("Importo")};
-    }
+    RowsOfMaster(const QString &name, const QStringList &fields, const ListDataSet &master, const QString &key,
+                 const QList<QVariantList> &rows)
+        : m_name(name), m_fields(fields), m_master(master), m_key(key), m_all(rows) {}
+    QString name() const override { return m_name; }
+    QStringList fieldNames() const override { return m_fields; }
     void first() override
     {
-        QVariant sender;
-        m_senders.value(QStringLiteral("Mittente"), sender);
+        QVariant key;
+        m_master.value(m_key, key);
         m_rows.clear();
-        for (const QVariantList &row : m_letters)
-            if (row.at(0) == sender)
+        for (const QVariantList &row : m_all)
+            if (row.at(0) == key)
                 m_rows.append(row);
         m_at = 0;
     }
@@ -82,8 +81,11 @@ public:
     }
 
 private:
-    const ListDataSet &m_senders;
-    QList<QVariantList> m_letters;
+    QString m_name;
+    QStringList m_fields;
+    const ListDataSet &m_master;
+    QString m_key;
+    QList<QVariantList> m_all;
     QList<QVariantList> m_rows;
     qsizetype m_at = 0;
 };
@@ -99,6 +101,7 @@ private slots:
     void bandThatDoesNotFitGoesOnWithItsHeader();
     void groupsWithCountAndSum();
     void detailsWithTheirHeaderAfterTheMaster();
+    void subreportInsideABand();
 };
 
 void TestBandFlow::longAddressStretchesAndShifts()
@@ -205,10 +208,13 @@ void TestBandFlow::detailsWithTheirHeaderAfterTheMaster()
     const Report layout = fixture(QStringLiteral("masterdetail.fr3"));
     ListDataSet senders(QStringLiteral("Mittenti"), {QStringLiteral("Mittente")});
     senders.setRows({{QStringLiteral("Comune di Forlì")}, {QStringLiteral("Studio Neri")}, {QStringLiteral("Nessuno")}});
-    LettersOfSender letters(senders, {{QStringLiteral("Comune di Forlì"), QStringLiteral("Mario Rossi"), 1},
-                                      {QStringLiteral("Studio Neri"), QStringLiteral("Paola Gialli"), 2},
-                                      {QStringLiteral("Comune di Forlì"), QStringLiteral("Anna Bianchi"), 0},
-                                      {QStringLiteral("Comune di Forlì"), QStringLiteral("Luca Verdi"), 3}});
+    RowsOfMaster letters(QStringLiteral("Lettere"),
+                         {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("Importo")},
+                         senders, QStringLiteral("Mittente"),
+                         {{QStringLiteral("Comune di Forlì"), QStringLiteral("Mario Rossi"), 1},
+                          {QStringLiteral("Studio Neri"), QStringLiteral("Paola Gialli"), 2},
+                          {QStringLiteral("Comune di Forlì"), QStringLiteral("Anna Bianchi"), 0},
+                          {QStringLiteral("Comune di Forlì"), QStringLiteral("Luca Verdi"), 3}});
     ReportPreparer preparer(layout);
     preparer.addDataSet(&senders);
     preparer.addDataSet(&letters);
@@ -226,6 +232,40 @@ void TestBandFlow::detailsWithTheirHeaderAfterTheMaster()
     // One below the other: master 8 mm, header 6, rows 5, footer 5.
     QVERIFY(near(itemsOf(r, 0, QStringLiteral("Lettera")).at(1)->rect.top(), 10 + 8 + 6 + 5));
     QVERIFY(near(itemsOf(r, 0, QStringLiteral("Mittente")).at(1)->rect.top(), 10 + 8 + 6 + 5 + 5 + 5));
+}
+
+void TestBandFlow::subreportInsideABand()
+{
+    const Report layout = fixture(QStringLiteral("subreport.fr3"));
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("NumRaccomandata"), QStringLiteral("Destinatario")});
+    letters.setRows({{QStringLiteral("R1"), QStringLiteral("Mario Rossi")}, {QStringLiteral("R2"), QStringLiteral("Anna Bianchi")}});
+    RowsOfMaster services(QStringLiteral("Servizi"), {QStringLiteral("NumRaccomandata"), QStringLiteral("Servizio")}, letters,
+                          QStringLiteral("NumRaccomandata"),
+                          {{QStringLiteral("R1"), QStringLiteral("Ricevuta di ritorno")},
+                           {QStringLiteral("R1"), QStringLiteral("Assicurata")},
+                           {QStringLiteral("R1"), QStringLiteral("Contrassegno")},
+                           {QStringLiteral("R2"), QStringLiteral("Posta prioritaria")}});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    preparer.addDataSet(&services);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    // Page2 prints only inside the subreport.
+    QCOMPARE(r.pages.size(), 1);
+    QCOMPARE(textsOf(r, 0), QStringList({
+        QStringLiteral("Destinatario=Mario Rossi"), QStringLiteral("Servizio=Ricevuta di ritorno"),
+        QStringLiteral("Servizio=Assicurata"), QStringLiteral("Servizio=Contrassegno"),
+        QStringLiteral("Destinatario=Anna Bianchi"), QStringLiteral("Servizio=Posta prioritaria"),
+        QStringLiteral("Fine=Fine elenco")}));
+    // The services start at the subreport's box (100, 2 mm into the band) and go down 5 mm each.
+    const QList<const PreparedItem *> lines = itemsOf(r, 0, QStringLiteral("Servizio"));
+    QVERIFY(near(lines.at(0)->rect.left(), 10 + 100));
+    QVERIFY(near(lines.at(0)->rect.top(), 10 + 2));
+    QVERIFY(near(lines.at(2)->rect.top(), 10 + 2 + 10));
+    // The band grows to hold them: the next letter starts below the third service.
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Destinatario")).at(1)->rect.top(), 10 + 2 + 15));
+    // A band with room enough keeps its own height (10 mm).
+    QVERIFY(near(itemOf(r, 0, QStringLiteral("Fine"))->rect.top(), 10 + 17 + 10));
 }
 
 QTEST_MAIN(TestBandFlow)
