@@ -203,8 +203,21 @@ void TestCli::modelloSummaryAndSave()
     QVERIFY(r.out.contains(QStringLiteral("Pagine di stampa: 2")));
     QVERIFY(r.out.contains(QStringLiteral("Bande: 4, oggetti: 8")));
     QVERIFY(r.out.contains(QStringLiteral("Script: presente (conservato, non eseguito)")));
-    QVERIFY(r.out.contains(QStringLiteral("TfrxBarCodeView (1)")));
     QVERIFY(r.out.contains(QStringLiteral("TfrxDialogPage (1)")));
+    // Barcodes and subreports print; what does not is listed by kind, with counts.
+    QVERIFY(!r.out.contains(QStringLiteral("TfrxBarCodeView")));
+    QVERIFY(r.out.contains(QStringLiteral("Non stampato o non applicato:\n")));
+    QVERIFY(r.out.contains(QStringLiteral("  elemento TfrxDialogPage: 1\n")));
+    QVERIFY(r.out.contains(QStringLiteral("  script non eseguito (ScriptText): 1\n")));
+
+    // Printing says the same in one line.
+    const QString pdf = dir.filePath(QStringLiteral("stampa.pdf"));
+    const Run p = run({QStringLiteral("stampa"), QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck"),
+                       QStringLiteral("--pdf"), pdf, QStringLiteral("--modello"), source});
+    QVERIFY2(p.exitCode == 0, qPrintable(p.err));
+    const QStringList lines = p.out.split(QLatin1Char('\n')).filter(QStringLiteral("Parti del modello non stampate: "));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral("elemento TfrxDialogPage (1)")), qPrintable(lines.first()));
     QFile a(source), b(copy);
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     QCOMPARE(b.readAll(), a.readAll());

@@ -6,6 +6,7 @@
 #include "letters/Raccomanda.h"
 #include "report/builtin/BuiltinLayouts.h"
 #include "report/fr3/Fr3Reader.h"
+#include "report/layout/LeftOut.h"
 #include "report/layout/PageSetup.h"
 #include "report/layout/ReportDataSet.h"
 #include "report/layout/ReportPreparer.h"
@@ -149,6 +150,9 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     out << "Stampate " << letters.recordCount() << " raccomandate su " << prepared.pages.size()
         << " pagine in " << QFileInfo(pdfPath).fileName() << "\n";
+    const QString leftOut = report::LeftOut::summary(report::LeftOut::find(layout));
+    if (!leftOut.isEmpty())
+        out << "Parti del modello non stampate: " << leftOut << "\n";
     if (!errors.isEmpty()) {
         err << report::ReportErrors::message(errors) << "\n";
         return cli::Failed;
