@@ -85,15 +85,11 @@ double numberAttribute(const ReportObject &o, const char *name, double fallback)
     return fallback;
 }
 
-// Barcodes keep their attributes as read; the font of the text under the bars is among them.
+// The text under the bars: the barcode's font, centred, without gaps.
 ReportObject textLook(const ReportObject &o)
 {
     ReportObject look;
     look.font = o.font;
-    look.font.name = o.attributes.value(QStringLiteral("Font.Name"), look.font.name);
-    look.font.height = int(numberAttribute(o, "Font.Height", look.font.height));
-    look.font.style = int(numberAttribute(o, "Font.Style", look.font.style));
-    look.font.color = qint64(numberAttribute(o, "Font.Color", double(look.font.color)));
     look.gapX = 0;
     look.gapY = 0;
     look.wordWrap = false;
