@@ -7,7 +7,6 @@
 #include "report/paint/TextLayout.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <zint.h>
 
@@ -255,13 +254,15 @@ void Barcode::paint(QPainter &p, const QRectF &box, const ReportObject &o, const
         p.rotate(90);
         std::swap(w, h);
     }
-    QPainterPath bars;
-    for (const QRectF &r : barRects(QSizeF(w, h), o, symbol))
-        bars.addRect(r);
     QColor color = ReportColor::toQColor(qint64(numberAttribute(o, "ColorBar", 0)));
     if (!color.isValid())
         color = Qt::black;
-    p.fillPath(bars, color);
+    // One call with every bar: the PDF gets a rectangle operator per bar.
+    const QList<QRectF> bars = barRects(QSizeF(w, h), o, symbol);
+    p.setPen(Qt::NoPen);
+    p.setBrush(color);
+    p.drawRects(bars.constData(), int(bars.size()));
+    p.setBrush(Qt::NoBrush);
     if (!symbol.square && symbol.rows == 1 && boolAttribute(o, "ShowText", true)) {
         const ReportObject look = textLook(o);
         const double textHeight = TextLayout::ascentMm(look) + TextLayout::descentMm(look);

@@ -22,6 +22,13 @@ public:
         double width = 0;
     };
 
+    // How much wider than the room inside its box's gaps a line may be and
+    // still be kept whole: a one-line text, or a single word, that much wider
+    // is not wrapped or cut. The template's designer saw it fit with the
+    // metrics of another system; labels of real templates come out up to
+    // 0.95 mm wider here, while texts that really wrap are several mm wider.
+    static constexpr double wrapToleranceMm = 1.0;
+
     // Every line the text breaks into (before cutting to the box's height).
     static QStringList breakLines(const QString &text, const ReportObject &look, double widthMm);
     // The lines that print, placed. boxWidth/boxHeight in mm (for rotated

@@ -2,6 +2,7 @@
 #include "report/fr3/Fr3Reader.h"
 #include "report/layout/ListDataSet.h"
 #include "report/layout/ReportPreparer.h"
+#include "report/model/Units.h"
 #include "report/paint/Barcode.h"
 #include "report/paint/PagePainter.h"
 #include "report/paint/PdfExporter.h"
@@ -77,6 +78,8 @@ private slots:
     void framesFillsLinesAndPictures();
     void pdfKeepsPageSizes();
     void barcodesDecodeFromThePdf();
+    void labelALittleTooWideStaysWhole_data();
+    void labelALittleTooWideStaysWhole();
     void samplesPrepareAndPaint_data();
     void samplesPrepareAndPaint();
 };
@@ -239,6 +242,38 @@ void TestPaint::barcodesDecodeFromThePdf()
     decoded.sort();
     QCOMPARE(decoded, QStringList({QStringLiteral("CODE-128:123456789012"), QStringLiteral("CODE-39:RACC-42"),
                                    QStringLiteral("I2/5:123456789012"), QStringLiteral("QR-Code:Mario Rossi, Forlì")}));
+}
+
+void TestPaint::labelALittleTooWideStaysWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("excess"); // mm beyond the room inside the gaps
+    QTest::addColumn<int>("lines");
+    QTest::newRow("two words, 0.3 mm") << QStringLiteral("Inscrição Municipal:") << 0.3 << 1;
+    QTest::newRow("two words, 0.95 mm") << QStringLiteral("Inscrição Municipal:") << 0.95 << 1;
+    QTest::newRow("one word, 0.9 mm") << QStringLiteral("Nominees") << 0.9 << 1;
+    QTest::newRow("two words, 3 mm") << QStringLiteral("Inscrição Municipal:") << 3.0 << 2;
+    QTest::newRow("one word, 3 mm") << QStringLiteral("Nominees") << 3.0 << 2;
+}
+
+void TestPaint::labelALittleTooWideStaysWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(double, excess);
+    QFETCH(int, lines);
+    ReportObject label;
+    label.font.height = -11;
+    const double gaps = 2 * Units::toMm(label.gapX);
+    const double width = TextLayout::textWidthMm(text, label) - excess + gaps;
+    const QStringList broken = TextLayout::breakLines(text, label, width - gaps);
+    QCOMPARE(broken.size(), lines);
+    if (lines == 1) {
+        // Kept whole, and inside the box: it moves into the gaps instead of past the edge.
+        const QList<TextLayout::Line> placed = TextLayout::layout(text, label, width, 5);
+        QCOMPARE(placed.size(), 1);
+        QVERIFY(placed.first().x >= 0);
+        QVERIFY(placed.first().x + placed.first().width <= width + 1e-9);
+    }
 }
 
 void TestPaint::samplesPrepareAndPaint_data()
