@@ -66,14 +66,6 @@ void objectLeftOut(const ReportObject &o, QMap<QString, int> *out)
         return;
     }
     frameAndText(o.attributes, out);
-    if (isTrue(o.attributes, "AllowHTMLTags"))
-        ++(*out)[QStringLiteral("testo HTML (AllowHTMLTags)")];
-    if (o.attributes.value(QStringLiteral("HAlign")) == QLatin1String("haBlock"))
-        ++(*out)[QStringLiteral("testo giustificato (haBlock)")];
-    if (o.rotation % 90 != 0)
-        ++(*out)[QStringLiteral("testo ruotato di un angolo non retto (Rotation)")];
-    if (o.attributes.value(QStringLiteral("Frame.Style")) == QLatin1String("fsDouble"))
-        ++(*out)[QStringLiteral("cornice doppia (fsDouble)")];
     if (o.type == ReportObject::Type::Picture
         && (!o.attributes.value(QStringLiteral("DataField")).isEmpty()
             || !o.attributes.value(QStringLiteral("FileLink")).isEmpty()))

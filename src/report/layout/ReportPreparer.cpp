@@ -7,6 +7,7 @@
 #include "report/fr3/Fr3Values.h"
 #include "report/layout/ReportTotals.h"
 #include "report/paint/Barcode.h"
+#include "report/paint/RichText.h"
 #include "report/paint/TextLayout.h"
 
 #include <QHash>
@@ -814,7 +815,9 @@ void PreparePass::stretch(const Band *band, BandContent &content)
         if (mode[i].first == Stretch::ToText
             && (look.type == ReportObject::Type::Memo || look.type == ReportObject::Type::SysMemo)) {
             const int turn = ((look.rotation % 360) + 360) % 360;
-            if (turn == 0 || turn == 180)
+            if (RichText::applies(look))
+                items[i].rect.setHeight(RichText::heightFor(items.at(i).text, look, items.at(i).rect.width()));
+            else if (turn == 0 || turn == 180)
                 items[i].rect.setHeight(TextLayout::heightFor(items.at(i).text, look, items.at(i).rect.width()));
         }
     }
@@ -926,7 +929,7 @@ int PreparePass::objectIndex(const ReportObject &o)
     ReportObject copy = o;
     // The look only: what the template carries for saving is not needed,
     // except by barcodes, whose options stay in their attributes.
-    if (!Barcode::isBarcode(o))
+    if (!Barcode::isBarcode(o) && !RichText::applies(o))
         copy.attributes = AttributeList();
     copy.children.clear();
     if (!o.styleName.isEmpty()) {

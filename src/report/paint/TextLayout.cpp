@@ -76,6 +76,12 @@ double TextLayout::heightFor(const QString &text, const ReportObject &look, doub
 
 QStringList TextLayout::breakLines(const QString &text, const ReportObject &look, double widthMm)
 {
+    return breakLines(text, look, widthMm, nullptr);
+}
+
+QStringList TextLayout::breakLines(const QString &text, const ReportObject &look, double widthMm,
+                                   QList<bool> *paragraphEnds)
+{
     const QFontMetricsF &fm = metricsFor(look.font);
     const double avail = widthMm * FontResolver::unitsPerMm + 0.5; // half a hundredth of tolerance
     const double tolerance = wrapToleranceMm * FontResolver::unitsPerMm;
@@ -83,6 +89,12 @@ QStringList TextLayout::breakLines(const QString &text, const ReportObject &look
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
     const QStringList paragraphs = text.split(breaks);
     for (const QString &paragraph : paragraphs) {
+        if (paragraphEnds) {
+            while (paragraphEnds->size() < lines.size())
+                paragraphEnds->append(false);
+            if (!lines.isEmpty())
+                paragraphEnds->last() = true;
+        }
         if (!look.wordWrap || paragraph.isEmpty() || advance(fm, paragraph) <= avail + tolerance) {
             lines.append(paragraph);
             continue;
@@ -125,6 +137,12 @@ QStringList TextLayout::breakLines(const QString &text, const ReportObject &look
         if (started)
             lines.append(current);
     }
+    if (paragraphEnds) {
+        while (paragraphEnds->size() < lines.size())
+            paragraphEnds->append(false);
+        if (!lines.isEmpty())
+            paragraphEnds->last() = true;
+    }
     return lines;
 }
 
@@ -141,7 +159,8 @@ QList<TextLayout::Line> TextLayout::layout(const QString &text, const ReportObje
     const double fontHeight = (fm.ascent() + fm.descent()) / FontResolver::unitsPerMm;
     const double lineHeight = fontHeight + Units::toMm(look.lineSpacing);
 
-    const QStringList lines = breakLines(text, look, boxWidth - 2 * gapX);
+    QList<bool> paragraphEnds;
+    const QStringList lines = breakLines(text, look, boxWidth - 2 * gapX, &paragraphEnds);
     // Only lines that wholly fit the box's height print; a box too low for
     // even one line still shows its first line, cut by the box.
     int count = 0;
@@ -178,6 +197,8 @@ QList<TextLayout::Line> TextLayout::layout(const QString &text, const ReportObje
         if (line.x + line.width > boxWidth)
             line.x = std::max(0.0, boxWidth - line.width);
         line.baseline = y0 + i * lineHeight + ascent;
+        line.justified = look.hAlign == ReportObject::HAlign::Block && !paragraphEnds.value(i, true)
+            && line.text.contains(QLatin1Char(' '));
         result.append(line);
     }
     return result;

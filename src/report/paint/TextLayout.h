@@ -20,6 +20,7 @@ public:
         double x = 0;        // left end of the line
         double baseline = 0; // from the box's top
         double width = 0;
+        bool justified = false; // spread to the box's width (not a paragraph's last line)
     };
 
     // How much wider than the room inside its box's gaps a line may be and
@@ -33,6 +34,9 @@ public:
     static QStringList breakLines(const QString &text, const ReportObject &look, double widthMm);
     // The lines that print, placed. boxWidth/boxHeight in mm (for rotated
     // text, the box as the text sees it).
+    // The same, telling for each line whether it ends its paragraph.
+    static QStringList breakLines(const QString &text, const ReportObject &look, double widthMm,
+                                  QList<bool> *paragraphEnds);
     static QList<Line> layout(const QString &text, const ReportObject &look, double boxWidth, double boxHeight);
     // The height a box of that width needs to show every line of the text,
     // its gaps included: what a box that stretches to its text grows to.

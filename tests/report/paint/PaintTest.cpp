@@ -5,6 +5,7 @@
 #include "report/model/Units.h"
 #include "report/paint/Barcode.h"
 #include "report/paint/PagePainter.h"
+#include "report/paint/RichText.h"
 #include "report/paint/PdfExporter.h"
 #include "report/paint/TextLayout.h"
 
@@ -78,6 +79,8 @@ private slots:
     void framesFillsLinesAndPictures();
     void pdfKeepsPageSizes();
     void barcodesDecodeFromThePdf();
+    void htmlBoldAndColour();
+    void justifiedLinesReachTheRightGap();
     void labelALittleTooWideStaysWhole_data();
     void labelALittleTooWideStaysWhole();
     void samplesPrepareAndPaint_data();
@@ -242,6 +245,83 @@ void TestPaint::barcodesDecodeFromThePdf()
     decoded.sort();
     QCOMPARE(decoded, QStringList({QStringLiteral("CODE-128:123456789012"), QStringLiteral("CODE-39:RACC-42"),
                                    QStringLiteral("I2/5:123456789012"), QStringLiteral("QR-Code:Mario Rossi, Forlì")}));
+}
+
+void TestPaint::htmlBoldAndColour()
+{
+    ReportObject memo;
+    memo.name = QStringLiteral("Avviso");
+    memo.font.height = -16;
+    memo.attributes.set(QStringLiteral("AllowHTMLTags"), QStringLiteral("True"));
+    const QString html = QStringLiteral("Raccomandata <b>urgente</b><br>per <font color=\"#FF0000\">Mario &amp; Anna</font>");
+    QVERIFY(RichText::applies(memo));
+    QCOMPARE(RichText::plainText(html, memo.font), QStringLiteral("Raccomandata urgente\nper Mario & Anna"));
+    const QList<RichText::Line> lines = RichText::layout(html, memo, 120, 20);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).fragments.size(), 2);
+    QVERIFY(!lines.at(0).fragments.at(0).font.bold());
+    QVERIFY(lines.at(0).fragments.at(1).font.bold());
+    QCOMPARE(lines.at(1).fragments.last().text, QStringLiteral("Anna"));
+    QCOMPARE(lines.at(1).fragments.last().font.color, qint64(0x0000FF)); // red as the template writes it
+
+    // Painted: red ink only where the name is, black elsewhere; bold is darker than plain.
+    PreparedReport r;
+    r.objects.append(memo);
+    PreparedPage page;
+    page.width = 140;
+    page.height = 30;
+    page.items.append({QRectF(10, 5, 120, 20), 0, html});
+    r.pages.append(page);
+    const QImage image = render(r, 0, 300);
+    const double pxPerMm = 300 / 25.4;
+    int red = 0, redAbove = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixel(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90) {
+                ++red;
+                redAbove += y < (5 + lines.at(1).baseline - 4) * pxPerMm;
+            }
+        }
+    QVERIFY(red > 100);
+    QCOMPARE(redAbove, 0);
+    const auto ink = [&](const RichText::Fragment &f, double baseline) {
+        int dark = 0;
+        for (int y = int((5 + baseline - 3) * pxPerMm); y < int((5 + baseline) * pxPerMm); ++y)
+            for (int x = int((10 + f.x) * pxPerMm); x < int((10 + f.x + f.width) * pxPerMm); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark / f.width;
+    };
+    QVERIFY(ink(lines.at(0).fragments.at(1), lines.at(0).baseline) > 1.2 * ink(lines.at(0).fragments.at(0), lines.at(0).baseline));
+}
+
+void TestPaint::justifiedLinesReachTheRightGap()
+{
+    ReportObject memo;
+    memo.name = QStringLiteral("Testo");
+    memo.hAlign = ReportObject::HAlign::Block;
+    const QString text = QStringLiteral("La presente raccomandata viene spedita con avviso di ricevimento e "
+                                        "contrassegno a carico del destinatario.");
+    PreparedReport r;
+    r.objects.append(memo);
+    PreparedPage page;
+    page.width = 100;
+    page.height = 40;
+    page.items.append({QRectF(10, 10, 60, 20), 0, text});
+    r.pages.append(page);
+    const QList<TextLayout::Line> lines = TextLayout::layout(text, memo, 60, 20);
+    QVERIFY(lines.size() >= 2);
+    QVERIFY(lines.first().justified);
+    QVERIFY(!lines.last().justified);
+    const QImage image = render(r, 0, 600);
+    const double gap = Units::toMm(memo.gapX);
+    // The first line ends at the right gap; the last one, left-aligned, short of it.
+    const double firstBase = 10 + lines.first().baseline;
+    const QRectF first = inkIn(image, QRectF(10, firstBase - 2.5, 60, 2.5));
+    QVERIFY2(qAbs(first.right() - (70 - gap)) < 0.25, qPrintable(QString::number(first.right())));
+    const double lastBase = 10 + lines.last().baseline;
+    const QRectF last = inkIn(image, QRectF(10, lastBase - 2.5, 60, 2.5));
+    QVERIFY(last.right() < 70 - gap - 2);
 }
 
 void TestPaint::labelALittleTooWideStaysWhole_data()
