@@ -86,19 +86,8 @@ QMap<QString, int> LeftOut::find(const Report &report)
     for (const ReportPage &page : report.pages) {
         const AttributeList &a = page.attributes;
         scriptEvents(a, &out);
-        if (isTrue(a, "EndlessHeight"))
-            ++out[QStringLiteral("pagina senza fine in altezza (EndlessHeight)")];
-        if (!a.value(QStringLiteral("BackPicture.PropData")).isEmpty() && !isFalse(a, "BackPictureVisible")
-            && !isFalse(a, "BackPicturePrintable"))
-            ++out[QStringLiteral("immagine di sfondo della pagina (BackPicture)")];
-        if (isTrue(a, "PrintOnPreviousPage"))
-            ++out[QStringLiteral("pagina stampata di seguito alla precedente (PrintOnPreviousPage)")];
-        if (isFalse(a, "TitleBeforeHeader"))
-            ++out[QStringLiteral("titolo sotto l'intestazione di pagina (TitleBeforeHeader)")];
         if (isTrue(a, "EndlessWidth"))
             ++out[QStringLiteral("pagina senza fine in larghezza (EndlessWidth)")];
-        if (isTrue(a, "MirrorMargins"))
-            ++out[QStringLiteral("margini speculari (MirrorMargins)")];
         if (number(a, "Columns") > 1)
             ++out[QStringLiteral("colonne della pagina (Columns)")];
         if (isTrue(a, "ResetPageNumbers"))

@@ -163,6 +163,31 @@ struct BandRules
     }
 };
 
+// What a report page's attributes say about its pages.
+struct PageRules
+{
+    bool endlessHeight = false;
+    bool mirrorMargins = false;
+    bool titleBeforeHeader = true;
+    bool printOnPreviousPage = false;
+    bool backPicture = false;
+
+    explicit PageRules(const ReportPage &p)
+    {
+        endlessHeight = boolAttribute(p.attributes, QStringLiteral("EndlessHeight"), false);
+        mirrorMargins = boolAttribute(p.attributes, QStringLiteral("MirrorMargins"), false);
+        titleBeforeHeader = boolAttribute(p.attributes, QStringLiteral("TitleBeforeHeader"), true);
+        printOnPreviousPage = boolAttribute(p.attributes, QStringLiteral("PrintOnPreviousPage"), false);
+        backPicture = !p.attributes.value(QStringLiteral("BackPicture.PropData")).isEmpty()
+            && boolAttribute(p.attributes, QStringLiteral("BackPictureVisible"), true)
+            && boolAttribute(p.attributes, QStringLiteral("BackPicturePrintable"), true);
+    }
+};
+
+// An endless page is as tall as what it holds: until it is finished it has
+// room without end.
+constexpr double endlessRoom = 100000;
+
 enum class Stretch { None, ToText, ToBand };
 enum class Shift { Always, WhenOverlapped, Never };
 
@@ -193,7 +218,9 @@ public:
 
 private:
     ReportDataSet *findDataSet(const QString &name) const;
-    void runPage(const ReportPage &page, bool lastPage);
+    void runPage(const ReportPage &page, bool lastPage, bool keepOpen);
+    double leftMargin() const;
+    void placeBackPicture();
     void runData(const DataPlan &d);
     bool rowPasses(const Band *band);
     void newPage();
@@ -229,6 +256,7 @@ private:
     int m_totalPages;
 
     const PagePlan *m_plan = nullptr;
+    std::shared_ptr<PageRules> m_pageRules;
     const Band *m_pendingTitle = nullptr;
     int m_pageCount = 0;
     bool m_pageOpen = false;
@@ -364,28 +392,83 @@ int PreparePass::run()
         if (!subreportPages.contains(page.name.toLower()))
             pages.append(&page);
     }
-    for (const ReportPage *page : pages)
-        runPage(*page, page == pages.last());
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        // A page that prints on the previous one finds it still open.
+        const bool nextContinues = i + 1 < pages.size() && PageRules(*pages.at(i + 1)).printOnPreviousPage;
+        runPage(*pages.at(i), i + 1 == pages.size(), nextContinues);
+    }
     return m_pageCount;
 }
 
-void PreparePass::runPage(const ReportPage &page, bool lastPage)
+void PreparePass::runPage(const ReportPage &page, bool lastPage, bool keepOpen)
 {
     const PagePlan plan = planPage(page);
     m_plan = &plan;
+    m_pageRules = std::make_shared<PageRules>(page);
     m_pageWidth = page.paperWidth;
     m_pageHeight = page.paperHeight;
-    m_areaHeight = page.paperHeight - page.topMargin - page.bottomMargin;
-    m_pageOpen = false;
-    // The report title opens the first page, above the page header.
-    m_pendingTitle = plan.title;
-    newPage();
+    m_areaHeight = m_pageRules->endlessHeight ? endlessRoom : page.paperHeight - page.topMargin - page.bottomMargin;
+    if (m_pageOpen && m_pageRules->printOnPreviousPage) {
+        // Go on below what the previous report page printed.
+        if (plan.title)
+            printBand(plan.title);
+    } else {
+        m_pageOpen = false;
+        // The report title opens the first page (above the page header unless the page says otherwise).
+        m_pendingTitle = plan.title;
+        newPage();
+    }
     for (const std::shared_ptr<DataPlan> &m : plan.masters)
         runData(*m);
     if (plan.summary)
         printBand(plan.summary);
-    finishPage(lastPage);
+    if (!keepOpen)
+        finishPage(lastPage);
     m_plan = nullptr;
+}
+
+// Mirrored margins: even pages take the right margin on the left.
+double PreparePass::leftMargin() const
+{
+    const ReportPage &page = *m_plan->page;
+    return m_pageRules && m_pageRules->mirrorMargins && m_pageCount % 2 == 0 ? page.rightMargin : page.leftMargin;
+}
+
+void PreparePass::placeBackPicture()
+{
+    const ReportPage &page = *m_plan->page;
+    const QString key = QStringLiteral("BackPicture:") + page.name;
+    int index = -1;
+    for (int i = 0; i < m_out->objects.size(); ++i) {
+        if (m_out->objects.at(i).sourceIndex == -3 && m_out->objects.at(i).name == key) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) {
+        ReportObject picture;
+        picture.type = ReportObject::Type::Picture;
+        picture.className = QStringLiteral("TfrxPictureView");
+        picture.name = key;
+        picture.sourceIndex = -3; // not a template object
+        picture.pictureStretched = true;
+        picture.pictureKeepAspectRatio = false;
+        QByteArray bytes;
+        QString className;
+        if (!Fr3Values::decodePicture(page.attributes.value(QStringLiteral("BackPicture.PropData")), &bytes, &className)) {
+            addError(page.name, QStringLiteral("immagine di sfondo non leggibile"));
+            return;
+        }
+        const QImage image = QImage::fromData(bytes);
+        if (image.isNull()) {
+            addError(page.name, QStringLiteral("immagine di sfondo non leggibile"));
+            return;
+        }
+        m_out->objects.append(picture);
+        index = int(m_out->objects.size()) - 1;
+        m_out->pictures.insert(index, image);
+    }
+    m_out->pages.last().items.append({QRectF(0, 0, page.paperWidth, page.paperHeight), index, {}});
 }
 
 const BandRules &PreparePass::rules(const Band *band)
@@ -575,24 +658,34 @@ void PreparePass::newPage()
     if (!m_dry) {
         PreparedPage p;
         p.width = page.paperWidth;
-        p.height = page.paperHeight;
+        p.height = m_pageRules && m_pageRules->endlessHeight ? endlessRoom : page.paperHeight;
         m_out->pages.append(p);
+        if (m_pageRules && m_pageRules->backPicture)
+            placeBackPicture();
         QList<PreparedItem> items;
         for (const ReportObject &o : page.objects)
             emitObject(o, &items, nullptr);
-        placeItems(items, page.leftMargin, page.topMargin);
+        placeItems(items, leftMargin(), page.topMargin);
         if (m_plan->overlay && m_plan->overlay->visible)
             place(m_plan->overlay, contentOf(m_plan->overlay), 0);
     }
+    const bool titleFirst = !m_pageRules || m_pageRules->titleBeforeHeader;
     bool hadTitle = false;
-    if (const Band *title = m_pendingTitle) {
-        m_pendingTitle = nullptr;
+    const Band *title = m_pendingTitle;
+    m_pendingTitle = nullptr;
+    if (title && titleFirst) {
         printBand(title, false);
         hadTitle = true;
     }
     m_inPageFrame = true;
     if (m_plan->pageHeader && (m_pageCount > 1 || rules(m_plan->pageHeader).printOnFirstPage))
         printBand(m_plan->pageHeader, false);
+    if (title && !titleFirst) {
+        m_inPageFrame = false;
+        printBand(title, false);
+        hadTitle = true;
+        m_inPageFrame = true;
+    }
     if (m_plan->columnHeader)
         printBand(m_plan->columnHeader, false);
     // Headers of the data still running, when they ask to be printed again.
@@ -684,15 +777,26 @@ void PreparePass::finishPage(bool lastPage)
     m_column = 0;
     if (const Band *f = m_plan->columnFooter; f && f->visible) {
         const BandContent c = contentOf(f);
+        const bool atEnd = m_pageRules && m_pageRules->endlessHeight;
         if (!m_dry)
-            place(f, c, m_bodyBottom);
+            place(f, c, atEnd ? m_y : m_bodyBottom);
+        if (atEnd)
+            m_y += f->height;
         resetTotals(f);
     }
+    const bool endless = m_pageRules && m_pageRules->endlessHeight;
     if (const Band *f = m_plan->pageFooter; f && f->visible && (!lastPage || rules(f).printOnLastPage)) {
         const BandContent c = contentOf(f);
         if (!m_dry)
-            place(f, c, m_areaHeight - f->height);
+            place(f, c, endless ? m_y : m_areaHeight - f->height);
+        if (endless)
+            m_y += f->height;
         resetTotals(f);
+    }
+    if (endless && !m_dry) {
+        // As tall as what it holds.
+        const ReportPage &page = *m_plan->page;
+        m_out->pages.last().height = page.topMargin + m_y + page.bottomMargin;
     }
     m_pageOpen = false;
 }
@@ -866,7 +970,7 @@ void PreparePass::stretch(const Band *band, BandContent &content)
 void PreparePass::place(const Band *band, const BandContent &content, double y, double x)
 {
     const ReportPage &page = *m_plan->page;
-    const double x0 = m_subItems ? x : page.leftMargin + x;
+    const double x0 = m_subItems ? x : leftMargin() + x;
     const double y0 = m_subItems ? y : page.topMargin + y;
     if (band->fillColor != ReportColor::none || band->frame.sides != 0) {
         // The band's own fill and frame, drawn under its objects.

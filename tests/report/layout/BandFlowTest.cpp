@@ -102,6 +102,7 @@ private slots:
     void groupsWithCountAndSum();
     void detailsWithTheirHeaderAfterTheMaster();
     void subreportInsideABand();
+    void endlessPageAndMirroredMargins();
 };
 
 void TestBandFlow::longAddressStretchesAndShifts()
@@ -266,6 +267,39 @@ void TestBandFlow::subreportInsideABand()
     QVERIFY(near(itemsOf(r, 0, QStringLiteral("Destinatario")).at(1)->rect.top(), 10 + 2 + 15));
     // A band with room enough keeps its own height (10 mm).
     QVERIFY(near(itemOf(r, 0, QStringLiteral("Fine"))->rect.top(), 10 + 17 + 10));
+}
+
+void TestBandFlow::endlessPageAndMirroredMargins()
+{
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    for (int i = 1; i <= 12; ++i)
+        letters.appendRow({QStringLiteral("Destinatario %1").arg(i), QStringLiteral("Via %1").arg(i)});
+
+    // A till roll: one page as long as the twelve bands, the footer right after them.
+    Report endless = fixture(QStringLiteral("stretch.fr3"));
+    endless.pages[0].attributes.set(QStringLiteral("EndlessHeight"), QStringLiteral("True"));
+    ReportPreparer roll(endless);
+    roll.addDataSet(&letters);
+    const PreparedReport r = roll.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QCOMPARE(r.pages.size(), 1);
+    QCOMPARE(itemsOf(r, 0, QStringLiteral("Nome")).size(), 12);
+    QVERIFY(near(itemOf(r, 0, QStringLiteral("Pagina"))->rect.top(), 10 + 18 + 12 * 26));
+    QVERIFY(near(r.pages.at(0).height, 10 + 18 + 12 * 26 + 8 + 10));
+    QCOMPARE(itemOf(r, 0, QStringLiteral("Pagina"))->text, QStringLiteral("Pagina 1 di 1"));
+
+    // Mirrored margins: the even page takes the right margin (25 mm) on its left.
+    Report mirrored = fixture(QStringLiteral("stretch.fr3"));
+    mirrored.pages[0].attributes.set(QStringLiteral("MirrorMargins"), QStringLiteral("True"));
+    mirrored.pages[0].rightMargin = 25;
+    letters.first();
+    ReportPreparer book(mirrored);
+    book.addDataSet(&letters);
+    const PreparedReport m = book.prepare();
+    QCOMPARE(m.pages.size(), 2);
+    QVERIFY(near(itemOf(m, 0, QStringLiteral("Nome"))->rect.left(), 10));
+    QVERIFY(near(itemOf(m, 1, QStringLiteral("Nome"))->rect.left(), 25));
+    QVERIFY(near(itemOf(m, 1, QStringLiteral("Pagina"))->rect.left(), 25));
 }
 
 QTEST_MAIN(TestBandFlow)
