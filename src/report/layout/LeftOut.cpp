@@ -104,8 +104,6 @@ QMap<QString, int> LeftOut::find(const Report &report)
                 ++out[QStringLiteral("banda divisa tra due pagine (AllowSplit)")];
             if (isTrue(b.attributes, "KeepTogether"))
                 ++out[QStringLiteral("gruppo tenuto su una pagina (KeepTogether)")];
-            if (isTrue(b.attributes, "KeepHeader"))
-                ++out[QStringLiteral("intestazione tenuta con i dati (KeepHeader)")];
             if (isTrue(b.attributes, "FooterAfterEach"))
                 ++out[QStringLiteral("piede dopo ogni riga (FooterAfterEach)")];
             if (isTrue(b.attributes, "PrintIfDetailEmpty"))

@@ -143,6 +143,7 @@ struct BandRules
     bool stretched = false;
     bool keepChild = false;
     bool keepFooter = false;
+    bool keepHeader = false;
     bool reprintOnNewPage = false;
     bool printOnFirstPage = true;
     bool printOnLastPage = true;
@@ -154,6 +155,7 @@ struct BandRules
         stretched = boolAttribute(b.attributes, QStringLiteral("Stretched"), false);
         keepChild = boolAttribute(b.attributes, QStringLiteral("KeepChild"), false);
         keepFooter = boolAttribute(b.attributes, QStringLiteral("KeepFooter"), false);
+        keepHeader = boolAttribute(b.attributes, QStringLiteral("KeepHeader"), false);
         reprintOnNewPage = boolAttribute(b.attributes, QStringLiteral("ReprintOnNewPage"), false);
         printOnFirstPage = boolAttribute(b.attributes, QStringLiteral("PrintOnFirstPage"), true);
         printOnLastPage = boolAttribute(b.attributes, QStringLiteral("PrintOnLastPage"), true);
@@ -567,8 +569,13 @@ void PreparePass::runData(const DataPlan &d)
         if (printed > 1 && band->startNewPage) {
             breakPage();
         }
-        if (printed == 1 && d.header)
+        if (printed == 1 && d.header) {
+            // A header kept with the data does not stay alone at a page's foot.
+            if (rules(band).keepHeader && m_pageHasBody
+                && m_y + d.header->height + band->height > m_bodyBottom + epsilon)
+                breakPage();
             printBand(d.header);
+        }
         // Groups: from the outermost one whose condition changed, close the
         // inner groups and open them again.
         QStringList newKeys;

@@ -103,6 +103,7 @@ private slots:
     void detailsWithTheirHeaderAfterTheMaster();
     void subreportInsideABand();
     void endlessPageAndMirroredMargins();
+    void headerKeptWithItsFirstRow();
 };
 
 void TestBandFlow::longAddressStretchesAndShifts()
@@ -300,6 +301,36 @@ void TestBandFlow::endlessPageAndMirroredMargins()
     QVERIFY(near(itemOf(m, 0, QStringLiteral("Nome"))->rect.left(), 10));
     QVERIFY(near(itemOf(m, 1, QStringLiteral("Nome"))->rect.left(), 25));
     QVERIFY(near(itemOf(m, 1, QStringLiteral("Pagina"))->rect.left(), 25));
+}
+
+void TestBandFlow::headerKeptWithItsFirstRow()
+{
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    letters.setRows({{QStringLiteral("Mario Rossi"), QStringLiteral("Via Roma 1")}});
+    for (const bool keep : {false, true}) {
+        // A title of 240 mm leaves room for the header (8 mm) but not for the first row (26 mm).
+        Report layout = fixture(QStringLiteral("stretch.fr3"));
+        Band title;
+        title.kind = Band::Kind::ReportTitle;
+        title.className = Band::classForKind(title.kind);
+        title.name = QStringLiteral("ReportTitle1");
+        title.height = 240;
+        title.width = 190;
+        layout.pages[0].bands.prepend(title);
+        for (Band &b : layout.pages[0].bands)
+            if (b.name == QLatin1String("MasterData1") && keep)
+                b.attributes.set(QStringLiteral("KeepHeader"), QStringLiteral("True"));
+        letters.first();
+        ReportPreparer preparer(layout);
+        preparer.addDataSet(&letters);
+        const PreparedReport r = preparer.prepare();
+        QCOMPARE(r.pages.size(), 2);
+        QVERIFY(itemOf(r, 1, QStringLiteral("Nome")));
+        // Kept: the header leaves page 1 with the row. Not kept: it stays there alone
+        // (and, as it asks to be reprinted, comes again on page 2).
+        QCOMPARE(itemOf(r, 0, QStringLiteral("Colonne")) == nullptr, keep);
+        QCOMPARE(itemsOf(r, 1, QStringLiteral("Colonne")).size(), 1);
+    }
 }
 
 QTEST_MAIN(TestBandFlow)
