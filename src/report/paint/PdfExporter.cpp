@@ -57,15 +57,67 @@ QByteArray points(double value)
 // Qt writes every page box in whole points, which moves the edge of a 140 mm
 // form by up to a sixth of a millimetre. The pages are drawn with their top
 // at the height Qt wrote, so the exact box keeps that top and moves the
-// bottom: [0 H-h w H] with w and h the exact size. The cross-reference table
-// and its start are moved by what the longer boxes add before them.
+// bottom: [0 H-h w H] with w and h the exact size. The body is copied in
+// large blocks; the cross-reference table and its start, at the end, are
+// moved by what the longer boxes add before them.
 bool writeExactPageBoxes(QIODevice &in, QIODevice &out, const QList<PreparedPage> &pages)
 {
     static const QByteArray boxStart("/MediaBox [0 0 ");
-    int page = 0;
-    qint64 inPos = 0;
-    qint64 delta = 0;
+    const qint64 size = in.size();
+    // "startxref\n<offset>\n%%EOF" closes the file.
+    if (!in.seek(std::max<qint64>(0, size - 256)))
+        return false;
+    const QByteArray end = in.readAll();
+    const qsizetype at = end.lastIndexOf("startxref");
+    if (at < 0)
+        return false;
+    const qint64 xrefAt = end.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong();
+    if (xrefAt <= 0 || xrefAt >= size || !in.seek(0))
+        return false;
+
     QList<QPair<qint64, qint64>> shifts; // input offset, shift of what follows it
+    qint64 delta = 0;
+    int page = 0;
+    QByteArray carry; // the end of the previous block, which may hold the start of a box
+    qint64 carryAt = 0;
+    qint64 read = 0;
+    constexpr qint64 block = 64 * 1024;
+    while (read < xrefAt) {
+        QByteArray data = carry + in.read(std::min(block, xrefAt - read));
+        const qint64 dataAt = carryAt;
+        read = dataAt + data.size();
+        qsizetype from = 0;
+        QByteArray output;
+        output.reserve(data.size() + 1024);
+        for (;;) {
+            const qsizetype box = data.indexOf(boxStart, from);
+            const qsizetype close = box < 0 ? -1 : data.indexOf(']', box);
+            if (box < 0 || close < 0)
+                break;
+            const QList<QByteArray> written = data.mid(box + boxStart.size(), close - box - boxStart.size()).split(' ');
+            output += data.mid(from, close + 1 - from);
+            if (written.size() == 2 && page < pages.size()) {
+                const PreparedPage &p = pages.at(page++);
+                const double top = written.at(1).toDouble();
+                const double width = p.width * 72.0 / 25.4;
+                const double height = p.height * 72.0 / 25.4;
+                const QByteArray exact = "/MediaBox [0 " + points(top - height) + ' ' + points(width) + ' '
+                    + points(top) + ']';
+                output.chop(close + 1 - box);
+                output += exact;
+                delta += exact.size() - (close + 1 - box);
+                shifts.append({dataAt + close + 1, delta});
+            }
+            from = close + 1;
+        }
+        // Keep back the tail, unless this is the last block: a box may start in it.
+        const qsizetype keep = read < xrefAt ? std::min<qsizetype>(data.size() - from, 64) : 0;
+        output += data.mid(from, data.size() - from - keep);
+        carry = data.right(keep);
+        carryAt = read - keep;
+        if (out.write(output) != output.size())
+            return false;
+    }
     const auto shifted = [&](qint64 offset) {
         qint64 shift = 0;
         for (const auto &s : shifts) {
@@ -75,51 +127,22 @@ bool writeExactPageBoxes(QIODevice &in, QIODevice &out, const QList<PreparedPage
         }
         return offset + shift;
     };
-    bool inXref = false;
+    // The table: "oooooooooo ggggg n" entries (20 bytes each) under section heads.
+    QByteArray rest;
     bool expectStart = false;
     while (!in.atEnd()) {
         QByteArray line = in.readLine();
-        if (line.isEmpty())
-            break;
-        const qint64 lineStart = inPos;
-        inPos += line.size();
-        if (inXref) {
-            // Entries are "oooooooooo ggggg n\r\n" (20 bytes); section heads are two numbers.
-            if (line.size() >= 18 && line.at(10) == ' ' && line.at(16) == ' ') {
-                if (line.at(17) == 'n') {
-                    const qint64 offset = line.left(10).toLongLong();
-                    line.replace(0, 10, QByteArray::number(shifted(offset)).rightJustified(10, '0'));
-                }
-            } else if (line.startsWith("trailer")) {
-                inXref = false;
-            }
-        } else if (expectStart) {
+        if (expectStart) {
             line = QByteArray::number(shifted(line.trimmed().toLongLong())) + '\n';
             expectStart = false;
-        } else if (line.startsWith("xref")) {
-            inXref = true;
         } else if (line.startsWith("startxref")) {
             expectStart = true;
-        } else if (const qsizetype at = line.indexOf(boxStart); at >= 0 && page < pages.size()) {
-            const qsizetype end = line.indexOf(']', at);
-            const QList<QByteArray> written = line.mid(at + boxStart.size(), end - at - boxStart.size()).split(' ');
-            if (end > at && written.size() == 2) {
-                const PreparedPage &p = pages.at(page++);
-                const double top = written.at(1).toDouble();
-                const double width = p.width * 72.0 / 25.4;
-                const double height = p.height * 72.0 / 25.4;
-                const QByteArray box = "/MediaBox [0 " + points(top - height) + ' ' + points(width) + ' '
-                    + points(top) + ']';
-                const qsizetype oldSize = line.size();
-                line.replace(at, end + 1 - at, box);
-                delta += line.size() - oldSize;
-                shifts.append({lineStart + 1, delta});
-            }
+        } else if (line.size() >= 18 && line.at(10) == ' ' && line.at(16) == ' ' && line.at(17) == 'n') {
+            line.replace(0, 10, QByteArray::number(shifted(line.left(10).toLongLong())).rightJustified(10, '0'));
         }
-        if (out.write(line) != line.size())
-            return false;
+        rest += line;
     }
-    return true;
+    return out.write(rest) == rest.size();
 }
 
 } // namespace
