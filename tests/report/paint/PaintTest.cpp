@@ -192,6 +192,20 @@ void TestPaint::pdfKeepsPageSizes()
     QVERIFY(!ink.isEmpty());
     QVERIFY2(qAbs(ink.top() - expected.top()) < 0.1 && qAbs(ink.left() - expected.left()) < 0.1,
              qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(ink.left()).arg(ink.top()).arg(expected.left()).arg(expected.top())));
+    // A long document, copied in many blocks: every page keeps its size, and the file its structure.
+    PreparedReport many = r;
+    for (int i = 0; i < 400; ++i)
+        many.pages.append(i % 2 ? a4 : r.pages.first());
+    const QString longPath = dir.filePath(QStringLiteral("lungo.pdf"));
+    QVERIFY2(PdfExporter::write(many, longPath, &error), qPrintable(error));
+    QProcess all;
+    all.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                          QStringLiteral("402"), longPath});
+    QVERIFY(all.waitForFinished());
+    QCOMPARE(QString::fromUtf8(all.readAllStandardError()), QString());
+    const QString allShown = QString::fromUtf8(all.readAllStandardOutput());
+    QCOMPARE(allShown.count(QStringLiteral("size:  396.85 x 396.85 pts")) + allShown.count(QStringLiteral("size: 396.85 x 396.85 pts")), 201);
+    QCOMPARE(allShown.count(QStringLiteral("841.89 x 595.276 pts")), 201);
     // A folder that does not exist: an error, no file.
     QVERIFY(!PdfExporter::write(r, dir.filePath(QStringLiteral("manca/out.pdf")), &error));
     QVERIFY(error.startsWith(QStringLiteral("Impossibile")));
