@@ -174,6 +174,25 @@ void TestBandFlow::bandThatDoesNotFitGoesOnWithItsHeader()
     QVERIFY(near(itemOf(r, 1, QStringLiteral("Nome"))->rect.top(), 28));
     QCOMPARE(itemOf(r, 1, QStringLiteral("Pagina"))->text, QStringLiteral("Pagina 2 di 2"));
     QVERIFY(near(itemOf(r, 1, QStringLiteral("Pagina"))->rect.top(), 297 - 10 - 8));
+
+    // No page header on the first page, no page footer on the last.
+    Report layout2 = fixture(QStringLiteral("stretch.fr3"));
+    for (Band &b : layout2.pages[0].bands) {
+        if (b.kind == Band::Kind::PageHeader)
+            b.attributes.set(QStringLiteral("PrintOnFirstPage"), QStringLiteral("False"));
+        if (b.kind == Band::Kind::PageFooter)
+            b.attributes.set(QStringLiteral("PrintOnLastPage"), QStringLiteral("False"));
+    }
+    letters.first();
+    ReportPreparer second(layout2);
+    second.addDataSet(&letters);
+    const PreparedReport s = second.prepare();
+    QCOMPARE(s.pages.size(), 2);
+    QVERIFY(!itemOf(s, 0, QStringLiteral("Intestazione")));
+    QVERIFY(near(itemOf(s, 0, QStringLiteral("Colonne"))->rect.top(), 10));
+    QVERIFY(itemOf(s, 0, QStringLiteral("Pagina")));
+    QVERIFY(itemOf(s, 1, QStringLiteral("Intestazione")));
+    QVERIFY(!itemOf(s, 1, QStringLiteral("Pagina")));
 }
 
 void TestBandFlow::groupsWithCountAndSum()
