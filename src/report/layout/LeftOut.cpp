@@ -100,8 +100,6 @@ QMap<QString, int> LeftOut::find(const Report &report)
             objectLeftOut(o, &out);
         for (const Band &b : page.bands) {
             scriptEvents(b.attributes, &out);
-            if (isTrue(b.attributes, "AllowSplit"))
-                ++out[QStringLiteral("banda divisa tra due pagine (AllowSplit)")];
             if (isTrue(b.attributes, "KeepTogether"))
                 ++out[QStringLiteral("gruppo tenuto su una pagina (KeepTogether)")];
             if (isTrue(b.attributes, "FooterAfterEach"))

@@ -144,6 +144,7 @@ struct BandRules
     bool keepChild = false;
     bool keepFooter = false;
     bool keepHeader = false;
+    bool allowSplit = false;
     bool reprintOnNewPage = false;
     bool printOnFirstPage = true;
     bool printOnLastPage = true;
@@ -156,6 +157,7 @@ struct BandRules
         keepChild = boolAttribute(b.attributes, QStringLiteral("KeepChild"), false);
         keepFooter = boolAttribute(b.attributes, QStringLiteral("KeepFooter"), false);
         keepHeader = boolAttribute(b.attributes, QStringLiteral("KeepHeader"), false);
+        allowSplit = boolAttribute(b.attributes, QStringLiteral("AllowSplit"), false);
         reprintOnNewPage = boolAttribute(b.attributes, QStringLiteral("ReprintOnNewPage"), false);
         printOnFirstPage = boolAttribute(b.attributes, QStringLiteral("PrintOnFirstPage"), true);
         printOnLastPage = boolAttribute(b.attributes, QStringLiteral("PrintOnLastPage"), true);
@@ -236,6 +238,7 @@ private:
     void place(const Band *band, const BandContent &content, double y, double x = 0);
     void placeItems(const QList<PreparedItem> &items, double x, double y);
     void closeColumns();
+    void splitAcrossPages(const Band *band, BandContent &content);
     void emitObject(const ReportObject &o, QList<PreparedItem> *into, QList<const ReportObject *> *sources);
     void emitBarcode(const ReportObject &o, const QRectF &rect, QList<PreparedItem> *into);
     int objectIndex(const ReportObject &o);
@@ -852,12 +855,16 @@ void PreparePass::printBand(const Band *band, bool allowBreak)
     // The counting pass needs the content only when the band can grow.
     BandContent content;
     content.height = band->height;
-    if (!m_dry || r.stretched || r.hasSubreport)
+    if (!m_dry || r.stretched || r.hasSubreport || r.allowSplit)
         content = contentOf(band);
     // A band that does not fit goes to the next page, unless the page has
     // nothing but its header: then it stays, and what passes the paper's
     // edge is cut. A band kept with its child takes the child's room too.
-    const double need = content.height + (r.keepChild ? childHeight(band) : 0);
+    double need = content.height + (r.keepChild ? childHeight(band) : 0);
+    if (r.allowSplit && allowBreak && !m_subItems && m_y + content.height > m_bodyBottom + epsilon) {
+        splitAcrossPages(band, content);
+        need = 0; // what is left goes where the split ended
+    }
     if (allowBreak && m_pageHasBody && m_y + need > m_bodyBottom + epsilon) {
         breakPage();
         // Page numbers and the like are as on the new page.
@@ -874,6 +881,51 @@ void PreparePass::printBand(const Band *band, bool allowBreak)
         const Band *child = m_plan->page->findBand(band->childName);
         if (child && child != band && child->kind == Band::Kind::Child)
             printBand(child, allowBreak);
+    }
+}
+
+// A band that may split prints on this page what fits above the page's
+// foot and goes on at the top of the next page with the rest, as often as
+// it takes; what is left in content is its last part. Lines, shapes and
+// frames that cross the foot are cut in two; a text that crosses it goes
+// whole to the next page.
+void PreparePass::splitAcrossPages(const Band *band, BandContent &content)
+{
+    while (m_y + content.height > m_bodyBottom + epsilon) {
+        const double room = std::max(0.0, m_bodyBottom - m_y);
+        BandContent here;
+        here.height = room;
+        BandContent rest;
+        rest.height = content.height - room;
+        for (const PreparedItem &item : content.items) {
+            if (item.rect.bottom() <= room + epsilon) {
+                here.items.append(item);
+                continue;
+            }
+            PreparedItem next = item;
+            if (item.rect.top() >= room - epsilon) {
+                next.rect.translate(0, -room);
+            } else if (!item.text.isEmpty()) {
+                next.rect.moveTop(0);
+            } else {
+                PreparedItem upper = item;
+                upper.rect.setBottom(room);
+                here.items.append(upper);
+                next.rect.setTop(0);
+                next.rect.setBottom(item.rect.bottom() - room);
+            }
+            rest.height = std::max(rest.height, next.rect.bottom());
+            rest.items.append(next);
+        }
+        if (!m_pageHasBody && here.items.isEmpty())
+            return; // nothing fits even an empty page: printed whole, and cut
+        if (!m_dry)
+            place(band, here, m_y);
+        m_pageHasBody = true;
+        breakPage();
+        content = rest;
+        if (content.items.isEmpty())
+            return;
     }
 }
 

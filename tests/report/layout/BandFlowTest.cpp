@@ -104,6 +104,7 @@ private slots:
     void subreportInsideABand();
     void endlessPageAndMirroredMargins();
     void headerKeptWithItsFirstRow();
+    void bandThatMaySplitGoesOnOverThePage();
 };
 
 void TestBandFlow::longAddressStretchesAndShifts()
@@ -350,6 +351,51 @@ void TestBandFlow::headerKeptWithItsFirstRow()
         QCOMPARE(itemOf(r, 0, QStringLiteral("Colonne")) == nullptr, keep);
         QCOMPARE(itemsOf(r, 1, QStringLiteral("Colonne")).size(), 1);
     }
+}
+
+void TestBandFlow::bandThatMaySplitGoesOnOverThePage()
+{
+    // Six letters fill page 1 down to 184 mm from the paper's top (28 + 6 x 26);
+    // the seventh has an address about 92 mm tall, which fits above the footer
+    // (at 279 mm) while the box under it does not.
+    Report layout = fixture(QStringLiteral("stretch.fr3"));
+    for (Band &b : layout.pages[0].bands)
+        if (b.name == QLatin1String("MasterData1"))
+            b.attributes.set(QStringLiteral("AllowSplit"), QStringLiteral("True"));
+    ReportObject look;
+    look.font.name = QStringLiteral("Arial");
+    QString address;
+    for (int i = 1; TextLayout::heightFor(address, look, 60) < 89.5; ++i)
+        address += QStringLiteral("riga %1 ").arg(i);
+    const double tall = TextLayout::heightFor(address, look, 60);
+    QVERIFY2(tall < 94.5, qPrintable(QString::number(tall)));
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    for (int i = 1; i <= 6; ++i)
+        letters.appendRow({QStringLiteral("Lettera %1").arg(i), QStringLiteral("Via Roma %1").arg(i)});
+    letters.appendRow({QStringLiteral("Lunga"), address});
+    letters.appendRow({QStringLiteral("Dopo"), QStringLiteral("Via Milano")});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QCOMPARE(r.pages.size(), 2);
+    // Page 1: the seventh letter starts there, with its whole address.
+    QCOMPARE(itemsOf(r, 0, QStringLiteral("Nome")).size(), 7);
+    QCOMPARE(itemsOf(r, 0, QStringLiteral("Indirizzo")).size(), 7);
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Indirizzo")).last()->rect.height(), tall));
+    QCOMPARE(itemsOf(r, 0, QStringLiteral("Sotto")).size(), 6);
+    // Its side rule runs to the page's foot and goes on at the top of page 2.
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Riga")).last()->rect.bottom(), 297 - 10 - 8));
+    QVERIFY(near(itemOf(r, 1, QStringLiteral("Riga"))->rect.top(), 28));
+    // Page 2, under the headers: the rest of the seventh letter, then the eighth.
+    const PreparedItem *below = itemOf(r, 1, QStringLiteral("Sotto"));
+    QVERIFY(below);
+    QVERIFY2(below->rect.top() >= 28 - 0.01 && below->rect.top() < 28 + 6, qPrintable(QString::number(below->rect.top())));
+    QCOMPARE(itemOf(r, 1, QStringLiteral("Nome"))->text, QStringLiteral("Dopo"));
+    QVERIFY(itemOf(r, 1, QStringLiteral("Nome"))->rect.top() >= itemOf(r, 1, QStringLiteral("Sovrapposto"))->rect.bottom() - 0.01);
+    for (const PreparedItem &item : r.pages.at(0).items)
+        if (r.objectOf(item).name != QLatin1String("Pagina"))
+            QVERIFY2(item.rect.bottom() <= 297 - 10 - 8 + 0.01, qPrintable(r.objectOf(item).name));
 }
 
 QTEST_MAIN(TestBandFlow)
