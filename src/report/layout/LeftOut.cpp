@@ -15,12 +15,6 @@ bool isTrue(const AttributeList &a, const char *name)
     return Fr3Values::parseBool(a.value(QLatin1String(name)), &value) && value;
 }
 
-bool isFalse(const AttributeList &a, const char *name)
-{
-    bool value = true;
-    return Fr3Values::parseBool(a.value(QLatin1String(name)), &value) && !value;
-}
-
 double number(const AttributeList &a, const char *name)
 {
     double value = 0;
@@ -92,8 +86,6 @@ QMap<QString, int> LeftOut::find(const Report &report)
             ++out[QStringLiteral("colonne della pagina (Columns)")];
         if (isTrue(a, "ResetPageNumbers"))
             ++out[QStringLiteral("numerazione ripresa da capo (ResetPageNumbers)")];
-        if (isFalse(a, "PrintIfEmpty"))
-            ++out[QStringLiteral("pagina omessa se vuota (PrintIfEmpty)")];
         for (const RawElement &e : page.unknownChildren)
             ++out[QStringLiteral("elemento %1").arg(e.name)];
         for (const ReportObject &o : page.objects)

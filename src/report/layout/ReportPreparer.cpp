@@ -174,6 +174,7 @@ struct PageRules
     bool mirrorMargins = false;
     bool titleBeforeHeader = true;
     bool printOnPreviousPage = false;
+    bool printIfEmpty = true;
     bool backPicture = false;
 
     explicit PageRules(const ReportPage &p)
@@ -182,6 +183,7 @@ struct PageRules
         mirrorMargins = boolAttribute(p.attributes, QStringLiteral("MirrorMargins"), false);
         titleBeforeHeader = boolAttribute(p.attributes, QStringLiteral("TitleBeforeHeader"), true);
         printOnPreviousPage = boolAttribute(p.attributes, QStringLiteral("PrintOnPreviousPage"), false);
+        printIfEmpty = boolAttribute(p.attributes, QStringLiteral("PrintIfEmpty"), true);
         backPicture = !p.attributes.value(QStringLiteral("BackPicture.PropData")).isEmpty()
             && boolAttribute(p.attributes, QStringLiteral("BackPictureVisible"), true)
             && boolAttribute(p.attributes, QStringLiteral("BackPicturePrintable"), true);
@@ -275,6 +277,7 @@ private:
     const Band *m_columnBand = nullptr; // a data band printing in columns
     int m_column = 0;
     int m_line = 0;
+    int m_rowsPrinted = 0; // data rows printed so far, in every data band
     QList<const Band *> m_reprint; // headers printed again at the top of each new page
     QList<PreparedItem> *m_subItems = nullptr; // a subreport being prepared: where its items go
     int m_subDepth = 0;
@@ -413,7 +416,11 @@ void PreparePass::runPage(const ReportPage &page, bool lastPage, bool keepOpen)
     m_pageWidth = page.paperWidth;
     m_pageHeight = page.paperHeight;
     m_areaHeight = m_pageRules->endlessHeight ? endlessRoom : page.paperHeight - page.topMargin - page.bottomMargin;
-    if (m_pageOpen && m_pageRules->printOnPreviousPage) {
+    const qsizetype pagesBefore = m_out->pages.size();
+    const int countBefore = m_pageCount;
+    const int rowsBefore = m_rowsPrinted;
+    const bool continuing = m_pageOpen && m_pageRules->printOnPreviousPage;
+    if (continuing) {
         // Go on below what the previous report page printed.
         if (plan.title)
             printBand(plan.title);
@@ -429,6 +436,13 @@ void PreparePass::runPage(const ReportPage &page, bool lastPage, bool keepOpen)
         printBand(plan.summary);
     if (!keepOpen)
         finishPage(lastPage);
+    // A page that is not printed when its data has no rows.
+    if (!m_pageRules->printIfEmpty && !plan.masters.isEmpty() && m_rowsPrinted == rowsBefore && !continuing
+        && !keepOpen) {
+        if (!m_dry)
+            m_out->pages.resize(pagesBefore);
+        m_pageCount = countBefore;
+    }
     m_plan = nullptr;
 }
 
@@ -626,6 +640,7 @@ void PreparePass::runData(const DataPlan &d)
         }
         printBand(band);
         addToTotals(band);
+        ++m_rowsPrinted;
         for (const std::shared_ptr<DataPlan> &child : d.children)
             runData(*child);
         m_reprint.resize(reprintOwn);

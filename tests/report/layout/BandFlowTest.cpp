@@ -105,6 +105,7 @@ private slots:
     void endlessPageAndMirroredMargins();
     void headerKeptWithItsFirstRow();
     void bandThatMaySplitGoesOnOverThePage();
+    void pageLeftOutWhenItsDataIsEmpty();
 };
 
 void TestBandFlow::longAddressStretchesAndShifts()
@@ -396,6 +397,21 @@ void TestBandFlow::bandThatMaySplitGoesOnOverThePage()
     for (const PreparedItem &item : r.pages.at(0).items)
         if (r.objectOf(item).name != QLatin1String("Pagina"))
             QVERIFY2(item.rect.bottom() <= 297 - 10 - 8 + 0.01, qPrintable(r.objectOf(item).name));
+}
+
+void TestBandFlow::pageLeftOutWhenItsDataIsEmpty()
+{
+    Report layout = fixture(QStringLiteral("groups.fr3"));
+    layout.pages[0].attributes.set(QStringLiteral("PrintIfEmpty"), QStringLiteral("False"));
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("AssegnoEuro")});
+    ReportPreparer none(layout);
+    none.addDataSet(&letters);
+    QCOMPARE(none.prepare().pages.size(), 0);
+    letters.appendRow({QStringLiteral("Studio Neri"), QStringLiteral("Paola Gialli"), 4.25});
+    ReportPreparer one(layout);
+    one.addDataSet(&letters);
+    QCOMPARE(one.prepare().pages.size(), 1);
 }
 
 QTEST_MAIN(TestBandFlow)
