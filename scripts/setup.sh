@@ -9,7 +9,7 @@ packages=(
   libgl-dev libsqlite3-dev sqlite3
   libgsf-1-dev liborcus-dev libzint-dev zbar-tools
   fonts-liberation fonts-dejavu-core
-  poppler-utils xvfb xauth imagemagick xdotool
+  poppler-utils xvfb xauth imagemagick xdotool openbox
   python3 python3-xlrd python3-xlwt
 )
 

@@ -1,5 +1,5 @@
-// Save and load of a large letter file, against merely reading the file and
-// splitting it into lines. Prints `name: value unit` lines.
+// Save and load of a large letter file, against merely reading the file's bytes
+// and finding its line ends. Prints `name: value unit` lines.
 
 #include "letters/LetterFile.h"
 #include "letters/Raccomanda.h"
@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 
 #include <time.h>
@@ -122,27 +123,24 @@ int main(int argc, char **argv)
     bool ok = true;
     const Timing save = best([&] { ok = LetterFile::save(set, file, italian).ok && ok; });
 
+    // The least any load must do: read the bytes and find where each line ends.
     qsizetype lines = 0;
     const Timing baseline = best([&] {
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             return;
         const QByteArray bytes = f.readAll();
-        QList<QByteArray> list;
-        qsizetype start = 0;
-        const qsizetype n = bytes.size();
         const char *p = bytes.constData();
-        for (qsizetype i = 0; i < n; ++i) {
-            if (p[i] == '\r' || p[i] == '\n') {
-                list.append(bytes.mid(start, i - start));
-                if (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n')
-                    ++i;
-                start = i + 1;
-            }
+        const char *end = p + bytes.size();
+        qsizetype count = 0;
+        while (p < end) {
+            const void *lf = std::memchr(p, '\n', size_t(end - p));
+            if (!lf)
+                break;
+            ++count;
+            p = static_cast<const char *>(lf) + 1;
         }
-        if (start < n)
-            list.append(bytes.mid(start));
-        lines = list.size();
+        lines = count;
     });
 
     // The same two operations without the file, to tell the format's work from the disk's.
@@ -163,14 +161,30 @@ int main(int argc, char **argv)
         loaded = r.letters;
     });
 
+    // The same letters with LF alone at the end of each line, as an editor may leave them.
+    const QString lfFile = dir.filePath("lettere-lf.bck");
+    {
+        QFile in(file);
+        QFile out(lfFile);
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(in.readAll().replace("\r\n", "\n"));
+    }
+    const Timing loadLf = best([&] {
+        Raccomanda back;
+        back.open();
+        const auto r = LetterFile::load(back, lfFile, italian);
+        ok = r.ok && r.letters == kLetters && ok;
+    });
+
     std::printf("letters: %d count\n", kLetters);
     std::printf("file_size: %.1f MB\n", QFileInfo(file).size() / 1e6);
     std::printf("fill_through_table: %.3f s\n", fillSeconds);
     print("save_100k", save);
     print("load_100k", load);
+    print("load_100k_lf_only", loadLf);
     print("save_in_memory_100k", toBytes);
     print("load_in_memory_100k", fromBytes);
-    print("baseline_read_split_lines", baseline);
+    print("baseline_read_find_line_ends", baseline);
     std::printf("load_over_baseline: %.2f x\n", load.wall / baseline.wall);
     std::printf("load_over_baseline_cpu: %.2f x\n", load.cpu / baseline.cpu);
     if (!ok || loaded != kLetters || lines != kLetters + 1) {

@@ -1,5 +1,7 @@
 #include "app/Form_Principale.h"
 
+#include "addressbook/AnagraficaClienti.h"
+#include "addressbook/Archivi.h"
 #include "app/MarginEdit.h"
 #include "app/OrientationGroup.h"
 #include "app/PaperBox.h"
@@ -8,6 +10,7 @@
 #include "printing/HeldReport.h"
 #include "printing/PrintOperation.h"
 #include "printing/PrintPresenter.h"
+#include "printing/TemplateEditorLauncher.h"
 #include "ui/BoundCheckBox.h"
 #include "ui/BoundDateEdit.h"
 #include "ui/BoundLineEdit.h"
@@ -27,6 +30,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSettings>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
@@ -50,6 +54,12 @@ constexpr int kDesignDpi = 106;
 QString hintLines(const QStringList &lines)
 {
     return lines.join(QLatin1Char('\n'));
+}
+
+// A hint followed by the keys that do the same, as the clerk reads them on the keyboard.
+QString withKeys(const QString &hint, const QString &keys)
+{
+    return hint.isEmpty() ? keys : hint + QStringLiteral(" (") + keys + QLatin1Char(')');
 }
 
 } // namespace
@@ -95,6 +105,8 @@ TFormPrincipale::TFormPrincipale(QWidget *parent)
     connect(close, &QPushButton::clicked, this, &TFormPrincipale::PDJGradButton1Click);
     status->addPermanentWidget(close);
     setStatusBar(status);
+
+    buildKeyboardRoute();
 
     connect(m_letters, &table::Table::recordChanged, this, &TFormPrincipale::updateRecordNumber);
     connect(m_letters, &table::Table::stateChanged, this, &TFormPrincipale::updateRecordNumber);
@@ -144,9 +156,12 @@ QWidget *TFormPrincipale::buildTopStrip()
 
     m_navigator = new ui::RecordNavigator(m_letters, strip);
     m_navigator->setObjectName(QStringLiteral("cxDBNavigator1"));
-    m_navigator->setHints({QStringLiteral("Inizio archivio"), QStringLiteral("Precedente"),
-                           QStringLiteral("Prossimo"), QStringLiteral("Fine Archivo"),
-                           QStringLiteral("Cancella Raccomandata selezionato"), QStringLiteral("Annulla Modifiche")});
+    m_navigator->setHints({withKeys(QStringLiteral("Inizio archivio"), QStringLiteral("Ctrl+Home")),
+                           withKeys(QStringLiteral("Precedente"), QStringLiteral("Ctrl+PagSu")),
+                           withKeys(QStringLiteral("Prossimo"), QStringLiteral("Ctrl+PagGiù")),
+                           withKeys(QStringLiteral("Fine Archivo"), QStringLiteral("Ctrl+Fine")),
+                           withKeys(QStringLiteral("Cancella Raccomandata selezionato"), QStringLiteral("Ctrl+Canc")),
+                           QStringLiteral("Annulla Modifiche")});
     h->addWidget(m_navigator);
 
     auto tool = [strip](const QString &name, const QString &caption, const QString &hint, QStyle::StandardPixmap icon) {
@@ -160,51 +175,76 @@ QWidget *TFormPrincipale::buildTopStrip()
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    m_nuova = tool(QStringLiteral("tefxSpeedButton4"), QStringLiteral("Nuova"),
-                   QStringLiteral("Crea una nuova raccomandata"), QStyle::SP_FileIcon);
-    m_conferma = tool(QStringLiteral("tefxSpeedButton3"), QStringLiteral("Conferma"),
-                      QStringLiteral("Salva le modifiche alla raccomandata"), QStyle::SP_DialogApplyButton);
-    connect(m_nuova, &QToolButton::clicked, this, &TFormPrincipale::tefxSpeedButton4Click);
-    connect(m_conferma, &QToolButton::clicked, this, &TFormPrincipale::tefxSpeedButton3Click);
-    h->addWidget(m_nuova);
-    h->addWidget(m_conferma);
+    m_newLetterButton = tool(QStringLiteral("tefxSpeedButton4"), QStringLiteral("Nuova"),
+                   withKeys(QStringLiteral("Crea una nuova raccomandata"), QStringLiteral("Ctrl+N")),
+                   QStyle::SP_FileIcon);
+    m_confirmButton = tool(QStringLiteral("tefxSpeedButton3"), QStringLiteral("Conferma"),
+                      withKeys(QStringLiteral("Salva le modifiche alla raccomandata"), QStringLiteral("Ctrl+Invio")),
+                      QStyle::SP_DialogApplyButton);
+    connect(m_newLetterButton, &QToolButton::clicked, this, &TFormPrincipale::tefxSpeedButton4Click);
+    connect(m_confirmButton, &QToolButton::clicked, this, &TFormPrincipale::tefxSpeedButton3Click);
+    h->addWidget(m_newLetterButton);
+    h->addWidget(m_confirmButton);
     h->addSpacing(12);
 
     auto *caption = new QLabel(QStringLiteral("Raccomanda n°"), strip);
     h->addWidget(caption);
-    m_recId = new QLabel(strip);
-    m_recId->setObjectName(QStringLiteral("RecIdDisplay"));
-    m_recId->setAlignment(Qt::AlignCenter);
-    m_recId->setFrameShape(QFrame::StyledPanel);
-    m_recId->setFrameShadow(QFrame::Sunken);
-    QFont bold = m_recId->font();
+    m_recordNumber = new QLabel(strip);
+    m_recordNumber->setObjectName(QStringLiteral("RecIdDisplay"));
+    m_recordNumber->setAlignment(Qt::AlignCenter);
+    m_recordNumber->setFrameShape(QFrame::StyledPanel);
+    m_recordNumber->setFrameShadow(QFrame::Sunken);
+    QFont bold = m_recordNumber->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    m_recId->setFont(bold);
-    m_recId->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("000000")) + 8);
-    m_recId->setAutoFillBackground(true);
-    QPalette pal = m_recId->palette();
+    m_recordNumber->setFont(bold);
+    m_recordNumber->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("000000")) + 8);
+    m_recordNumber->setAutoFillBackground(true);
+    QPalette pal = m_recordNumber->palette();
     pal.setColor(QPalette::Window, Qt::white);
-    m_recId->setPalette(pal);
-    h->addWidget(m_recId);
+    m_recordNumber->setPalette(pal);
+    h->addWidget(m_recordNumber);
     h->addStretch(1);
 
-    m_modificaStampe = new QToolButton(strip);
-    m_modificaStampe->setObjectName(QStringLiteral("cxButton2"));
-    m_modificaStampe->setText(QStringLiteral("Modifica Stampe"));
-    m_modificaStampe->setToolTip(hintLines(
+    m_templatesButton = new QToolButton(strip);
+    m_templatesButton->setObjectName(QStringLiteral("cxButton2"));
+    m_templatesButton->setText(QStringLiteral("Modifica Stampe"));
+    m_templatesButton->setToolTip(hintLines(
         {QStringLiteral("Puoi azzerare tutte le Raccomandate create."), QStringLiteral("Puoi modiificare le stampe")}));
-    m_modificaStampe->setPopupMode(QToolButton::InstantPopup);
-    m_modificaStampe->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_modificaStampe->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    m_popupMenu = new QMenu(m_modificaStampe);
-    m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
-    m_popupMenu->addSeparator();
-    m_azzera = m_popupMenu->addAction(QStringLiteral("Azzera tutte le raccomandate create"));
-    m_azzera->setObjectName(QStringLiteral("ApriCartellaconelencoModellicreati1"));
-    connect(m_azzera, &QAction::triggered, this, &TFormPrincipale::ApriCartellaconelencoModellicreati1Click);
-    m_modificaStampe->setMenu(m_popupMenu);
-    h->addWidget(m_modificaStampe);
+    m_templatesButton->setPopupMode(QToolButton::InstantPopup);
+    m_templatesButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_templatesButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_templatesMenu = new QMenu(m_templatesButton);
+    m_templatesMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    const struct
+    {
+        const char *caption;
+        const char *name;
+        void (TFormPrincipale::*handler)();
+    } editItems[] = {
+        {"Modifica la stampa Raccomandata", "Modificalecoordinatedistampa1",
+         &TFormPrincipale::Modificalecoordinatedistampa1Click},
+        {"Modifica la stampa avviso ricevimento parte mittente", "Modificalastampaavvisoricevimentopartemittente1",
+         &TFormPrincipale::Modificalastampaavvisoricevimentopartemittente1Click},
+        {"Modifica la stampa avviso ricevimento parte destinatario",
+         "Modificalastampaavvisoricevimentopartedestinatario1",
+         &TFormPrincipale::Modificalastampaavvisoricevimentopartedestinatario1Click},
+        {"Modifica la stampa avviso ricevimento internazionale", "Modificalastampaavvisoricevimentointernazionale1",
+         &TFormPrincipale::Modificalastampaavvisoricevimentointernazionale1Click},
+        {"Modifica la stampa  raccomandata TNT", "ModificalastamparaccomandataTNT1",
+         &TFormPrincipale::ModificalastamparaccomandataTNT1Click},
+    };
+    for (const auto &item : editItems) {
+        QAction *action = m_templatesMenu->addAction(QString::fromUtf8(item.caption));
+        action->setObjectName(QString::fromLatin1(item.name));
+        connect(action, &QAction::triggered, this, item.handler);
+    }
+    m_templatesMenu->addSeparator();
+    m_clearAllLetters = m_templatesMenu->addAction(QStringLiteral("Azzera tutte le raccomandate create"));
+    m_clearAllLetters->setObjectName(QStringLiteral("ApriCartellaconelencoModellicreati1"));
+    connect(m_clearAllLetters, &QAction::triggered, this, &TFormPrincipale::ApriCartellaconelencoModellicreati1Click);
+    m_templatesButton->setMenu(m_templatesMenu);
+    h->addWidget(m_templatesButton);
     return strip;
 }
 
@@ -408,16 +448,16 @@ QWidget *TFormPrincipale::buildLetterTab()
     body->addWidget(sheet, 1);
 
     // Page set-up, print buttons, files and the other windows.
-    TeRadioRaccomandata = new OrientationGroup(0);
-    TeRadioRaccomandata->setObjectName(QStringLiteral("TeRadioRaccomandata"));
-    MarLeft = new MarginEdit(1.0);
-    MarLeft->setObjectName(QStringLiteral("MarLeft"));
-    MarTop = new MarginEdit(1.0);
-    MarTop->setObjectName(QStringLiteral("MarTop"));
+    m_letterOrientation = new OrientationGroup(0);
+    m_letterOrientation->setObjectName(QStringLiteral("TeRadioRaccomandata"));
+    m_letterLeftMargin = new MarginEdit(1.0);
+    m_letterLeftMargin->setObjectName(QStringLiteral("MarLeft"));
+    m_letterTopMargin = new MarginEdit(1.0);
+    m_letterTopMargin->setObjectName(QStringLiteral("MarTop"));
     auto *print = makeButton(QStringLiteral("TeButton3"), QStringLiteral("Stampa"),
-                             {QStringLiteral("Stampa le raccomandate create")});
+                             {withKeys(QStringLiteral("Stampa le raccomandate create"), QStringLiteral("Ctrl+Maiusc+P"))});
     auto *preview = makeButton(QStringLiteral("TeButton4"), QStringLiteral("Anteprima"),
-                               {QStringLiteral("Visualizza le raccomandate a video")});
+                               {withKeys(QStringLiteral("Visualizza le raccomandate a video"), QStringLiteral("Ctrl+P"))});
     connect(print, &QPushButton::clicked, this, &TFormPrincipale::TeButton3Click);
     connect(preview, &QPushButton::clicked, this, &TFormPrincipale::TeButton4Click);
 
@@ -427,9 +467,9 @@ QWidget *TFormPrincipale::buildLetterTab()
     mv->setSpacing(4);
     auto *files = new QHBoxLayout;
     auto *salva = makeButton(QStringLiteral("TeButton9"), QStringLiteral("Salva"),
-                             {QStringLiteral("Salva raccomandate memorizzate")});
+                             {withKeys(QStringLiteral("Salva raccomandate memorizzate"), QStringLiteral("Ctrl+S"))});
     auto *carica = makeButton(QStringLiteral("TeButton10"), QStringLiteral("Carica"),
-                              {QStringLiteral("Carica le raccomandate salvate il un file")});
+                              {withKeys(QStringLiteral("Carica le raccomandate salvate il un file"), QStringLiteral("Ctrl+O"))});
     salva->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
     carica->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     connect(salva, &QPushButton::clicked, this, &TFormPrincipale::TeButton9Click);
@@ -451,7 +491,7 @@ QWidget *TFormPrincipale::buildLetterTab()
     connect(importa, &QPushButton::clicked, this, &TFormPrincipale::TeButton1Click);
     mv->addWidget(anagrafica);
     mv->addWidget(importa);
-    body->addWidget(buildSetupColumn(TeRadioRaccomandata, MarLeft, MarTop, print, preview, more));
+    body->addWidget(buildSetupColumn(m_letterOrientation, m_letterLeftMargin, m_letterTopMargin, print, preview, more));
 
     // Tab order of the letter tab.
     const QStringList order = {
@@ -513,19 +553,21 @@ QWidget *TFormPrincipale::buildReceiptTab()
     sg->setRowStretch(4, 1);
     upper->addWidget(senderSheet, 1);
 
-    TeRadioSistematoMittente = new OrientationGroup(1);
-    TeRadioSistematoMittente->setObjectName(QStringLiteral("TeRadioSistematoMittente"));
-    MarTopMittente = new MarginEdit(50.0);
-    MarTopMittente->setObjectName(QStringLiteral("MarTopMittente"));
-    MarLeftMittente = new MarginEdit(1.0);
-    MarLeftMittente->setObjectName(QStringLiteral("MarLeftMittente"));
+    m_senderOrientation = new OrientationGroup(1);
+    m_senderOrientation->setObjectName(QStringLiteral("TeRadioSistematoMittente"));
+    m_senderTopMargin = new MarginEdit(50.0);
+    m_senderTopMargin->setObjectName(QStringLiteral("MarTopMittente"));
+    m_senderLeftMargin = new MarginEdit(1.0);
+    m_senderLeftMargin->setObjectName(QStringLiteral("MarLeftMittente"));
     auto *print5 = makeButton(QStringLiteral("TeButton5"), QStringLiteral("Stampa"),
-                              {QStringLiteral("Stampa gli avvisi di ricevimento la mittente")});
-    auto *preview6 = makeButton(QStringLiteral("TeButton6"), QStringLiteral("Anteprima"), {QStringLiteral("Anteprima")});
+                              {withKeys(QStringLiteral("Stampa gli avvisi di ricevimento la mittente"),
+                                        QStringLiteral("Ctrl+Maiusc+P"))});
+    auto *preview6 = makeButton(QStringLiteral("TeButton6"), QStringLiteral("Anteprima"),
+                                {withKeys(QStringLiteral("Anteprima"), QStringLiteral("Ctrl+P"))});
     connect(print5, &QPushButton::clicked, this, &TFormPrincipale::TeButton5Click);
     connect(preview6, &QPushButton::clicked, this, &TFormPrincipale::TeButton6Click);
     upper->addWidget(
-        buildSetupColumn(TeRadioSistematoMittente, MarTopMittente, MarLeftMittente, print5, preview6, nullptr));
+        buildSetupColumn(m_senderOrientation, m_senderTopMargin, m_senderLeftMargin, print5, preview6, nullptr));
     outer->addLayout(upper, 4);
 
     // The line between the two halves of the card.
@@ -582,16 +624,17 @@ QWidget *TFormPrincipale::buildReceiptTab()
     auto *posting = new QHBoxLayout;
     posting->setSpacing(5);
     posting->addWidget(new PaperLabel(ink, QStringLiteral("Data spedizione"), recipientSheet));
-    m_dataSpedizione = new ui::BoundDateEdit(m_letters, QStringLiteral("DataSpedizione"), recipientSheet);
-    m_dataSpedizione->setObjectName(QStringLiteral("DataSpedizione"));
-    m_dataSpedizione->setMinimumWidth(QFontMetrics(m_dataSpedizione->font()).horizontalAdvance(QStringLiteral("00/00/0000")) + 40);
-    posting->addWidget(m_dataSpedizione);
+    m_shippingDate = new ui::BoundDateEdit(m_letters, QStringLiteral("DataSpedizione"), recipientSheet);
+    m_shippingDate->setObjectName(QStringLiteral("DataSpedizione"));
+    m_shippingDate->setMinimumWidth(QFontMetrics(m_shippingDate->font()).horizontalAdvance(QStringLiteral("00/00/0000")) + 44);
+    posting->addWidget(m_shippingDate);
     posting->addWidget(new PaperLabel(ink, QStringLiteral("Ufficio postale"), recipientSheet));
     posting->addWidget(edit(m_receiptEdits, QStringLiteral("UfficioPostale"), false), 1);
     rg->addLayout(posting, 5, 0, 1, 6);
     rg->setColumnStretch(3, 1);
     rg->setRowStretch(6, 1);
     lower->addWidget(recipientSheet, 1);
+    m_recipientHalf = recipientSheet;
 
     const int digit = QFontMetrics(desCap->font()).horizontalAdvance(QLatin1Char('0'));
     for (QLineEdit *e : {static_cast<QLineEdit *>(mitCap), static_cast<QLineEdit *>(desCap)})
@@ -601,19 +644,21 @@ QWidget *TFormPrincipale::buildReceiptTab()
     for (QLineEdit *e : {static_cast<QLineEdit *>(mitProv), static_cast<QLineEdit *>(desProv)})
         e->setFixedWidth(digit * 3 + 10);
 
-    TeRadioSistematoDestina = new OrientationGroup(1);
-    TeRadioSistematoDestina->setObjectName(QStringLiteral("TeRadioSistematoDestina"));
-    MarTopDestina = new MarginEdit(50.0);
-    MarTopDestina->setObjectName(QStringLiteral("MarTopDestina"));
-    MarLeftDestina = new MarginEdit(1.0);
-    MarLeftDestina->setObjectName(QStringLiteral("MarLeftDestina"));
+    m_recipientOrientation = new OrientationGroup(1);
+    m_recipientOrientation->setObjectName(QStringLiteral("TeRadioSistematoDestina"));
+    m_recipientTopMargin = new MarginEdit(50.0);
+    m_recipientTopMargin->setObjectName(QStringLiteral("MarTopDestina"));
+    m_recipientLeftMargin = new MarginEdit(1.0);
+    m_recipientLeftMargin->setObjectName(QStringLiteral("MarLeftDestina"));
     auto *print7 = makeButton(QStringLiteral("TeButton7"), QStringLiteral("Stampa"),
-                              {QStringLiteral("Stampa gli avvisi di ricevimento la destinatario")});
-    auto *preview8 = makeButton(QStringLiteral("TeButton8"), QStringLiteral("Anteprima"), {});
+                              {withKeys(QStringLiteral("Stampa gli avvisi di ricevimento la destinatario"),
+                                        QStringLiteral("Ctrl+Maiusc+P"))});
+    auto *preview8 = makeButton(QStringLiteral("TeButton8"), QStringLiteral("Anteprima"),
+                                {withKeys(QString(), QStringLiteral("Ctrl+P"))});
     connect(print7, &QPushButton::clicked, this, &TFormPrincipale::TeButton7Click);
     connect(preview8, &QPushButton::clicked, this, &TFormPrincipale::TeButton8Click);
-    lower->addWidget(
-        buildSetupColumn(TeRadioSistematoDestina, MarTopDestina, MarLeftDestina, print7, preview8, nullptr));
+    m_recipientSetup = buildSetupColumn(m_recipientOrientation, m_recipientTopMargin, m_recipientLeftMargin, print7, preview8, nullptr);
+    lower->addWidget(m_recipientSetup);
     outer->addLayout(lower, 5);
 
     // Tab order of the receipt tab.
@@ -629,10 +674,51 @@ QWidget *TFormPrincipale::buildReceiptTab()
                              QStringLiteral("Des_Provincia"), QStringLiteral("AssicurataEuro"),
                              QStringLiteral("NumRaccomandata")})
         order << m_receiptEdits.value(f);
-    order << m_dataSpedizione << m_receiptEdits.value(QStringLiteral("UfficioPostale"));
+    order << m_shippingDate << m_receiptEdits.value(QStringLiteral("UfficioPostale"));
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
     return page;
+}
+
+// The whole job can be done from the keyboard; every key is also shown in its button's hint.
+void TFormPrincipale::buildKeyboardRoute()
+{
+    auto bind = [this](const QKeySequence &keys, auto slot) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, slot);
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_newLetterButton->click(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { m_confirmButton->click(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { m_confirmButton->click(); });
+    const QList<QPair<int, ui::RecordNavigator::Button>> moves = {
+        {Qt::Key_Home, ui::RecordNavigator::First},   {Qt::Key_PageUp, ui::RecordNavigator::Prior},
+        {Qt::Key_PageDown, ui::RecordNavigator::Next}, {Qt::Key_End, ui::RecordNavigator::Last},
+        {Qt::Key_Delete, ui::RecordNavigator::Delete}};
+    for (const auto &[key, which] : moves) {
+        const ui::RecordNavigator::Button b = which;
+        bind(QKeySequence(Qt::CTRL | key), [this, b] { m_navigator->button(b)->click(); });
+    }
+    bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { m_buttons.value(QStringLiteral("TeButton9"))->click(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_buttons.value(QStringLiteral("TeButton10"))->click(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { printFromKeyboard(printing::PrintMode::Preview); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] { printFromKeyboard(printing::PrintMode::Print); });
+}
+
+// Ctrl+P on the letter tab shows the letter forms; on the receipt tab it shows the half
+// of the card the clerk is typing on (the sender's half unless the focus is in the lower one).
+void TFormPrincipale::printFromKeyboard(printing::PrintMode mode)
+{
+    if (m_pages->currentIndex() == 0) {
+        StampaModuloRaccomandata(mode);
+        return;
+    }
+    QWidget *focus = QApplication::focusWidget();
+    const bool lowerHalf = focus && (m_recipientHalf->isAncestorOf(focus) || m_recipientSetup->isAncestorOf(focus));
+    if (lowerHalf)
+        StampaAvvisoDestinatario(mode);
+    else
+        StampaAvvisoMittente(mode);
 }
 
 // --- state ------------------------------------------------------------------
@@ -660,11 +746,11 @@ void TFormPrincipale::setCountriesVisible(bool visible)
 void TFormPrincipale::updateRecordNumber()
 {
     if (m_letters->isEmpty()) {
-        m_recId->clear();
+        m_recordNumber->clear();
         return;
     }
     const QVariant id = m_letters->value(m_letters->autoIncField());
-    m_recId->setText(id.isValid() ? QString::number(id.toInt()) : QString());
+    m_recordNumber->setText(id.isValid() ? QString::number(id.toInt()) : QString());
 }
 
 // --- handlers ---------------------------------------------------------------
@@ -696,11 +782,39 @@ void TFormPrincipale::tefxSpeedButton3Click()
 
 void TFormPrincipale::ApriCartellaconelencoModellicreati1Click()
 {
-    const auto answer = ui::Prompts::current().confirm(
-        this, QStringLiteral("Sei sicuro di azzeare tutte le raccomandate create?"));
-    if (!ui::goesAhead(answer))
+    if (!ui::Prompts::current().confirmLoss(this, QStringLiteral("Sei sicuro di azzeare tutte le raccomandate create?")))
         return;
     m_letters->clearAll();
+}
+
+void TFormPrincipale::Modificalecoordinatedistampa1Click()
+{
+    printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(), printing::TemplateEditing::Item::LetterForm,
+                                          letterKind());
+}
+
+void TFormPrincipale::Modificalastampaavvisoricevimentopartemittente1Click()
+{
+    printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
+                                          printing::TemplateEditing::Item::SenderReceipt, letterKind());
+}
+
+void TFormPrincipale::Modificalastampaavvisoricevimentopartedestinatario1Click()
+{
+    printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
+                                          printing::TemplateEditing::Item::RecipientReceipt, letterKind());
+}
+
+void TFormPrincipale::Modificalastampaavvisoricevimentointernazionale1Click()
+{
+    printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
+                                          printing::TemplateEditing::Item::InternationalReceipt, letterKind());
+}
+
+void TFormPrincipale::ModificalastamparaccomandataTNT1Click()
+{
+    printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
+                                          printing::TemplateEditing::Item::CourierReceipt, letterKind());
 }
 
 void TFormPrincipale::PDJGradButton1Click()
@@ -715,7 +829,11 @@ void TFormPrincipale::TeButton1Click()
 
 void TFormPrincipale::TeButton2Click()
 {
-    // The address-book window arrives with its own module.
+    if (!addressbook::DataModule1)
+        return;
+    // A new window at every opening; it destroys itself when closed.
+    auto *window = new addressbook::TAnagaClienti(*addressbook::DataModule1, addressbook::DataModule1->folder(), this);
+    window->exec();
 }
 
 void TFormPrincipale::RadioRaccomandaClick()
@@ -733,38 +851,38 @@ void TFormPrincipale::RadioInternazionaleClick()
     setCountriesVisible(true);
 }
 
-void TFormPrincipale::TeButton3Click() { StampaModuloRaccomandata(2); }
-void TFormPrincipale::TeButton4Click() { StampaModuloRaccomandata(1); }
-void TFormPrincipale::TeButton5Click() { StampaAvvisoMittente(2); }
-void TFormPrincipale::TeButton6Click() { StampaAvvisoMittente(1); }
-void TFormPrincipale::TeButton7Click() { StampaAvvisoDestinatario(2); }
-void TFormPrincipale::TeButton8Click() { StampaAvvisoDestinatario(1); }
+void TFormPrincipale::TeButton3Click() { StampaModuloRaccomandata(printing::PrintMode::Print); }
+void TFormPrincipale::TeButton4Click() { StampaModuloRaccomandata(printing::PrintMode::Preview); }
+void TFormPrincipale::TeButton5Click() { StampaAvvisoMittente(printing::PrintMode::Print); }
+void TFormPrincipale::TeButton6Click() { StampaAvvisoMittente(printing::PrintMode::Preview); }
+void TFormPrincipale::TeButton7Click() { StampaAvvisoDestinatario(printing::PrintMode::Print); }
+void TFormPrincipale::TeButton8Click() { StampaAvvisoDestinatario(printing::PrintMode::Preview); }
 
 QString TFormPrincipale::templateFolder() const
 {
     return m_templateFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_templateFolder;
 }
 
-void TFormPrincipale::StampaModuloRaccomandata(int mode)
+void TFormPrincipale::StampaModuloRaccomandata(printing::PrintMode mode)
 {
-    print(printing::PrintDocument::LetterForm, TeRadioRaccomandata->itemIndex(), MarTop->value(), MarLeft->value(),
+    print(printing::PrintDocument::LetterForm, m_letterOrientation->itemIndex(), m_letterTopMargin->value(), m_letterLeftMargin->value(),
           mode);
 }
 
-void TFormPrincipale::StampaAvvisoMittente(int mode)
+void TFormPrincipale::StampaAvvisoMittente(printing::PrintMode mode)
 {
-    print(printing::PrintDocument::SenderReceipt, TeRadioSistematoMittente->itemIndex(), MarTopMittente->value(),
-          MarLeftMittente->value(), mode);
+    print(printing::PrintDocument::SenderReceipt, m_senderOrientation->itemIndex(), m_senderTopMargin->value(),
+          m_senderLeftMargin->value(), mode);
 }
 
-void TFormPrincipale::StampaAvvisoDestinatario(int mode)
+void TFormPrincipale::StampaAvvisoDestinatario(printing::PrintMode mode)
 {
-    print(printing::PrintDocument::RecipientReceipt, TeRadioSistematoDestina->itemIndex(), MarTopDestina->value(),
-          MarLeftDestina->value(), mode);
+    print(printing::PrintDocument::RecipientReceipt, m_recipientOrientation->itemIndex(), m_recipientTopMargin->value(),
+          m_recipientLeftMargin->value(), mode);
 }
 
 void TFormPrincipale::print(printing::PrintDocument document, int orientationItem, double topMm, double leftMm,
-                            int mode)
+                            printing::PrintMode mode)
 {
     const printing::PrintRequest request{document, letterKind(), orientationItem, topMm, leftMm, mode,
                                          templateFolder()};
@@ -792,17 +910,18 @@ void rememberFolder(const QString &dialog, const QString &file)
 
 void TFormPrincipale::TeButton9Click()
 {
-    QString file = ui::Prompts::current().saveFileName(this, QStringLiteral("Salva"), lastFolder(QStringLiteral("TeSaveDialog1")),
-                                                       QStringLiteral("Testo (*.bck)"), QStringLiteral("bck"));
+    // A name typed without an extension gets ".bck" unless a file of that very name exists.
+    const QString file = ui::Prompts::current().saveFileName(this, QStringLiteral("Salva"), lastFolder(QStringLiteral("TeSaveDialog1")),
+                                                             QStringLiteral("Testo (*.bck)"), QStringLiteral("bck"));
     if (file.isEmpty())
         return;
-    // A name typed without an extension gets ".bck" unless a file of that very name exists.
-    if (QFileInfo(file).suffix().isEmpty() && !QFileInfo::exists(file))
-        file += QStringLiteral(".bck");
     rememberFolder(QStringLiteral("TeSaveDialog1"), file);
     const letters::LetterFileResult result = letters::LetterFile::save(*m_letters, file);
-    if (!result.ok)
+    if (!result.ok) {
         ui::Prompts::current().error(this, result.error);
+        return;
+    }
+    m_letters->markSaved();
 }
 
 void TFormPrincipale::TeButton10Click()
@@ -812,17 +931,27 @@ void TFormPrincipale::TeButton10Click()
     if (file.isEmpty())
         return;
     rememberFolder(QStringLiteral("TeOpenDialog1"), file);
+    // Loading replaces the set: unsaved letters are asked for, as when closing.
+    if (m_letters->hasUnsavedLetters()
+        && !ui::Prompts::current().confirmLoss(
+            this, QStringLiteral("Sei sicuro di caricare le raccomandate dal file?\n"
+                                 "Attenzione tutte le raccomandate non salvate andranno perdute.")))
+        return;
     const letters::LetterFileResult result = letters::LetterFile::load(*m_letters, file);
-    if (!result.ok)
+    if (!result.ok) {
         ui::Prompts::current().error(this, result.error);
+        return;
+    }
+    m_letters->markSaved();
 }
 
 void TFormPrincipale::closeEvent(QCloseEvent *event)
 {
-    const auto answer = ui::Prompts::current().confirm(
-        this, QStringLiteral("Sei sicuro di chiudere il programma?\n"
-                             "Attenzione tutte le raccomandate non salvate andranno perdute."));
-    if (!ui::goesAhead(answer)) {
+    // Nothing to lose (no letters, or all of them just saved): the program closes at once.
+    if (m_letters->hasUnsavedLetters()
+        && !ui::Prompts::current().confirmLoss(
+            this, QStringLiteral("Sei sicuro di chiudere il programma?\n"
+                                 "Attenzione tutte le raccomandate non salvate andranno perdute."))) {
         event->ignore();
         return;
     }

@@ -18,7 +18,7 @@ MarginEdit::MarginEdit(double value, QWidget *parent)
 
 double MarginEdit::clamp(double mm)
 {
-    return qBound(kMin, mm, kMax);
+    return printing::PrintRequest::clampMargin(mm);
 }
 
 QValidator::State MarginEdit::validate(QString &input, int &pos) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "printing/PrintOperation.h"
+
 #include <QDoubleSpinBox>
 
 namespace velmora::app {
@@ -9,8 +11,8 @@ namespace velmora::app {
 class MarginEdit : public QDoubleSpinBox {
     Q_OBJECT
 public:
-    static constexpr double kMin = -200.0;
-    static constexpr double kMax = 500.0;
+    static constexpr double kMin = printing::PrintRequest::kMarginMinMm;
+    static constexpr double kMax = printing::PrintRequest::kMarginMaxMm;
 
     explicit MarginEdit(double value, QWidget *parent = nullptr);
     // The nearer bound for a value outside the range.

@@ -2,6 +2,8 @@
 
 #include "letters/Raccomanda.h"
 #include "table/Cp1252.h"
+#include "table/FieldText.h"
+#include "table/RowBuilder.h"
 #include "table/RowCodec.h"
 
 #include <QDate>
@@ -11,8 +13,6 @@
 #include <QSaveFile>
 #include <QVarLengthArray>
 
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -25,335 +25,6 @@ using table::Table;
 namespace {
 
 const char kBom[] = "\xEF\xBB\xBF";
-
-// A value's text before it is encoded; short enough to stay off the heap.
-using Text16 = QVarLengthArray<char16_t, 64>;
-
-void appendTo(Text16 &out, QStringView text)
-{
-    for (QChar c : text)
-        out.append(c.unicode());
-}
-
-// Amounts are written with the currency's two decimals.
-constexpr int kAmountDecimals = 2;
-
-// The locale's short date, taken apart once per save or load. Dates are the
-// costliest values of a large file, so the common patterns (day, month and year
-// as numbers between literal separators) are written and read by hand; anything
-// else goes through QLocale.
-class DatePattern {
-public:
-    explicit DatePattern(const QLocale &locale)
-        : m_locale(locale)
-        , m_short(locale.dateFormat(QLocale::ShortFormat))
-    {
-        parse();
-    }
-
-    const QString &wide() const { return m_wide; }
-
-    void write(const QDate &date, Text16 &out) const
-    {
-        if (!m_simple || date.year() < 1 || date.year() > 9999) {
-            appendTo(out, m_locale.toString(date, m_wide));
-            return;
-        }
-        for (const Part &p : m_parts) {
-            switch (p.kind) {
-            case Part::Literal:
-                appendTo(out, p.text);
-                break;
-            case Part::Day:
-                appendNumber(out, date.day(), p.width);
-                break;
-            case Part::Month:
-                appendNumber(out, date.month(), p.width);
-                break;
-            case Part::Year:
-                appendNumber(out, date.year(), 4);
-                break;
-            }
-        }
-    }
-
-    // Reads a date written with a four- or a two-digit year; an invalid QDate when
-    // the text is not a date.
-    QDate read(QStringView text) const
-    {
-        text = text.trimmed();
-        if (!m_simple) {
-            QDate d = m_locale.toDate(text.toString(), m_wide);
-            if (!d.isValid())
-                d = m_locale.toDate(text.toString(), m_short);
-            return d;
-        }
-        qsizetype pos = 0;
-        int day = 0, month = 0, year = 0;
-        for (const Part &p : m_parts) {
-            if (p.kind == Part::Literal) {
-                if (!text.mid(pos).startsWith(p.text))
-                    return {};
-                pos += p.text.size();
-                continue;
-            }
-            const int maxDigits = p.kind == Part::Year ? 4 : 2;
-            int value = 0;
-            int digits = 0;
-            while (pos < text.size() && digits < maxDigits && text.at(pos) >= u'0' && text.at(pos) <= u'9') {
-                value = value * 10 + (text.at(pos).unicode() - u'0');
-                ++digits;
-                ++pos;
-            }
-            if (digits == 0)
-                return {};
-            if (p.kind == Part::Day) {
-                day = value;
-            } else if (p.kind == Part::Month) {
-                month = value;
-            } else {
-                if (digits == 2)
-                    value = widenYear(value);
-                else if (digits != 4)
-                    return {};
-                year = value;
-            }
-        }
-        if (pos != text.size())
-            return {};
-        return QDate(year, month, day);
-    }
-
-private:
-    struct Part {
-        enum Kind { Literal, Day, Month, Year } kind = Literal;
-        int width = 0;
-        QString text;
-    };
-
-    static void appendNumber(Text16 &out, int value, int width)
-    {
-        char buf[8];
-        int n = 0;
-        do {
-            buf[n++] = char('0' + value % 10);
-            value /= 10;
-        } while (value > 0);
-        for (int i = n; i < width; ++i)
-            out.append(u'0');
-        while (n > 0)
-            out.append(char16_t(buf[--n]));
-    }
-
-    // A two-digit year falls within fifty years either side of today, as the
-    // regional settings of the older program read it.
-    static int widenYear(int twoDigits)
-    {
-        const int threshold = QDate::currentDate().year() - 50;
-        int year = threshold / 100 * 100 + twoDigits;
-        if (year < threshold)
-            year += 100;
-        return year;
-    }
-
-    void addLiteral(const QString &text)
-    {
-        if (text.isEmpty())
-            return;
-        if (!m_parts.isEmpty() && m_parts.last().kind == Part::Literal)
-            m_parts.last().text += text;
-        else
-            m_parts.append(Part{Part::Literal, 0, text});
-    }
-
-    // Qt's pattern language: runs of d, M and y are fields, text in single quotes
-    // is literal ('' is a quote), other letters of a short date are not expected.
-    void parse()
-    {
-        bool day = false, month = false, year = false;
-        m_simple = true;
-        const QString &f = m_short;
-        qsizetype i = 0;
-        while (i < f.size()) {
-            const QChar c = f.at(i);
-            if (c == u'\'') {
-                qsizetype j = i + 1;
-                QString literal;
-                while (j < f.size()) {
-                    if (f.at(j) == u'\'') {
-                        if (j + 1 < f.size() && f.at(j + 1) == u'\'') {
-                            literal += u'\'';
-                            j += 2;
-                            continue;
-                        }
-                        break;
-                    }
-                    literal += f.at(j++);
-                }
-                m_wide += f.mid(i, qMin(j + 1, f.size()) - i);
-                addLiteral(literal);
-                i = j + 1;
-                continue;
-            }
-            qsizetype j = i;
-            while (j < f.size() && f.at(j) == c)
-                ++j;
-            const int run = int(j - i);
-            if (c == u'y') {
-                m_wide += QStringLiteral("yyyy");
-                m_simple = m_simple && !year;
-                year = true;
-                m_parts.append(Part{Part::Year, 4, {}});
-            } else if (c == u'd' || c == u'M') {
-                m_wide += f.mid(i, run);
-                bool &seen = c == u'd' ? day : month;
-                m_simple = m_simple && run <= 2 && !seen;
-                seen = true;
-                m_parts.append(Part{c == u'd' ? Part::Day : Part::Month, run, {}});
-            } else if (c.isLetter()) {
-                m_wide += f.mid(i, run);
-                m_simple = false;
-            } else {
-                m_wide += f.mid(i, run);
-                addLiteral(f.mid(i, run));
-            }
-            i = j;
-        }
-        m_simple = m_simple && day && month && year;
-    }
-
-    QLocale m_locale;
-    QString m_short;
-    QString m_wide;
-    QList<Part> m_parts;
-    bool m_simple = false;
-};
-
-// Amounts in fixed notation with the locale's decimal separator and no grouping.
-class AmountFormat {
-public:
-    explicit AmountFormat(const QLocale &locale)
-        : m_locale(locale)
-        , m_point(locale.decimalPoint())
-        , m_minus(locale.negativeSign())
-        , m_plus(locale.positiveSign())
-    {
-        m_locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        const QString zero = locale.zeroDigit();
-        m_zero = zero.size() == 1 ? zero.at(0).unicode() : u'0';
-        m_simple = zero == QStringLiteral("0") && m_point.size() == 1 && m_minus.size() == 1;
-    }
-
-    void write(double value, Text16 &out) const
-    {
-        if (!m_simple || !std::isfinite(value)) {
-            appendTo(out, m_locale.toString(value, 'f', kAmountDecimals));
-            return;
-        }
-        char buf[400];
-        const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, kAmountDecimals);
-        const char *begin = buf;
-        if (*begin == '-') {
-            // A value that rounds to zero is written without its sign.
-            bool zero = true;
-            for (const char *p = begin + 1; p != res.ptr; ++p)
-                zero = zero && (*p == '0' || *p == '.');
-            if (zero)
-                ++begin;
-        }
-        for (const char *p = begin; p != res.ptr; ++p) {
-            if (*p == '.')
-                out.append(m_point.at(0).unicode());
-            else if (*p == '-')
-                out.append(m_minus.at(0).unicode());
-            else
-                out.append(char16_t(*p));
-        }
-    }
-
-    // The locale's signs, separator and digits are mapped to plain ASCII and the
-    // number read from that; any other character makes the text no amount.
-    bool read(QStringView text, double &value) const
-    {
-        text = text.trimmed();
-        if (text.isEmpty())
-            return false;
-        QVarLengthArray<char, 64> buf;
-        bool digits = false;
-        qsizetype i = 0;
-        while (i < text.size()) {
-            const char16_t c = text.at(i).unicode();
-            if (c >= u'0' && c <= u'9') {
-                buf.append(char(c));
-                digits = true;
-            } else if (c >= m_zero && c <= m_zero + 9) {
-                buf.append(char('0' + (c - m_zero)));
-                digits = true;
-            } else if (text.sliced(i).startsWith(m_point)) {
-                buf.append('.');
-                i += m_point.size();
-                continue;
-            } else if (text.sliced(i).startsWith(m_minus) || c == u'-') {
-                buf.append('-');
-                i += c == u'-' ? 1 : m_minus.size();
-                continue;
-            } else if (text.sliced(i).startsWith(m_plus) || c == u'+') {
-                // from_chars takes no plus sign; keep one only after an exponent.
-                if (!buf.isEmpty() && buf.last() == 'e')
-                    buf.append('+');
-                else if (!buf.isEmpty())
-                    return false;
-                i += c == u'+' ? 1 : m_plus.size();
-                continue;
-            } else if (c == u'e' || c == u'E') {
-                buf.append('e');
-            } else {
-                return false;
-            }
-            ++i;
-        }
-        if (!digits)
-            return false;
-        const char *end = buf.constData() + buf.size();
-        const auto res = std::from_chars(buf.constData(), end, value, std::chars_format::general);
-        return res.ec == std::errc() && res.ptr == end && std::isfinite(value);
-    }
-
-private:
-    QLocale m_locale;
-    QString m_point, m_minus, m_plus;
-    char16_t m_zero = u'0';
-    bool m_simple = false;
-};
-
-// A flag: any beginning of "False" is false, else any beginning of "True" is true.
-bool isWordStart(QStringView text, const char *lowerWord)
-{
-    const qsizetype n = qsizetype(std::strlen(lowerWord));
-    if (text.isEmpty() || text.size() > n)
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        char16_t c = text.at(i).unicode();
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + (u'a' - u'A'));
-        if (c != char16_t(lowerWord[i]))
-            return false;
-    }
-    return true;
-}
-
-bool readFlag(QStringView text, bool &value)
-{
-    if (isWordStart(text, "false")) {
-        value = false;
-        return true;
-    }
-    if (isWordStart(text, "true")) {
-        value = true;
-        return true;
-    }
-    return false;
-}
 
 // Appends text in the file's encoding. The format cannot carry a TAB or a line
 // break, so each becomes one space. False, with nothing appended, when
@@ -386,11 +57,6 @@ bool appendEncoded(QStringView text, std::string &out, bool utf8)
     return true;
 }
 
-bool appendEncoded(const Text16 &text, std::string &out, bool utf8)
-{
-    return appendEncoded(QStringView(text.constData(), text.size()), out, utf8);
-}
-
 // The same for text stored as UTF-8: plain ASCII, the usual case, is copied
 // as it is.
 bool appendEncodedUtf8(QByteArrayView utf8Text, std::string &out, bool utf8)
@@ -411,41 +77,88 @@ bool appendEncodedUtf8(QByteArrayView utf8Text, std::string &out, bool utf8)
     return true;
 }
 
+// True when no byte has its high bit set; eight bytes at a time.
+bool isAscii(QByteArrayView bytes)
+{
+    const char *p = bytes.data();
+    qsizetype n = bytes.size();
+    for (; n >= 8; p += 8, n -= 8) {
+        quint64 word;
+        std::memcpy(&word, p, sizeof word);
+        if (word & 0x8080808080808080ULL)
+            return false;
+    }
+    for (; n > 0; ++p, --n) {
+        if (uchar(*p) & 0x80)
+            return false;
+    }
+    return true;
+}
+
 // Splits at TAB: the text before the first TAB, then the rest, until the rest is
 // empty or holds no TAB (the rest is then the last piece). A trailing TAB
 // therefore adds no empty piece, and an empty line has none.
+// Values are short, so a plain scan beats a library search per value.
 template <typename Visit> void splitAtTabs(QByteArrayView line, Visit &&visit)
 {
-    while (!line.isEmpty()) {
-        const void *tab = std::memchr(line.data(), '\t', size_t(line.size()));
-        if (!tab) {
-            visit(line);
-            return;
+    const char *p = line.data();
+    const char *end = p + line.size();
+    const char *start = p;
+    for (; p != end; ++p) {
+        if (*p == '\t') {
+            visit(QByteArrayView(start, p - start));
+            start = p + 1;
         }
-        const qsizetype at = static_cast<const char *>(tab) - line.data();
-        visit(line.first(at));
-        line = line.sliced(at + 1);
     }
+    if (start != end)
+        visit(QByteArrayView(start, end - start));
 }
 
-// The next line of the file: it ends at CR, at LF or at CR LF.
-bool nextLine(QByteArrayView &rest, QByteArrayView &line)
-{
-    if (rest.isEmpty())
-        return false;
-    const char *p = rest.data();
-    const qsizetype n = rest.size();
-    const void *cr = std::memchr(p, '\r', size_t(n));
-    qsizetype end = cr ? static_cast<const char *>(cr) - p : n;
-    if (const void *lf = std::memchr(p, '\n', size_t(end)))
-        end = static_cast<const char *>(lf) - p;
-    line = rest.first(end);
-    qsizetype next = end;
-    if (next < n && p[next] == '\r' && next + 1 < n && p[next + 1] == '\n')
-        ++next;
-    rest = next < n ? rest.sliced(next + 1) : QByteArrayView();
-    return true;
-}
+// The lines of the file: a line ends at CR, at LF or at CR LF. The next CR and
+// the next LF are each looked for once and kept until passed, so a file with
+// only one of the two is still read in a single pass.
+class LineReader {
+public:
+    explicit LineReader(QByteArrayView text)
+        : m_text(text)
+    {
+    }
+
+    bool atEnd() const { return m_pos >= m_text.size(); }
+    qsizetype remaining() const { return m_text.size() - m_pos; }
+
+    bool next(QByteArrayView &line)
+    {
+        if (atEnd())
+            return false;
+        const qsizetype n = m_text.size();
+        if (m_cr < m_pos)
+            m_cr = find('\r');
+        if (m_lf < m_pos)
+            m_lf = find('\n');
+        const qsizetype end = qMin(m_cr, m_lf);
+        line = m_text.sliced(m_pos, end - m_pos);
+        qsizetype after = end + 1;
+        if (end < n && m_text.at(end) == '\r' && after < n && m_text.at(after) == '\n')
+            ++after;
+        m_pos = after;
+        return true;
+    }
+
+private:
+    // Where the next `c` at or after the current place is; the end when there is none.
+    qsizetype find(char c) const
+    {
+        const char *p = m_text.data();
+        const void *hit = std::memchr(p + m_pos, c, size_t(m_text.size() - m_pos));
+        return hit ? static_cast<const char *>(hit) - p : m_text.size();
+    }
+
+    QByteArrayView m_text;
+    qsizetype m_pos = 0;
+    qsizetype m_cr = -1;
+    qsizetype m_lf = -1;
+};
 
 QString decodeValue(QByteArrayView bytes, bool utf8)
 {
@@ -490,27 +203,6 @@ QString atLine(const QString &message, int line)
     return QStringLiteral("%1 (riga %2)").arg(message).arg(line);
 }
 
-QString conversionError(const FieldDef &field, QStringView value)
-{
-    switch (field.type) {
-    case FieldType::Boolean:
-        return QStringLiteral("'%1' is not a valid boolean value for field '%2'")
-            .arg(value.toString(), field.displayLabel());
-    case FieldType::Float:
-    case FieldType::Currency:
-        return QStringLiteral("'%1' is not a valid floating point value for field '%2'")
-            .arg(value.toString(), field.displayLabel());
-    case FieldType::Integer:
-    case FieldType::AutoInc:
-        return QStringLiteral("'%1' is not a valid integer value for field '%2'")
-            .arg(value.toString(), field.displayLabel());
-    case FieldType::Date:
-        return QStringLiteral("'%1' is not a valid date").arg(value.toString());
-    default:
-        return {};
-    }
-}
-
 // Freezes the bound controls for as long as it lives.
 class FrozenControls {
 public:
@@ -527,68 +219,103 @@ private:
     Table &m_table;
 };
 
-// Gives the values of a file line to the fields of the new letter.
+// Turns the values of a file line into the fields of a letter, packed straight
+// into a row: a large file is read without a QVariant or a string per value.
 class ValueReader {
 public:
     ValueReader(bool utf8, const QLocale &locale)
         : m_utf8(utf8)
-        , m_dates(locale)
-        , m_amounts(locale)
+        , m_conversion(locale)
     {
     }
 
     // The table's conversion message when the field cannot take the value; empty when it did.
-    QString give(Table &set, int f, QByteArrayView bytes)
+    QString give(table::RowBuilder &row, const FieldDef &field, QByteArrayView bytes)
     {
-        const FieldDef &field = set.field(f);
         if (field.isText()) {
-            set.setValue(f, decodeValue(bytes, m_utf8));
+            giveText(row, field, bytes);
             return {};
         }
         const QStringView value = m_text.view(bytes, m_utf8);
         switch (field.type) {
         case FieldType::Boolean: {
             bool flag = false;
-            if (!readFlag(value, flag))
-                return conversionError(field, value);
-            set.setValue(f, flag);
+            if (!table::FieldText::readFlag(value, flag))
+                return table::FieldText::conversionError(field, value);
+            row.addBool(flag);
             return {};
         }
         case FieldType::Float:
         case FieldType::Currency: {
             double amount = 0;
-            if (!m_amounts.read(value, amount))
-                return conversionError(field, value);
-            set.setValue(f, amount);
+            if (!m_conversion.readNumber(value, amount))
+                return table::FieldText::conversionError(field, value);
+            row.addDouble(amount);
             return {};
         }
         case FieldType::Date: {
-            const QDate date = m_dates.read(value);
+            const QDate date = m_conversion.readDate(value);
             if (!date.isValid())
-                return conversionError(field, value);
-            set.setValue(f, date);
+                return table::FieldText::conversionError(field, value);
+            row.addDate(qint32(date.toJulianDay()));
             return {};
         }
         case FieldType::Integer:
         case FieldType::AutoInc: {
-            bool ok = false;
-            const int n = value.trimmed().toInt(&ok);
-            if (!ok)
-                return conversionError(field, value);
-            set.setValue(f, n);
+            qint32 n = 0;
+            if (!table::FieldText::readInteger(value, n))
+                return table::FieldText::conversionError(field, value);
+            row.addInt32(n);
             return {};
         }
         default:
-            set.setValue(f, value.toString());
+            giveText(row, field, bytes);
             return {};
         }
     }
 
 private:
+    // Text is kept as UTF-8. Plain ASCII that fits, the usual case, is copied as
+    // it is; Windows-1252 that fits is widened byte by byte; anything else
+    // (UTF-8 files, a text longer than its field) goes through the table's cut.
+    void giveText(table::RowBuilder &row, const FieldDef &field, QByteArrayView bytes)
+    {
+        const bool fits = field.type != FieldType::String || field.size <= 0 || bytes.size() <= field.size;
+        if (fits && isAscii(bytes)) {
+            row.addBytes(bytes.data(), bytes.size());
+            return;
+        }
+        if (fits && !m_utf8) {
+            m_wide.resize(bytes.size() * 3);
+            char *out = m_wide.data();
+            for (const char c : bytes) {
+                const uchar b = uchar(c);
+                if (b < 0x80) {
+                    *out++ = c;
+                    continue;
+                }
+                // Latin-1 but for 0x80 to 0x9F, where the code page has its own characters.
+                const char16_t u = b >= 0xA0 ? char16_t(b) : table::Cp1252::character(b);
+                if (u < 0x800) {
+                    *out++ = char(0xC0 | (u >> 6));
+                    *out++ = char(0x80 | (u & 0x3F));
+                } else {
+                    *out++ = char(0xE0 | (u >> 12));
+                    *out++ = char(0x80 | ((u >> 6) & 0x3F));
+                    *out++ = char(0x80 | (u & 0x3F));
+                }
+            }
+            row.addBytes(m_wide.constData(), out - m_wide.constData());
+            return;
+        }
+        const QByteArray utf8 = table::FieldText::cut(field, decodeValue(bytes, m_utf8)).toUtf8();
+        row.addBytes(utf8.constData(), utf8.size());
+    }
+
     bool m_utf8;
-    DatePattern m_dates;
-    AmountFormat m_amounts;
+    table::FieldText m_conversion;
     ValueText m_text;
+    QVarLengthArray<char, 256> m_wide;
 };
 
 QString nativeName(const QString &path)
@@ -600,7 +327,7 @@ QString nativeName(const QString &path)
 
 QString LetterFile::datePattern(const QLocale &locale)
 {
-    return DatePattern(locale).wide();
+    return table::FieldText(locale).datePattern();
 }
 
 LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLocale &locale)
@@ -627,8 +354,7 @@ LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLo
         return result;
     }
 
-    const DatePattern dates(locale);
-    const AmountFormat amounts(locale);
+    const table::FieldText conversion(locale);
     const int rows = set.recordCount();
 
     // Written in Windows-1252; should a character have no place there, the
@@ -646,7 +372,7 @@ LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLo
         line += "\r\n";
         out.append(line.data(), qsizetype(line.size()));
 
-        Text16 scratch;
+        QString scratch;
         for (int r = 0; r < rows; ++r) {
             line.clear();
             for (int i = 0; i < stored.size(); ++i) {
@@ -662,22 +388,8 @@ LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLo
                 const QVariant v = set.rowValue(r, f);
                 if (!v.isValid())
                     continue;
-                scratch.clear();
-                switch (set.field(f).type) {
-                case FieldType::Boolean:
-                    line += v.toBool() ? "True" : "False";
-                    continue;
-                case FieldType::Float:
-                case FieldType::Currency:
-                    amounts.write(v.toDouble(), scratch);
-                    break;
-                case FieldType::Date:
-                    dates.write(v.toDate(), scratch);
-                    break;
-                default:
-                    appendTo(scratch, v.toString());
-                    break;
-                }
+                scratch.truncate(0);
+                conversion.write(set.field(f), v, table::FieldText::Form::File, scratch);
                 if (!appendEncoded(scratch, line, utf8))
                     return false;
             }
@@ -702,11 +414,12 @@ LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLo
 LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes, const QLocale &locale)
 {
     LetterFileResult result;
-    QByteArrayView rest(bytes);
-    const bool utf8 = rest.startsWith(QByteArrayView(kBom));
+    QByteArrayView text(bytes);
+    const bool utf8 = text.startsWith(QByteArrayView(kBom));
     if (utf8)
-        rest = rest.sliced(3);
-    if (rest.isEmpty())
+        text = text.sliced(3);
+    LineReader lines(text);
+    if (lines.atEnd())
         return result; // no line at all: the working set stays as it was
 
     // Emptied before the freeze, so that bound controls see the empty set at once
@@ -716,19 +429,33 @@ LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes,
     FrozenControls frozen(set);
 
     QByteArrayView line;
-    nextLine(rest, line);
-    QList<int> columns; // field of each column, -1 when skipped
+    lines.next(line);
+    const int fieldCount = set.fieldCount();
+    qsizetype columnCount = 0;
+    QVarLengthArray<int, 32> columnOf(fieldCount); // column of each field, -1 when none
+    std::fill(columnOf.begin(), columnOf.end(), -1);
     splitAtTabs(line, [&](QByteArrayView name) {
-        int f = set.fieldIndex(decodeValue(name, utf8));
-        if (f >= 0 && set.field(f).type == FieldType::AutoInc)
-            f = -1;
-        columns.append(f);
+        const int f = set.fieldIndex(decodeValue(name, utf8));
+        if (f >= 0 && set.field(f).type != FieldType::AutoInc)
+            columnOf[f] = int(columnCount); // a name given twice: its last column counts
+        ++columnCount;
     });
 
+    // Every letter is packed in place and the set takes them all at once, numbered
+    // 1, 2, 3 ... in file order, as confirming them one by one would number them.
+    QVector<QByteArray> rows;
+    if (!lines.atEnd() && !line.isEmpty())
+        rows.reserve(qsizetype(double(lines.remaining()) / double(line.size() + 2) * 1.1) + 1);
+    table::RowBuilder row(fieldCount);
+    const int numberField = set.autoIncField();
     int lineNo = 1;
-    auto fail = [&](const QString &message) {
-        set.cancel();
+    auto finish = [&] {
+        set.setRows(std::move(rows));
         set.first();
+        result.letters = int(set.recordCount());
+    };
+    auto fail = [&](const QString &message) {
+        finish();
         result.ok = false;
         result.line = lineNo;
         result.error = atLine(message, lineNo);
@@ -737,31 +464,34 @@ LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes,
 
     ValueReader reader(utf8, locale);
     QVarLengthArray<QByteArrayView, 32> values;
-    while (nextLine(rest, line)) {
+    while (lines.next(line)) {
         ++lineNo;
         values.clear();
         splitAtTabs(line, [&values](QByteArrayView v) { values.append(v); });
-        if (values.size() > columns.size()) {
+        if (values.size() > columnCount) {
             return fail(QStringLiteral("La riga contiene %1 valori, ma l'intestazione ha solo %2 colonne")
                             .arg(values.size())
-                            .arg(columns.size()));
+                            .arg(columnCount));
         }
-
-        set.append();
-        for (qsizetype i = 0; i < values.size(); ++i) {
-            const int f = columns.at(i);
-            if (f < 0 || values.at(i).isEmpty())
+        for (int f = 0; f < fieldCount; ++f) {
+            if (f == numberField) {
+                row.addInt32(qint32(rows.size() + 1));
                 continue;
-            const QString error = reader.give(set, f, values.at(i));
-            if (!error.isEmpty())
+            }
+            const int column = columnOf[f];
+            if (column < 0 || column >= values.size() || values[column].isEmpty()) {
+                row.addNull();
+                continue;
+            }
+            const QString error = reader.give(row, set.field(f), values[column]);
+            if (!error.isEmpty()) {
+                row.take();
                 return fail(error);
+            }
         }
-        if (!set.post())
-            return fail(QStringLiteral("La raccomandata letta non può essere confermata"));
-        ++result.letters;
+        rows.append(row.take());
     }
-
-    set.first();
+    finish();
     return result;
 }
 

@@ -77,6 +77,13 @@ void Raccomanda::clearAll()
     open();
 }
 
+bool Raccomanda::hasUnsavedLetters()
+{
+    if (!updateRecord())
+        return true; // a box holds text the letter cannot take: still typed work
+    return hasUncommittedChanges() || (isEditing() && isModified());
+}
+
 void Raccomanda::forEachLetter(const std::function<void()> &visit)
 {
     disableControls();

@@ -28,6 +28,12 @@ public:
     // "Azzera": every letter, a pending one included, is gone and numbering restarts at 1.
     void clearAll();
 
+    // True when letters were typed, stored or removed since the set was last saved,
+    // loaded or emptied. Text still in a bound box is handed to the letter first.
+    bool hasUnsavedLetters();
+    // The letters as they stand are in a file (after a save or a load).
+    void markSaved() { commit(); }
+
     // Visits every letter from the first, with the bound controls frozen; the
     // visitor reads the current letter. A pending letter is settled first.
     // Afterwards the last letter is current.

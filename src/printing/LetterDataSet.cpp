@@ -7,6 +7,35 @@ LetterDataSet::LetterDataSet(letters::Raccomanda &letters)
 {
 }
 
+bool LetterDataSet::walkedBy(const report::Report &layout)
+{
+    const QString letters = dataSetName();
+    auto isLetters = [&](const QString &name) {
+        if (name.compare(letters, Qt::CaseInsensitive) == 0)
+            return true;
+        // A band may name the dataset component, which the binding knows by its other name.
+        for (const report::ReportDataSetRef &ref : layout.datasets) {
+            const bool named = ref.dataSet.compare(name, Qt::CaseInsensitive) == 0
+                || ref.dataSetName.compare(name, Qt::CaseInsensitive) == 0;
+            if (named
+                && (ref.dataSet.compare(letters, Qt::CaseInsensitive) == 0
+                    || ref.dataSetName.compare(letters, Qt::CaseInsensitive) == 0))
+                return true;
+        }
+        return false;
+    };
+    for (const report::ReportPage &page : layout.pages) {
+        for (const report::Band &band : page.bands) {
+            if (!band.isDataBand() || band.rowCount > 0)
+                continue;
+            if ((!band.dataSetName.isEmpty() && isLetters(band.dataSetName))
+                || (!band.dataSet.isEmpty() && isLetters(band.dataSet)))
+                return true;
+        }
+    }
+    return false;
+}
+
 QStringList LetterDataSet::fieldNames() const
 {
     QStringList names;

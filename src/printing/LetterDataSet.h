@@ -2,6 +2,7 @@
 
 #include "letters/Raccomanda.h"
 #include "report/layout/ReportDataSet.h"
+#include "report/model/Report.h"
 
 namespace velmora::printing {
 
@@ -14,6 +15,10 @@ public:
     explicit LetterDataSet(letters::Raccomanda &letters);
 
     static QString dataSetName() { return QStringLiteral("frxDBDataset1"); }
+    // True when a data band of the layout walks the letters, so that the pages
+    // follow the working set; false for a layout that prints the same pages
+    // whatever the letters are.
+    static bool walkedBy(const report::Report &layout);
 
     QString name() const override { return dataSetName(); }
     // RecId and the 27 stored fields, in table order.

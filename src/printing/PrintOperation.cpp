@@ -45,14 +45,23 @@ report::PreparedReport PrintOperation::prepare(const report::Report &layout, let
 
 PrintOutcome PrintOperation::run(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request)
 {
-    PrintOutcome outcome;
-
     // 1-2: the template of the document and kind, when the table lists one.
+    QStringList readErrors;
+    QString templatePath;
     const QString name = TemplateTable::fileName(request.document, request.kind);
     if (!name.isEmpty()) {
-        outcome.templatePath = QDir(request.programFolder).filePath(name);
-        held.load(outcome.templatePath, &outcome.errors);
+        templatePath = QDir(request.programFolder).filePath(name);
+        held.load(templatePath, &readErrors);
     }
+    PrintOutcome outcome = runOnHeld(held, letters, request);
+    outcome.templatePath = templatePath;
+    outcome.errors = readErrors + outcome.errors;
+    return outcome;
+}
+
+PrintOutcome PrintOperation::runOnHeld(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request)
+{
+    PrintOutcome outcome;
 
     // 3: the first report page.
     ReportPage *page = held.report().page(1);
@@ -62,24 +71,28 @@ PrintOutcome PrintOperation::run(HeldReport &held, letters::Raccomanda &letters,
     }
 
     // 4-5: orientation from the document's group, then top and left margins.
-    PageSetup::applyPrintSetup(*page, request.orientationItem, request.topMm, request.leftMm);
+    PageSetup::applyPrintSetup(*page, request.orientationItem, PrintRequest::clampMargin(request.topMm),
+                               PrintRequest::clampMargin(request.leftMm));
 
     // 6: a preview is always portrait.
     switch (request.mode) {
-    case 1:
+    case PrintMode::Preview:
         PageSetup::applyOrientation(*page, ReportPage::Orientation::Portrait);
         outcome.prepared = prepare(held.report(), letters);
         outcome.next = PrintOutcome::Next::Preview;
         break;
-    case 2:
+    case PrintMode::Print:
+        // Preparing settles a pending letter first, so the set is counted afterwards.
         outcome.prepared = prepare(held.report(), letters);
-        if (letters.recordCount() == 0) {
+        outcome.walksLetters = LetterDataSet::walkedBy(held.report());
+        if (outcome.walksLetters && letters.recordCount() == 0)
             outcome.notice = QStringLiteral("Non ci sono raccomandate da stampare.");
-            break;
-        }
-        outcome.next = PrintOutcome::Next::Print;
+        else if (outcome.prepared.pages.isEmpty())
+            outcome.notice = QStringLiteral("Non ci sono pagine da stampare.");
+        else
+            outcome.next = PrintOutcome::Next::Print;
         break;
-    default:
+    case PrintMode::SetupOnly:
         return outcome;
     }
     outcome.errors.append(outcome.prepared.errors);

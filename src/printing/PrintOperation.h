@@ -13,15 +13,20 @@ namespace velmora::printing {
 
 // What one print or preview button asks for: the document, the letter kind
 // chosen on the letter tab, the document's orientation item and margins, and
-// the mode (1 preview, 2 print, anything else: page set-up only).
+// the mode.
 struct PrintRequest
 {
+    // A margin takes -200.0 to 500.0 mm; a value outside is read as the nearer bound.
+    static constexpr double kMarginMinMm = -200.0;
+    static constexpr double kMarginMaxMm = 500.0;
+    static double clampMargin(double mm) { return qBound(kMarginMinMm, mm, kMarginMaxMm); }
+
     PrintDocument document = PrintDocument::LetterForm;
     letters::LetterKind kind = letters::LetterKind::StampaGrafica;
     int orientationItem = 0;
     double topMm = 0;
     double leftMm = 0;
-    int mode = 0;
+    PrintMode mode = PrintMode::SetupOnly;
     QString programFolder;
 };
 
@@ -35,6 +40,9 @@ struct PrintOutcome
     QString stopMessage;
     // Said to the user instead of printing (nothing to print).
     QString notice;
+    // True when the layout walks the letters (see LetterDataSet::walkedBy): the
+    // pages then follow the working set and an empty set prints nothing.
+    bool walksLetters = false;
     // Template read and page preparation errors; the operation went on.
     QStringList errors;
     report::PreparedReport prepared;
@@ -49,11 +57,17 @@ struct PrintOutcome
 // the table gives (if any) into the held report, set orientation and margins
 // on its first report page, then prepare the pages over the working set for
 // the preview (always portrait) or the printer. An empty working set is not
-// sent to the printer: it would only spend a blank form.
+// sent to the printer: it would only spend a blank form. The same goes for a
+// layout that prepares no page.
 class PrintOperation
 {
 public:
     static PrintOutcome run(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request);
+
+    // The same on whatever the held report holds, without loading a template
+    // (the request's document, kind and folder are not read). The command line
+    // comes in here with the template it was given.
+    static PrintOutcome runOnHeld(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request);
 
     // Prepares the held layout over every letter. The walk settles a pending
     // letter first and leaves the last letter current; the bound controls

@@ -32,10 +32,6 @@ void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccoma
         break;
     }
     case PrintOutcome::Next::Print: {
-        if (outcome.prepared.pages.isEmpty()) {
-            prompts.information(parent, QStringLiteral("Non ci sono pagine da stampare."));
-            return;
-        }
         QPrinter printer(QPrinter::HighResolution);
         const int pages = int(outcome.prepared.pages.size());
         if (!reportui::PrintDialogs::current().askPrint(parent, printer, pages, -1))

@@ -24,6 +24,13 @@ int code(QChar c)
     return -1;
 }
 
+char16_t character(uchar byte)
+{
+    if (byte >= 0x80 && byte <= 0x9F && kHigh[byte - 0x80] != 0)
+        return kHigh[byte - 0x80];
+    return byte;
+}
+
 bool canEncode(const QString &text)
 {
     for (QChar c : text) {
@@ -63,11 +70,7 @@ QString decode(const QByteArray &bytes)
     QChar *d = out.data();
     const uchar *s = reinterpret_cast<const uchar *>(bytes.constData());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar b = s[i];
-        if (b >= 0x80 && b <= 0x9F && kHigh[b - 0x80] != 0)
-            d[i] = QChar(kHigh[b - 0x80]);
-        else
-            d[i] = QChar(b);
+        d[i] = QChar(character(s[i]));
     }
     return out;
 }

@@ -15,6 +15,8 @@ QByteArray encode(const QString &text);
 QString decode(const QByteArray &bytes);
 // The code of one character in the code page, or -1.
 int code(QChar c);
+// The character of one byte (the five bytes the code page leaves undefined read as C1 controls).
+char16_t character(uchar byte);
 // Text cut to at most `size` characters, never splitting a surrogate pair.
 QString cut(const QString &text, int size);
 

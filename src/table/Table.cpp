@@ -1,6 +1,7 @@
 #include "table/Table.h"
 
 #include "table/Cp1252.h"
+#include "table/FieldText.h"
 #include "table/RowCodec.h"
 
 #include <QDate>
@@ -285,20 +286,9 @@ QVariant Table::value(const QString &fieldName) const
 
 QString Table::text(int field) const
 {
-    const QVariant v = value(field);
-    if (!v.isValid() || v.isNull())
+    if (field < 0 || field >= m_fields.size())
         return {};
-    switch (m_fields.at(field).type) {
-    case FieldType::Boolean:
-        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case FieldType::Date:
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    case FieldType::Float:
-    case FieldType::Currency:
-        return QString::number(v.toDouble(), 'g', 15);
-    default:
-        return v.toString();
-    }
+    return FieldText::system().write(m_fields.at(field), value(field));
 }
 
 QVariant Table::rowValue(int row, int field) const

@@ -81,7 +81,7 @@ public:
     // --- values ---
     QVariant value(int field) const;
     QVariant value(const QString &fieldName) const;
-    // Display text of a value: empty for no value.
+    // Display text of a value under the default locale (see FieldText); empty for no value.
     QString text(int field) const;
     // Only while editing or inserting. Text is cut to the field's size.
     void setValue(int field, const QVariant &value);

@@ -1,52 +1,67 @@
 #pragma once
 
-#include "table/Table.h"
+#include "ui/BoundLineEdit.h"
 
-#include <QCalendarWidget>
-#include <QDateEdit>
-#include <QPointer>
+#include <QDate>
+#include <QFrame>
 
+class QAction;
+class QCalendarWidget;
 class QPushButton;
 
 namespace velmora::ui {
 
 // The drop-down calendar: weeks begin on Sunday, Sundays are marked, and a
-// button under the month jumps to today ("Oggi: " and the date).
-class LetterCalendar : public QCalendarWidget {
+// button under the month offers today ("Oggi: " and the date). Picking a day
+// reports it; closing the calendar any other way reports nothing.
+class LetterCalendar : public QFrame {
     Q_OBJECT
 public:
     explicit LetterCalendar(QWidget *parent = nullptr);
+    QCalendarWidget *month() const { return m_month; }
     QPushButton *todayButton() const { return m_today; }
+    // Shows the calendar under `anchor`, on `date` (today when invalid).
+    void popUp(QWidget *anchor, const QDate &date);
 
 signals:
-    void todayChosen(const QDate &date);
+    void picked(const QDate &date);
 
 private:
+    void showToday();
+
+    QCalendarWidget *m_month = nullptr;
     QPushButton *m_today = nullptr;
 };
 
-// A date edit bound to a date field. An empty field shows a blank edit.
-class BoundDateEdit : public QDateEdit {
+// A date box bound to a date field. The clerk types the date (16122025,
+// 16/12/2025, 161225, 1/2/27; two-digit years are 20yy) or picks it from the
+// calendar (the button in the box, F4 or Alt+Giù). The typed text is read when
+// the focus leaves the box or Enter is pressed; a text that is no date is
+// refused with the table's date message and the stored date stays.
+class BoundDateEdit : public BoundLineEdit {
     Q_OBJECT
 public:
     BoundDateEdit(table::Table *table, const QString &fieldName, QWidget *parent = nullptr);
-    int fieldIndex() const { return m_field; }
     LetterCalendar *letterCalendar() const { return m_calendar; }
-    // The value shown as a date, or an invalid date when blank.
+    QAction *calendarAction() const { return m_openCalendar; }
+    // The date in the box as it stands (typed or stored), or an invalid date when blank
+    // or not a date.
     QDate shownDate() const;
+    // Opens the calendar on the date in the box.
+    void showCalendar();
+
+    // A clerk's way of typing a date, as "dd/MM/yyyy"; text that is no date comes back as it is.
+    static QString expandTypedDate(const QString &typed);
 
 protected:
+    QString typedForField(const QString &typed) const override { return expandTypedDate(typed); }
     void keyPressEvent(QKeyEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    void reload();
-    void store(const QDate &date);
+    void pick(const QDate &date);
 
-    QPointer<table::Table> m_table;
-    int m_field = -1;
-    bool m_loading = false;
     LetterCalendar *m_calendar = nullptr;
+    QAction *m_openCalendar = nullptr;
 };
 
 } // namespace velmora::ui

@@ -1,13 +1,14 @@
 #include "ui/BoundLineEdit.h"
 
+#include "table/FieldText.h"
 #include "table/Table.h"
 #include "ui/Prompts.h"
 
 #include <QClipboard>
+#include <QDate>
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
-#include <QLocale>
 
 namespace velmora::ui {
 
@@ -23,6 +24,8 @@ BoundLineEdit::BoundLineEdit(Table *table, const QString &fieldName, QWidget *pa
     const table::FieldDef &f = table->field(m_field);
     if (f.type == FieldType::Currency || f.type == FieldType::Float)
         m_kind = Kind::Amount;
+    else if (f.type == FieldType::Date)
+        m_kind = Kind::Date;
     m_flushId = table->addEditorFlush([this] { return flush(); });
 
     connect(table, &Table::recordChanged, this, &BoundLineEdit::reload);
@@ -36,10 +39,15 @@ BoundLineEdit::BoundLineEdit(Table *table, const QString &fieldName, QWidget *pa
             return;
         if (m_table && !m_table->isEditing()) {
             // Typed by a route that bypassed the key handler (a context-menu paste).
+            // Starting a new entry shows it blank: put the edited text back.
+            const int cursor = cursorPosition();
             ensureEditing();
-            m_loading = true;
-            setText(text);
-            m_loading = false;
+            if (this->text() != text) {
+                m_loading = true;
+                setText(text);
+                setCursorPosition(cursor);
+                m_loading = false;
+            }
         }
         m_dirty = true;
     });
@@ -82,16 +90,9 @@ QString BoundLineEdit::displayText(bool forEditing) const
 {
     if (!m_table)
         return {};
-    const QVariant v = m_table->value(m_field);
-    if (!v.isValid() || v.isNull())
-        return {};
-    if (m_kind == Kind::Amount) {
-        const QLocale locale;
-        if (forEditing)
-            return locale.toString(v.toDouble(), 'f', 2);
-        return locale.toCurrencyString(v.toDouble());
-    }
-    return m_table->text(m_field);
+    const table::FieldText::Form form = forEditing && m_kind == Kind::Amount ? table::FieldText::Form::Editing
+                                                                             : table::FieldText::Form::Display;
+    return table::FieldText::system().write(m_table->field(m_field), m_table->value(m_field), form);
 }
 
 void BoundLineEdit::showValue()
@@ -99,6 +100,9 @@ void BoundLineEdit::showValue()
     m_loading = true;
     setText(displayText(hasFocus()));
     m_loading = false;
+    // A long name shows its beginning while the box is not being typed in.
+    if (!hasFocus())
+        setCursorPosition(0);
 }
 
 void BoundLineEdit::reload()
@@ -113,44 +117,41 @@ bool BoundLineEdit::flush()
         return true;
     if (!m_table->isEditing())
         m_table->edit();
-    const QString typed = text();
-    if (m_kind == Kind::Amount) {
-        const QString trimmed = typed.trimmed();
-        QVariant value;
-        if (!trimmed.isEmpty()) {
-            bool ok = false;
-            QString plain = trimmed;
-            plain.remove(QLocale().groupSeparator());
-            const double d = QLocale().toDouble(plain, &ok);
-            if (!ok) {
-                if (!m_reporting) {
-                    m_reporting = true;
-                    Prompts::current().error(
-                        this, QStringLiteral("'%1' is not a valid floating point value for field '%2'")
-                                  .arg(typed, m_table->field(m_field).displayLabel()));
-                    m_reporting = false;
-                    setFocus(Qt::OtherFocusReason);
-                    selectAll();
-                }
-                return false;
-            }
-            value = d;
-        }
-        m_dirty = false;
-        m_table->setValue(m_field, value);
-        return true;
+    // A date typed as the clerk types it (16122025, 16/12/25, 1.2.2026) is first written out in full.
+    const QString typed = typedForField(text());
+    const table::FieldValue read = table::FieldText::system().read(m_table->field(m_field), typed);
+    if (!read.ok()) {
+        report(read.error);
+        return false;
     }
     m_dirty = false;
-    m_table->setValue(m_field, typed.isEmpty() ? QVariant() : QVariant(typed));
+    m_table->setValue(m_field, read.value);
     return true;
+}
+
+void BoundLineEdit::report(const QString &message)
+{
+    if (m_reporting)
+        return;
+    m_reporting = true;
+    Prompts::current().error(this, message);
+    m_reporting = false;
+    setFocus(Qt::OtherFocusReason);
+    selectAll();
 }
 
 bool BoundLineEdit::acceptsTyped(const QString &typed) const
 {
-    if (m_kind == Kind::Amount) {
-        const QString dec = QLocale().decimalPoint();
+    if (m_kind == Kind::Date) {
         for (QChar c : typed) {
-            if (!(c.isDigit() || c == u'+' || c == u'-' || dec.contains(c)))
+            if (!(c.isDigit() || c == u'/' || c == u'-' || c == u'.'))
+                return false;
+        }
+    }
+    if (m_kind == Kind::Amount) {
+        const table::FieldText conversion = table::FieldText::system();
+        for (QChar c : typed) {
+            if (!conversion.isNumberCharacter(c))
                 return false;
         }
     }
@@ -204,9 +205,27 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *event)
         }
     }
     if (changesText && m_table && !m_table->isEditing()) {
+        // Starting the edit may show the entry again (a new entry on an empty table);
+        // the key must then act on the text, cursor and selection the clerk saw.
+        const QString before = text();
         const int cursor = cursorPosition();
+        const int selStart = selectionStart();
+        const int selLength = int(selectedText().size());
         ensureEditing();
-        setCursorPosition(cursor);
+        if (text() != before) {
+            m_loading = true;
+            setText(before);
+            m_loading = false;
+        }
+        if (selLength > 0) {
+            // Keep the anchor where it was, so Shift+arrows go on from the same end.
+            if (cursor == selStart)
+                setSelection(selStart + selLength, -selLength);
+            else
+                setSelection(selStart, selLength);
+        } else {
+            setCursorPosition(cursor);
+        }
     }
     if (printable && m_uppercase && typed != event->text()) {
         QKeyEvent upper(event->type(), event->key(), event->modifiers(), typed, event->isAutoRepeat(),
@@ -239,20 +258,49 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *event)
 
 void BoundLineEdit::focusInEvent(QFocusEvent *event)
 {
+    // The editing form goes in first, so that Tab selects what will be typed over.
+    if (m_kind == Kind::Amount && !m_dirty && event->reason() != Qt::PopupFocusReason) {
+        m_loading = true;
+        setText(displayText(true));
+        m_loading = false;
+    }
     QLineEdit::focusInEvent(event);
-    if (m_kind == Kind::Amount && !m_dirty)
-        showValue();
 }
 
 void BoundLineEdit::focusOutEvent(QFocusEvent *event)
 {
     QLineEdit::focusOutEvent(event);
-    if (m_reporting)
+    // A context menu or a message box over the box is not leaving it.
+    if (m_reporting || event->reason() == Qt::PopupFocusReason)
         return;
     if (!flush())
         return;
-    if (m_kind == Kind::Amount && !m_dirty)
+    if (!m_dirty)
         showValue();
+}
+
+bool BoundLineEdit::event(QEvent *event)
+{
+    // The window's keyboard route (Ctrl+Canc, Ctrl+Home/Fine, Ctrl+PagSu/PagGiù, Ctrl+Invio)
+    // wins over the line edit's own use of these keys, which Home, End and Canc already cover.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() == Qt::ControlModifier || key->modifiers() == (Qt::ControlModifier | Qt::KeypadModifier)) {
+            switch (key->key()) {
+            case Qt::Key_Delete:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                return QWidget::event(event);
+            default:
+                break;
+            }
+        }
+    }
+    return QLineEdit::event(event);
 }
 
 } // namespace velmora::ui

@@ -14,7 +14,7 @@ namespace velmora::ui {
 class BoundLineEdit : public QLineEdit {
     Q_OBJECT
 public:
-    enum class Kind { Text, Amount };
+    enum class Kind { Text, Amount, Date };
 
     BoundLineEdit(table::Table *table, const QString &fieldName, QWidget *parent = nullptr);
     ~BoundLineEdit() override;
@@ -30,7 +30,7 @@ public:
     void setTypingLimit(int chars) { m_typingLimit = chars; }
     int typingLimit() const;
     // Amounts: only digits, '+', '-' and the decimal separator can be typed; shown in
-    // the currency format while not focused.
+    // the currency format while not focused. Dates: digits and '/', '-', '.'.
     void setKind(Kind kind);
     Kind kind() const { return m_kind; }
 
@@ -47,12 +47,18 @@ signals:
     void enterPressed();
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
+    // The typed text in the form the field is read from ("dd/MM/yyyy" for a date).
+    virtual QString typedForField(const QString &typed) const { return typed; }
+
 private:
     void ensureEditing();
+    // Shows a conversion error and leaves the text selected in the box.
+    void report(const QString &message);
     void showValue();
     QString displayText(bool forEditing) const;
     bool acceptsTyped(const QString &typed) const;

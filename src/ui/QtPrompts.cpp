@@ -1,7 +1,10 @@
 #include "ui/QtPrompts.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -15,19 +18,43 @@ QString title()
                                                             : QApplication::applicationDisplayName();
 }
 
+// A question box that tells a dismissal (Esc, the title-bar close) from a click.
+class QuestionBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+    bool dismissed() const { return m_dismissed; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->matches(QKeySequence::Cancel))
+            m_dismissed = true;
+        QMessageBox::keyPressEvent(event);
+    }
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (!clickedButton())
+            m_dismissed = true;
+        QMessageBox::closeEvent(event);
+    }
+
+private:
+    bool m_dismissed = false;
+};
+
 Prompts::Answer ask(QWidget *parent, QMessageBox::Icon icon, const QString &text,
                     const QList<QPair<QMessageBox::StandardButton, QString>> &buttons,
-                    QMessageBox::StandardButton defaultButton)
+                    QMessageBox::StandardButton defaultButton, QMessageBox::StandardButton escapeButton)
 {
-    QMessageBox box(icon, title(), text, QMessageBox::NoButton, parent);
+    QuestionBox box(icon, title(), text, QMessageBox::NoButton, parent);
     for (const auto &b : buttons)
         box.addButton(b.first)->setText(b.second);
     box.setDefaultButton(defaultButton);
-    // Closing the box with its close button or Esc answers nothing.
-    box.setEscapeButton(static_cast<QAbstractButton *>(nullptr));
+    // The box can be closed with Esc or its close button; that is reported as Dismissed.
+    box.setEscapeButton(escapeButton);
     const int r = box.exec();
     QAbstractButton *clicked = box.clickedButton();
-    if (!clicked)
+    if (!clicked || box.dismissed())
         return Prompts::Answer::Dismissed;
     switch (box.standardButton(clicked)) {
     case QMessageBox::Yes:
@@ -49,7 +76,7 @@ Prompts::Answer QtPrompts::confirm(QWidget *parent, const QString &text)
 {
     return ask(parent, QMessageBox::Question, text,
                {{QMessageBox::Yes, QStringLiteral("&Sì")}, {QMessageBox::No, QStringLiteral("&No")}},
-               QMessageBox::Yes);
+               QMessageBox::Yes, QMessageBox::No);
 }
 
 Prompts::Answer QtPrompts::confirmWithCancel(QWidget *parent, const QString &text)
@@ -58,14 +85,14 @@ Prompts::Answer QtPrompts::confirmWithCancel(QWidget *parent, const QString &tex
                {{QMessageBox::Yes, QStringLiteral("&Sì")},
                 {QMessageBox::No, QStringLiteral("&No")},
                 {QMessageBox::Cancel, QStringLiteral("Annulla")}},
-               QMessageBox::Yes);
+               QMessageBox::Yes, QMessageBox::Cancel);
 }
 
 Prompts::Answer QtPrompts::okCancel(QWidget *parent, const QString &text)
 {
     return ask(parent, QMessageBox::Question, text,
                {{QMessageBox::Ok, QStringLiteral("OK")}, {QMessageBox::Cancel, QStringLiteral("Annulla")}},
-               QMessageBox::Cancel);
+               QMessageBox::Cancel, QMessageBox::Cancel);
 }
 
 void QtPrompts::information(QWidget *parent, const QString &text)
@@ -94,12 +121,22 @@ QString QtPrompts::saveFileName(QWidget *parent, const QString &caption, const Q
     QFileDialog dialog(parent, caption, folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(defaultSuffix);
+    // No default suffix in the dialog itself: it would add it before anyone could see
+    // that a file of exactly the typed name exists.
+
     // An existing file is replaced without a question.
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return {};
-    return dialog.selectedFiles().constFirst();
+    return withDefaultSuffix(dialog.selectedFiles().constFirst(), defaultSuffix);
+}
+
+QString Prompts::withDefaultSuffix(const QString &file, const QString &suffix)
+{
+    const QFileInfo info(file);
+    if (file.isEmpty() || !info.suffix().isEmpty() || info.exists())
+        return file;
+    return file + QLatin1Char('.') + suffix;
 }
 
 void QtPrompts::beep()

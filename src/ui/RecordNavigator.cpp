@@ -55,7 +55,7 @@ void RecordNavigator::doDelete()
 {
     if (!m_table || m_table->isEmpty())
         return;
-    if (Prompts::current().okCancel(window(), m_deleteQuestion) != Prompts::Answer::Yes)
+    if (!Prompts::current().confirmLossOkCancel(window(), m_deleteQuestion))
         return;
     m_table->remove();
 }

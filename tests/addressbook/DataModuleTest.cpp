@@ -1,5 +1,7 @@
 #include "addressbook/Archivi.h"
+#include "table/FieldText.h"
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -46,6 +48,8 @@ private slots:
     void unwrittenChangesAreGoneAfterRestart();
     void missingFile();
     void buildToolNeverTouchesABook();
+    void typedTextByFieldType_data();
+    void typedTextByFieldType();
 };
 
 void DataModuleTest::fields_data()
@@ -194,6 +198,62 @@ void DataModuleTest::buildToolNeverTouchesABook()
     const QByteArray before = readAll(path);
     QCOMPARE(QProcess::execute(QStringLiteral(VELMORA_MKDB), {path}), 0);
     QCOMPARE(readAll(path), before);
+}
+
+// Every kind of field of an entry takes typed text through the table's one
+// conversion: stored as its type, shown as the address book shows it (floats
+// "0.######"), or refused with the table's message naming the field's label.
+void DataModuleTest::typedTextByFieldType_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("string cut to 25") << "Citta" << "San Giovanni in Persiceto (BO)" << QVariant("San Giovanni in Persiceto")
+                                      << "San Giovanni in Persiceto" << "";
+    QTest::newRow("memo whole") << "Note" << QString(300, u'n') << QVariant(QString(300, u'n')) << QString(300, u'n') << "";
+    QTest::newRow("float") << "ImportoEsecutore" << "1234,5" << QVariant(1234.5) << "1234,5" << "";
+    QTest::newRow("float, seven decimals") << "TotaleICI" << "0,1234567" << QVariant(0.1234567) << "0,123457" << "";
+    QTest::newRow("float, whole") << "ImportoEsecutore" << "-12" << QVariant(-12.0) << "-12" << "";
+    QTest::newRow("float refused") << "ImportoEsecutore" << "12,3,4" << QVariant() << ""
+                                   << "'12,3,4' is not a valid floating point value for field 'Importo'";
+    QTest::newRow("integer") << "NumFabbricati" << "7" << QVariant(7) << "7" << "";
+    QTest::newRow("integer refused") << "NumFabbricati" << "7,5" << QVariant() << ""
+                                     << "'7,5' is not a valid integer value for field 'NumFabbricati'";
+    QTest::newRow("boolean") << "VersaAcconto" << "t" << QVariant(true) << "True" << "";
+    QTest::newRow("boolean refused") << "Seleziona" << "sì" << QVariant() << ""
+                                     << "'sì' is not a valid boolean value for field 'Seleziona'";
+    QTest::newRow("date") << "DataInserimento" << "3/4/2025" << QVariant(QDate(2025, 4, 3)) << "03/04/2025" << "";
+    QTest::newRow("date refused") << "DataInserimento" << "30/02/2025" << QVariant() << ""
+                                  << "'30/02/2025' is not a valid date";
+}
+
+void DataModuleTest::typedTextByFieldType()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, error);
+
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    table::Table book(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+    book.open();
+    const int f = book.fieldIndex(field);
+    QVERIFY(f >= 0);
+
+    const table::FieldValue read = table::FieldText::system().read(book.field(f), typed);
+    QCOMPARE(read.error, error);
+    book.append();
+    if (read.ok())
+        book.setValue(f, read.value);
+    QVERIFY(book.post());
+    QCOMPARE(book.value(f), stored);
+    QCOMPARE(book.text(f), shown);
+    QLocale::setDefault(before);
 }
 
 QTEST_GUILESS_MAIN(DataModuleTest)

@@ -31,11 +31,12 @@ public:
         dialogFolders.append(folder);
         return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
     }
+    // The name as if typed into the real dialog, extension rule included.
     QString saveFileName(QWidget *, const QString &, const QString &folder, const QString &,
-                         const QString &) override
+                         const QString &defaultSuffix) override
     {
         dialogFolders.append(folder);
-        return fileNames.isEmpty() ? QString() : fileNames.takeFirst();
+        return fileNames.isEmpty() ? QString() : withDefaultSuffix(fileNames.takeFirst(), defaultSuffix);
     }
     void beep() override { ++beeps; }
 

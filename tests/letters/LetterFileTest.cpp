@@ -316,6 +316,11 @@ void TestLetterFile::loading_data()
     QTest::newRow("fine riga LF, CR e CR LF, ultima senza fine")
         << "it_IT" << QByteArray("Destinatario\nA\rB\r\nC") << 3
         << QStringList{"0:Destinatario=A", "1:Destinatario=B", "2:Destinatario=C"};
+    QTest::newRow("solo LF, poi un CR LF più avanti")
+        << "it_IT" << QByteArray("Destinatario\nA\nB\nC\r\nD\rE\n") << 5
+        << QStringList{"0:Destinatario=A", "2:Destinatario=C", "3:Destinatario=D", "4:Destinatario=E"};
+    QTest::newRow("solo CR") << "it_IT" << QByteArray("Destinatario\rA\rB\r") << 2
+                             << QStringList{"0:Destinatario=A", "1:Destinatario=B"};
     QTest::newRow("testo tagliato alla lunghezza del campo")
         << "it_IT" << QByteArray("Des_Provincia\tDes_Cap\r\nROMA\t001001\r\n") << 1
         << QStringList{"0:Des_Provincia=RO", "0:Des_Cap=00100"};
@@ -332,6 +337,12 @@ void TestLetterFile::loading_data()
         << QStringList{"0:DataSpedizione=1949-03-05", "1:DataSpedizione=2005-12-31"};
     QTest::newRow("Windows-1252")
         << "it_IT" << QByteArray("Note\r\nCitt\xE0 \x80 5\r\n") << 1 << QStringList{"0:Note=Città € 5"};
+    QTest::newRow("Windows-1252 tagliato alla lunghezza del campo")
+        << "it_IT" << QByteArray("Des_Provincia\tDes_Cap\r\n\xC0\x80\xC8\t\x8A\x9C" "abcd\r\n") << 1
+        << QStringList{"0:Des_Provincia=À€", "0:Des_Cap=Šœabc"};
+    QTest::newRow("UTF-8 tagliato alla lunghezza del campo")
+        << "it_IT" << QByteArray("\xEF\xBB\xBF" "Des_Provincia\r\n\xC3\x80\xE2\x82\xAC\xC3\x88\r\n") << 1
+        << QStringList{"0:Des_Provincia=À€"};
     QTest::newRow("UTF-8 con BOM")
         << "it_IT" << QByteArray("\xEF\xBB\xBF" "Destinatario\r\n\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n") << 1
         << QStringList{"0:Destinatario=Łódź"};

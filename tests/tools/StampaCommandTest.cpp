@@ -1,3 +1,4 @@
+#include "common/PdfWords.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Writer.h"
 
@@ -30,35 +31,8 @@ Run run(const QStringList &args)
             QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
 }
 
-struct Word
-{
-    double xMin, yMin, xMax, yMax;
-    QString text;
-    int page;
-};
+using Word = PdfWord;
 
-QList<Word> pdfWords(const QString &pdf)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
-    QList<Word> words;
-    int page = 0;
-    for (const QString &line : html.split(QLatin1Char('\n'))) {
-        if (line.contains(QLatin1String("<page ")))
-            ++page;
-        const auto m = word.match(line);
-        if (m.hasMatch())
-            words.append({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble(),
-                          m.captured(4).toDouble(), m.captured(5), page});
-    }
-    return words;
-}
-
-constexpr double ptToMm = 25.4 / 72.0;
 
 } // namespace
 

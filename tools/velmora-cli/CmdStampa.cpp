@@ -1,16 +1,12 @@
 // velmora-cli stampa: the letters of a batch file through a template to PDF,
-// with the orientation and margins a print applies.
+// by the same print operation as the main window's "Stampa" buttons.
 #include "CliCommand.h"
 
 #include "letters/LetterFile.h"
 #include "letters/Raccomanda.h"
-#include "report/builtin/BuiltinLayouts.h"
-#include "report/fr3/Fr3Reader.h"
+#include "printing/HeldReport.h"
+#include "printing/PrintOperation.h"
 #include "report/layout/LeftOut.h"
-#include "report/layout/PageSetup.h"
-#include "report/layout/ReportDataSet.h"
-#include "report/layout/ReportPreparer.h"
-#include "report/model/ReportErrors.h"
 #include "report/paint/PdfExporter.h"
 
 #include <QFileInfo>
@@ -19,36 +15,6 @@
 using namespace velmora;
 
 namespace {
-
-// The working set as the templates see it, under the name they use.
-class LetterDataSet : public report::ReportDataSet
-{
-public:
-    explicit LetterDataSet(table::Table &table) : m_table(table) {}
-
-    QString name() const override { return QStringLiteral("frxDBDataset1"); }
-    QStringList fieldNames() const override
-    {
-        QStringList names;
-        for (const table::FieldDef &f : m_table.fields())
-            names << f.name;
-        return names;
-    }
-    void first() override { m_table.first(); }
-    void next() override { m_table.next(); }
-    bool eof() const override { return m_table.eof(); }
-    bool value(const QString &field, QVariant &out) const override
-    {
-        const int index = m_table.fieldIndex(field);
-        if (index < 0)
-            return false;
-        out = m_table.value(index);
-        return true;
-    }
-
-private:
-    table::Table &m_table;
-};
 
 bool parseMillimetres(const QString &text, double *value)
 {
@@ -115,46 +81,54 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
         return cli::Failed;
     }
 
-    QStringList errors;
-    report::Report layout;
-    if (templatePath.isEmpty()) {
-        layout = report::BuiltinLayouts::letterLayout();
-    } else {
-        report::Fr3ReadResult read = report::Fr3Reader::readFile(templatePath);
-        if (!read.fileFound) {
-            err << "Il modello " << templatePath << " non esiste.\n";
-            return cli::Failed;
-        }
-        errors << read.errorMessages();
-        layout = read.report;
-    }
-    report::ReportPage *page = layout.page(1);
-    if (!page) {
-        errors << QStringLiteral("Il modello non ha una pagina di stampa.");
-        err << report::ReportErrors::message(errors) << "\n";
+    // The window's print road: the held report (the built-in letter layout
+    // unless a template is given), the same page set-up, the same preparation
+    // and the same rule for an empty set; only the printer is a PDF file.
+    printing::HeldReport held;
+    QStringList readErrors;
+    if (!templatePath.isEmpty() && !held.load(templatePath, &readErrors)) {
+        err << "Il modello " << templatePath << " non esiste.\n";
         return cli::Failed;
     }
-    report::PageSetup::applyPrintSetup(*page, orientationItem, top, left);
-
-    LetterDataSet dataSet(letters);
-    report::ReportPreparer preparer(layout);
-    preparer.addDataSet(&dataSet);
-    const report::PreparedReport prepared = preparer.prepare();
-    errors << prepared.errors;
+    printing::PrintRequest request;
+    request.orientationItem = orientationItem;
+    request.topMm = top;
+    request.leftMm = left;
+    request.mode = printing::PrintMode::Print;
+    printing::PrintOutcome outcome = printing::PrintOperation::runOnHeld(held, letters, request);
+    outcome.errors = readErrors + outcome.errors;
+    auto reportErrors = [&] {
+        if (!outcome.errors.isEmpty())
+            err << outcome.errorMessage() << "\n";
+    };
+    if (outcome.stopped()) {
+        reportErrors();
+        err << outcome.stopMessage << "\n";
+        return cli::Failed;
+    }
+    if (outcome.next != printing::PrintOutcome::Next::Print) {
+        reportErrors();
+        err << outcome.notice << "\n";
+        return cli::Failed;
+    }
 
     QString writeError;
-    if (!report::PdfExporter::write(prepared, pdfPath, &writeError)) {
-        errors << writeError;
-        err << report::ReportErrors::message(errors) << "\n";
+    if (!report::PdfExporter::write(outcome.prepared, pdfPath, &writeError)) {
+        outcome.errors << writeError;
+        reportErrors();
         return cli::Failed;
     }
-    out << "Stampate " << letters.recordCount() << " raccomandate su " << prepared.pages.size()
-        << " pagine in " << QFileInfo(pdfPath).fileName() << "\n";
-    const QString leftOut = report::LeftOut::summary(report::LeftOut::find(layout));
+    const QString pdfName = QFileInfo(pdfPath).fileName();
+    const auto pages = outcome.prepared.pages.size();
+    if (outcome.walksLetters)
+        out << "Stampate " << letters.recordCount() << " raccomandate su " << pages << " pagine in " << pdfName << "\n";
+    else
+        out << "Stampate " << pages << " pagine in " << pdfName << "\n";
+    const QString leftOut = report::LeftOut::summary(report::LeftOut::find(held.report()));
     if (!leftOut.isEmpty())
         out << "Parti del modello non stampate: " << leftOut << "\n";
-    if (!errors.isEmpty()) {
-        err << report::ReportErrors::message(errors) << "\n";
+    if (!outcome.errors.isEmpty()) {
+        reportErrors();
         return cli::Failed;
     }
     return cli::Ok;

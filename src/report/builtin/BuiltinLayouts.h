@@ -12,6 +12,14 @@ class BuiltinLayouts
 public:
     static Report letterLayout();
     static Report addressListLayout();
+
+    // The template editor's new layout: PascalScript, one A4 portrait page
+    // "Page1" with 10 mm margins.
+    static Report newLayout();
+    // What the editor shows for an empty report (its template was missing):
+    // a data page and one blank "Page1" with 10 mm margins on the given paper.
+    static Report blankLayout(double paperWidthMm, double paperHeightMm, int paperSize,
+                              ReportPage::Orientation orientation);
 };
 
 } // namespace velmora::report

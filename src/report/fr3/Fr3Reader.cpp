@@ -146,7 +146,7 @@ public:
     void readFrame(ReportFrame *frame) const
     {
         frame->sides = int(integer(QStringLiteral("Frame.Typ"), frame->sides)) & 15;
-        frame->width = number(QStringLiteral("Frame.Width"), frame->width);
+        frame->width = mm(QStringLiteral("Frame.Width"), frame->width);
         frame->color = integer(QStringLiteral("Frame.Color"), frame->color);
         frame->style = text(QStringLiteral("Frame.Style"), frame->style);
     }
@@ -219,9 +219,9 @@ ReportObject readObject(const RawElement &e, const ReportFont &parentFont, QList
                                               : ReportObject::VAlign::Top;
     o.wordWrap = a.boolean(QStringLiteral("WordWrap"), true);
     o.autoWidth = a.boolean(QStringLiteral("AutoWidth"), false);
-    o.gapX = a.number(QStringLiteral("GapX"), 2);
-    o.gapY = a.number(QStringLiteral("GapY"), 1);
-    o.lineSpacing = a.number(QStringLiteral("LineSpacing"), 2);
+    o.gapX = a.mm(QStringLiteral("GapX"), o.gapX);
+    o.gapY = a.mm(QStringLiteral("GapY"), o.gapY);
+    o.lineSpacing = a.mm(QStringLiteral("LineSpacing"), o.lineSpacing);
     o.rotation = int(a.integer(QStringLiteral("Rotation"), 0));
     o.displayFormat.kind = formatKind(a.text(QStringLiteral("DisplayFormat.Kind")));
     o.displayFormat.formatStr = a.text(QStringLiteral("DisplayFormat.FormatStr"));

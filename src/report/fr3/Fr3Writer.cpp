@@ -76,7 +76,7 @@ public:
     void frame(const ReportFrame &f)
     {
         integer(QStringLiteral("Frame.Typ"), f.sides, true, 0);
-        number(QStringLiteral("Frame.Width"), f.width, true, 1);
+        number(QStringLiteral("Frame.Width"), Units::fromMm(f.width), true, 1);
         integer(QStringLiteral("Frame.Color"), f.color, true, ReportColor::black);
         text(QStringLiteral("Frame.Style"), f.style, true, QStringLiteral("fsSolid"));
     }
@@ -113,7 +113,7 @@ QString formatKindName(DisplayFormat::Kind kind)
     return {};
 }
 
-RawElement objectElement(const ReportObject &o, const ReportFont &parentFont, QChar sep)
+RawElement objectElement(const ReportObject &o, QChar sep)
 {
     RawElement e;
     e.name = o.className;
@@ -145,9 +145,12 @@ RawElement objectElement(const ReportObject &o, const ReportFont &parentFont, QC
         w.text(QStringLiteral("DisplayFormat.FormatStr"), o.displayFormat.formatStr);
         w.text(QStringLiteral("DisplayFormat.Kind"), formatKindName(o.displayFormat.kind));
     }
-    if (isText && (w.hasFont() || !(o.font == parentFont))) {
-        w.font({}, o.font);
-        w.boolean(QStringLiteral("ParentFont"), false, true);
+    if (isText) {
+        // A box that follows its band keeps whatever font attributes it was
+        // read with (normally none); one with a font of its own writes it.
+        if (!o.parentFont || w.hasFont())
+            w.font({}, o.font);
+        w.boolean(QStringLiteral("ParentFont"), o.parentFont, true);
     }
     w.frame(o.frame);
     w.fill(o.fillColor);
@@ -156,9 +159,9 @@ RawElement objectElement(const ReportObject &o, const ReportFont &parentFont, QC
         static const char *vNames[] = {"vaTop", "vaCenter", "vaBottom"};
         w.text(QStringLiteral("HAlign"), QLatin1String(hNames[int(o.hAlign)]), true, QStringLiteral("haLeft"));
         w.text(QStringLiteral("VAlign"), QLatin1String(vNames[int(o.vAlign)]), true, QStringLiteral("vaTop"));
-        w.number(QStringLiteral("GapX"), o.gapX, true, 2);
-        w.number(QStringLiteral("GapY"), o.gapY, true, 1);
-        w.number(QStringLiteral("LineSpacing"), o.lineSpacing, true, 2);
+        w.number(QStringLiteral("GapX"), Units::fromMm(o.gapX), true, 2);
+        w.number(QStringLiteral("GapY"), Units::fromMm(o.gapY), true, 1);
+        w.number(QStringLiteral("LineSpacing"), Units::fromMm(o.lineSpacing), true, 2);
         w.boolean(QStringLiteral("HideZeros"), o.hideZeros, false);
         w.integer(QStringLiteral("Rotation"), o.rotation, true, 0);
         w.text(QStringLiteral("Style"), o.styleName);
@@ -221,7 +224,7 @@ RawElement bandElement(const Band &b, QChar sep)
     }
     w.boolean(QStringLiteral("StartNewPage"), b.startNewPage, false);
     for (const ReportObject &o : b.objects)
-        e.children.append(objectElement(o, b.font, sep));
+        e.children.append(objectElement(o, sep));
     return e;
 }
 
@@ -253,11 +256,10 @@ RawElement pageElement(const ReportPage &p, QChar sep)
            p.orientation == ReportPage::Orientation::Landscape ? QStringLiteral("poLandscape")
                                                                : QStringLiteral("poPortrait"),
            true, QStringLiteral("poPortrait"));
-    const ReportFont pageFont;
     for (const Band &b : p.bands)
         e.children.append(bandElement(b, sep));
     for (const ReportObject &o : p.objects)
-        e.children.append(objectElement(o, pageFont, sep));
+        e.children.append(objectElement(o, sep));
     e.children.append(p.unknownChildren);
     sortBySource(&e.children);
     return e;

@@ -241,9 +241,10 @@ private:
     void placeItems(const QList<PreparedItem> &items, double x, double y);
     void closeColumns();
     void splitAcrossPages(const Band *band, BandContent &content);
-    void emitObject(const ReportObject &o, QList<PreparedItem> *into, QList<const ReportObject *> *sources);
-    void emitBarcode(const ReportObject &o, const QRectF &rect, QList<PreparedItem> *into);
-    int objectIndex(const ReportObject &o);
+    void emitObject(const ReportObject &o, const Band *band, QList<PreparedItem> *into,
+                    QList<const ReportObject *> *sources);
+    void emitBarcode(const ReportObject &o, const Band *band, const QRectF &rect, QList<PreparedItem> *into);
+    int objectIndex(const ReportObject &o, const Band *band);
     int highlightIndex(const ReportObject &o, int plainIndex);
     bool highlighted(const ReportObject &o);
     QString groupKey(const Band *groupHeader);
@@ -689,7 +690,7 @@ void PreparePass::newPage()
             placeBackPicture();
         QList<PreparedItem> items;
         for (const ReportObject &o : page.objects)
-            emitObject(o, &items, nullptr);
+            emitObject(o, nullptr, &items, nullptr);
         placeItems(items, leftMargin(), page.topMargin);
         if (m_plan->overlay && m_plan->overlay->visible)
             place(m_plan->overlay, contentOf(m_plan->overlay), 0);
@@ -965,7 +966,7 @@ BandContent PreparePass::contentOf(const Band *band)
                 emitSubreport(o, QRectF(o.left, o.top, o.width, o.height), &subreports);
             continue;
         }
-        emitObject(o, &content.items, &content.sources);
+        emitObject(o, band, &content.items, &content.sources);
     }
     if (rules(band).stretched)
         stretch(band, content);
@@ -1099,27 +1100,12 @@ void PreparePass::placeItems(const QList<PreparedItem> &items, double x, double 
     }
 }
 
-int PreparePass::objectIndex(const ReportObject &o)
+int PreparePass::objectIndex(const ReportObject &o, const Band *band)
 {
     const auto it = m_objectIndex.constFind(&o);
     if (it != m_objectIndex.constEnd())
         return it.value();
-    ReportObject copy = o;
-    // The look only: what the template carries for saving is not needed,
-    // except by barcodes, whose options stay in their attributes.
-    if (!Barcode::isBarcode(o) && !RichText::applies(o))
-        copy.attributes = AttributeList();
-    copy.children.clear();
-    if (!o.styleName.isEmpty()) {
-        if (const ReportStyle *style = m_report.findStyle(o.styleName)) {
-            if (style->hasFont)
-                copy.font = style->font;
-            if (style->hasFill)
-                copy.fillColor = style->fillColor;
-            if (style->hasFrame)
-                copy.frame = style->frame;
-        }
-    }
+    const ReportObject copy = ReportPreparer::lookOf(m_report, o, band);
     m_out->objects.append(copy);
     const int index = int(m_out->objects.size()) - 1;
     if (o.type == ReportObject::Type::Picture && !o.pictureData.isEmpty()) {
@@ -1170,7 +1156,8 @@ int PreparePass::highlightIndex(const ReportObject &o, int plainIndex)
 }
 
 // The object as it prints for the current row, its box relative to its band.
-void PreparePass::emitObject(const ReportObject &o, QList<PreparedItem> *into, QList<const ReportObject *> *sources)
+void PreparePass::emitObject(const ReportObject &o, const Band *band, QList<PreparedItem> *into,
+                             QList<const ReportObject *> *sources)
 {
     if (!o.visible)
         return;
@@ -1194,14 +1181,14 @@ void PreparePass::emitObject(const ReportObject &o, QList<PreparedItem> *into, Q
         if (text.isEmpty() && o.frame.sides == 0 && o.fillColor == ReportColor::none && o.highlightCondition.isEmpty()
             && (o.styleName.isEmpty() || !m_report.findStyle(o.styleName)))
             return; // nothing to paint
-        int index = objectIndex(o);
+        int index = objectIndex(o, band);
         if (!o.highlightCondition.isEmpty() && highlighted(o))
             index = highlightIndex(o, index);
         if (o.autoWidth && !text.isEmpty()) {
             double widest = 0;
             for (const QString &line : text.split(QLatin1Char('\n')))
                 widest = std::max(widest, TextLayout::textWidthMm(line.trimmed(), m_out->objects.at(index)));
-            rect.setWidth(widest + 2 * Units::toMm(o.gapX) + 0.01);
+            rect.setWidth(widest + 2 * o.gapX + 0.01);
         }
         into->append({rect, index, text});
         break;
@@ -1209,18 +1196,18 @@ void PreparePass::emitObject(const ReportObject &o, QList<PreparedItem> *into, Q
     case ReportObject::Type::Line:
     case ReportObject::Type::Shape:
     case ReportObject::Type::Picture:
-        into->append({rect, objectIndex(o), {}});
+        into->append({rect, objectIndex(o, band), {}});
         break;
     case ReportObject::Type::Other:
         if (Barcode::isBarcode(o))
-            emitBarcode(o, rect, into);
+            emitBarcode(o, band, rect, into);
         break; // anything else is carried in the template, not drawn
     }
     if (sources && into->size() > before)
         sources->append(&o);
 }
 
-void PreparePass::emitBarcode(const ReportObject &o, const QRectF &rect, QList<PreparedItem> *into)
+void PreparePass::emitBarcode(const ReportObject &o, const Band *band, const QRectF &rect, QList<PreparedItem> *into)
 {
     auto it = m_compiled.find(&o);
     if (it == m_compiled.end())
@@ -1240,7 +1227,7 @@ void PreparePass::emitBarcode(const ReportObject &o, const QRectF &rect, QList<P
         addError(o.name, error);
         data.clear();
     }
-    into->append({rect, objectIndex(o), data});
+    into->append({rect, objectIndex(o, band), data});
 }
 
 // Totals are found once, in the texts of every band; each follows the data
@@ -1328,6 +1315,31 @@ void PreparePass::resetTotals(const Band *holder)
 }
 
 ReportPreparer::ReportPreparer(const Report &report) : m_report(report) {}
+
+ReportObject ReportPreparer::lookOf(const Report &report, const ReportObject &o, const Band *band)
+{
+    ReportObject copy = o;
+    // Barcodes and boxes with HTML keep their options in their attributes.
+    if (!Barcode::isBarcode(o) && !RichText::applies(o))
+        copy.attributes = AttributeList();
+    copy.children.clear();
+    // Boxes that follow their band's font take it now, so that a font
+    // changed on the band reaches them. Objects on the page follow the
+    // default font.
+    static const ReportFont pageFont;
+    copy.font = o.effectiveFont(band ? band->font : pageFont);
+    if (!o.styleName.isEmpty()) {
+        if (const ReportStyle *style = report.findStyle(o.styleName)) {
+            if (style->hasFont)
+                copy.font = style->font;
+            if (style->hasFill)
+                copy.fillColor = style->fillColor;
+            if (style->hasFrame)
+                copy.frame = style->frame;
+        }
+    }
+    return copy;
+}
 
 void ReportPreparer::addDataSet(ReportDataSet *dataSet)
 {

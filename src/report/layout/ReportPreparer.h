@@ -29,6 +29,11 @@ public:
 
     PreparedReport prepare();
 
+    // How an object of the report looks when painted: its band's font when
+    // it follows it, its style's font, fill and frame. What the template
+    // carries only for saving is left out.
+    static ReportObject lookOf(const Report &report, const ReportObject &object, const Band *band);
+
 private:
     const Report &m_report;
     QList<ReportDataSet *> m_dataSets;

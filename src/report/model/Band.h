@@ -52,6 +52,7 @@ struct Band
     QList<ReportObject> objects;
     AttributeList attributes;
     int sourceIndex = -1;
+    quint32 id = 0; // the document's handle
 
     bool isDataBand() const { return kind == Kind::MasterData || kind == Kind::DetailData; }
     // The band kind of a template class name; false for anything else.

@@ -6,6 +6,7 @@
 #include "report/model/ReportColor.h"
 #include "report/model/ReportFont.h"
 #include "report/model/ReportFrame.h"
+#include "report/model/Units.h"
 
 #include <QByteArray>
 #include <QList>
@@ -33,15 +34,17 @@ struct ReportObject
 
     // Text boxes
     QString text;
+    // With parentFont the box shows its band's font, whatever font says: the
+    // font is looked up when painting, so a band's new font reaches it.
     ReportFont font;
     bool parentFont = true;
     HAlign hAlign = HAlign::Left;
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
     bool autoWidth = false; // the box widens to its text when printed
-    double gapX = 2;        // template units
-    double gapY = 1;        // template units
-    double lineSpacing = 2; // template units
+    double gapX = Units::toMm(2);        // mm
+    double gapY = Units::toMm(1);        // mm
+    double lineSpacing = Units::toMm(2); // mm
     int rotation = 0;
     DisplayFormat displayFormat;
     bool hideZeros = false;
@@ -72,11 +75,20 @@ struct ReportObject
     bool pictureStretched = true;
     bool pictureKeepAspectRatio = true;
 
+    // The attributes as read. Every modelled property lives in its typed
+    // member above; the writer puts it back here when saving.
     AttributeList attributes;
     QList<RawElement> children;
     int sourceIndex = -1;
+    quint32 id = 0; // the document's handle; 0 outside a document
 
     static Type typeForClass(const QString &className);
+    bool isText() const { return type == Type::Memo || type == Type::SysMemo; }
+    // The font the box is painted with: its band's when it follows it.
+    const ReportFont &effectiveFont(const ReportFont &parentFontValue) const
+    {
+        return parentFont && isText() ? parentFontValue : font;
+    }
 };
 
 } // namespace velmora::report

@@ -32,6 +32,7 @@ struct ReportPage
     QList<RawElement> unknownChildren;
     AttributeList attributes;
     int sourceIndex = -1;
+    quint32 id = 0; // the document's handle
 
     const Band *findBand(const QString &bandName) const;
     int objectCount() const;

@@ -243,9 +243,9 @@ QList<RichText::Line> RichText::layout(const QString &html, const ReportObject &
                                        double boxHeight)
 {
     QList<Line> result;
-    const double gapX = Units::toMm(look.gapX);
-    const double gapY = Units::toMm(look.gapY);
-    const double spacing = Units::toMm(look.lineSpacing);
+    const double gapX = look.gapX;
+    const double gapY = look.gapY;
+    const double spacing = look.lineSpacing;
     const QList<QList<Fragment>> lines = wrap(parse(html, look.font), look, boxWidth - 2 * gapX);
     double y = gapY;
     for (const QList<Fragment> &fragments : lines) {
@@ -281,11 +281,11 @@ QList<RichText::Line> RichText::layout(const QString &html, const ReportObject &
 
 double RichText::heightFor(const QString &html, const ReportObject &look, double boxWidth)
 {
-    const QList<QList<Fragment>> lines = wrap(parse(html, look.font), look, boxWidth - 2 * Units::toMm(look.gapX));
-    double height = 2 * Units::toMm(look.gapY);
+    const QList<QList<Fragment>> lines = wrap(parse(html, look.font), look, boxWidth - 2 * look.gapX);
+    double height = 2 * look.gapY;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         double ascent = 0;
-        height += lineExtent(lines.at(i), look.font, &ascent) + (i > 0 ? Units::toMm(look.lineSpacing) : 0);
+        height += lineExtent(lines.at(i), look.font, &ascent) + (i > 0 ? look.lineSpacing : 0);
     }
     return height;
 }

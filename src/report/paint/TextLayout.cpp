@@ -64,13 +64,13 @@ double TextLayout::descentMm(const ReportObject &look)
 
 double TextLayout::heightFor(const QString &text, const ReportObject &look, double boxWidth)
 {
-    const double gapY = Units::toMm(look.gapY);
+    const double gapY = look.gapY;
     if (text.isEmpty())
         return 2 * gapY;
     const QFontMetricsF &fm = metricsFor(look.font);
     const double fontHeight = (fm.ascent() + fm.descent()) / FontResolver::unitsPerMm;
-    const double lineHeight = fontHeight + Units::toMm(look.lineSpacing);
-    const qsizetype count = breakLines(text, look, boxWidth - 2 * Units::toMm(look.gapX)).size();
+    const double lineHeight = fontHeight + look.lineSpacing;
+    const qsizetype count = breakLines(text, look, boxWidth - 2 * look.gapX).size();
     return 2 * gapY + double(count - 1) * lineHeight + fontHeight;
 }
 
@@ -153,11 +153,11 @@ QList<TextLayout::Line> TextLayout::layout(const QString &text, const ReportObje
     if (text.isEmpty())
         return result;
     const QFontMetricsF &fm = metricsFor(look.font);
-    const double gapX = Units::toMm(look.gapX);
-    const double gapY = Units::toMm(look.gapY);
+    const double gapX = look.gapX;
+    const double gapY = look.gapY;
     const double ascent = fm.ascent() / FontResolver::unitsPerMm;
     const double fontHeight = (fm.ascent() + fm.descent()) / FontResolver::unitsPerMm;
-    const double lineHeight = fontHeight + Units::toMm(look.lineSpacing);
+    const double lineHeight = fontHeight + look.lineSpacing;
 
     QList<bool> paragraphEnds;
     const QStringList lines = breakLines(text, look, boxWidth - 2 * gapX, &paragraphEnds);
@@ -169,7 +169,7 @@ QList<TextLayout::Line> TextLayout::layout(const QString &text, const ReportObje
     if (count == 0)
         count = 1;
 
-    const double textHeight = count * lineHeight - Units::toMm(look.lineSpacing);
+    const double textHeight = count * lineHeight - look.lineSpacing;
     double y0 = gapY;
     if (look.vAlign == ReportObject::VAlign::Center)
         y0 = (boxHeight - textHeight) / 2;

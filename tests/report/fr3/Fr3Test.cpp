@@ -122,7 +122,7 @@ void TestFr3::readsTheModel()
     QCOMPARE(memo1->font.pointSize(), 10.0);
     QVERIFY(memo1->font.bold() && memo1->font.italic());
     QCOMPARE(memo1->frame.sides, 15);
-    QCOMPARE(memo1->frame.width, 0.5);
+    QCOMPARE(memo1->frame.width, Units::toMm(0.5));
     QCOMPARE(memo1->frame.style, QStringLiteral("fsDot"));
     QCOMPARE(memo1->hAlign, ReportObject::HAlign::Center);
     QCOMPARE(memo1->vAlign, ReportObject::VAlign::Center);
@@ -135,8 +135,8 @@ void TestFr3::readsTheModel()
     QCOMPARE(memo2->displayFormat.decimalSeparator, QStringLiteral(","));
     QVERIFY(memo2->hideZeros);
     QVERIFY(!memo2->wordWrap);
-    QCOMPARE(memo2->gapX, 3.0);
-    QCOMPARE(memo2->gapY, 1.0);
+    QCOMPARE(memo2->gapX, Units::toMm(3.0));
+    QCOMPARE(memo2->gapY, Units::toMm(1.0)); // the default, in mm
 
     const ReportObject *picture = findObject(rep, QStringLiteral("Picture1"));
     QCOMPARE(picture->pictureClass, QStringLiteral("TPngImage"));
@@ -218,6 +218,7 @@ void TestFr3::newObjectsAndPages()
     memo.text = QStringLiteral("[frxDBDataset1.\"Destinatario\"]");
     memo.font.setPointSize(9);
     memo.font.style = 1;
+    memo.parentFont = false;
     band.objects.append(memo);
     page.bands.append(band);
     rep.pages.append(page);

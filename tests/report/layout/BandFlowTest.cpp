@@ -135,7 +135,7 @@ void TestBandFlow::longAddressStretchesAndShifts()
     QVERIFY(near(box->rect.height(), grown));
     // Every line of the address prints.
     QCOMPARE(TextLayout::layout(address, look, box->rect.width(), box->rect.height()).size(),
-             TextLayout::breakLines(address, look, 60 - 2 * Units::toMm(look.gapX)).size());
+             TextLayout::breakLines(address, look, 60 - 2 * look.gapX).size());
     const double growth = grown - 5;
     // Below it: moved by the growth. Beside it, or asked not to move: in place.
     QVERIFY(near(itemsOf(r, 0, QStringLiteral("Sotto")).at(0)->rect.top(), 28 + 6 + growth));

@@ -328,7 +328,7 @@ void TestPaint::justifiedLinesReachTheRightGap()
     QVERIFY(lines.first().justified);
     QVERIFY(!lines.last().justified);
     const QImage image = render(r, 0, 600);
-    const double gap = Units::toMm(memo.gapX);
+    const double gap = memo.gapX;
     // The first line ends at the right gap; the last one, left-aligned, short of it.
     const double firstBase = 10 + lines.first().baseline;
     const QRectF first = inkIn(image, QRectF(10, firstBase - 2.5, 60, 2.5));
@@ -357,7 +357,7 @@ void TestPaint::labelALittleTooWideStaysWhole()
     QFETCH(int, lines);
     ReportObject label;
     label.font.height = -11;
-    const double gaps = 2 * Units::toMm(label.gapX);
+    const double gaps = 2 * label.gapX;
     const double width = TextLayout::textWidthMm(text, label) - excess + gaps;
     const QStringList broken = TextLayout::breakLines(text, label, width - gaps);
     QCOMPARE(broken.size(), lines);

@@ -1,0 +1,24 @@
+#include "printing/TemplateEditorLauncher.h"
+
+#include "report/designer/DesignerWindow.h"
+#include "report/model/ReportErrors.h"
+#include "ui/Prompts.h"
+
+#include <QDir>
+
+namespace velmora::printing {
+
+void TemplateEditorLauncher::run(QWidget *parent, HeldReport &held, const QString &templateFolder,
+                                 TemplateEditing::Item item, letters::LetterKind kind)
+{
+    const QString name = TemplateEditing::fileName(item, kind);
+    if (!name.isEmpty()) {
+        QStringList errors;
+        held.load(QDir(templateFolder).filePath(name), &errors);
+        if (!errors.isEmpty())
+            ui::Prompts::current().error(parent, report::ReportErrors::message(errors));
+    }
+    reportdesigner::DesignerWindow::edit(held.report(), parent);
+}
+
+} // namespace velmora::printing

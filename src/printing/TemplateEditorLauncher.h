@@ -1,0 +1,21 @@
+#pragma once
+
+#include "printing/HeldReport.h"
+#include "printing/TemplateEditing.h"
+
+class QWidget;
+
+namespace velmora::printing {
+
+// An editing command of the main window: loads the item's template into the
+// held layout (a missing file leaves it empty, without a file name), shows
+// what the reader could not take, then opens the template editor on the held
+// layout and returns when it closes. No orientation or margins are applied.
+class TemplateEditorLauncher
+{
+public:
+    static void run(QWidget *parent, HeldReport &held, const QString &templateFolder, TemplateEditing::Item item,
+                    letters::LetterKind kind);
+};
+
+} // namespace velmora::printing

@@ -1,0 +1,85 @@
+#pragma once
+
+#include "report/model/DesignSession.h"
+#include "report/model/Report.h"
+#include "report/model/ReportDocument.h"
+
+#include <QDialog>
+
+class QAction;
+class QDoubleSpinBox;
+class QLabel;
+class QScrollArea;
+class QSplitter;
+class QTabBar;
+
+namespace velmora::reportdesigner {
+
+class DesignCanvas;
+class PropertyPanel;
+class Ruler;
+
+// The template editor: a window of its own over the report document, with
+// the canvas and its rulers, the property panel, undo and redo, and the
+// file commands. Questions and file dialogs go through the prompts seam.
+class DesignerWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit DesignerWindow(report::ReportDocument *document, QWidget *parent = nullptr);
+    ~DesignerWindow() override;
+
+    // Edits a layout in place, modally, and returns when the editor closes:
+    // the layout is then the edited one, saved or not. An empty layout (its
+    // template was missing) first gets a blank page on the default
+    // printer's paper.
+    static void edit(report::Report &layout, QWidget *parent);
+    // The blank layout of an empty report, on the default printer's paper.
+    static report::Report blankLayout();
+
+    report::DesignSession *session() const { return m_session; }
+    DesignCanvas *canvas() const { return m_canvas; }
+    PropertyPanel *panel() const { return m_panel; }
+
+    // "Salva": the layout's own file without asking; a layout without a
+    // file asks as "Salva con nome". False when nothing was written.
+    bool save();
+    bool saveAs();
+    // "Nuovo": after the question about unsaved changes, a new layout.
+    void newLayout();
+
+public slots:
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void buildActions();
+    void updateTitle();
+    void updatePages();
+    void commitTyping();
+    // The question before unsaved changes are dropped; true to go on.
+    bool settleChanges();
+    QString displayName() const;
+
+    report::ReportDocument *m_document;
+    report::DesignSession *m_session;
+    DesignCanvas *m_canvas = nullptr;
+    PropertyPanel *m_panel = nullptr;
+    QScrollArea *m_scrollArea = nullptr;
+    QSplitter *m_splitter = nullptr;
+    Ruler *m_topRuler = nullptr;
+    Ruler *m_leftRuler = nullptr;
+    QTabBar *m_pages = nullptr;
+    QLabel *m_geometry = nullptr;
+    QLabel *m_zoomLabel = nullptr;
+    QDoubleSpinBox *m_gridStep = nullptr;
+    QList<QAction *> m_fileActions;
+    QAction *m_undo = nullptr;
+    QAction *m_redo = nullptr;
+    bool m_shownOnce = false;
+};
+
+} // namespace velmora::reportdesigner

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "report/model/ReportDocument.h"
+
+#include <QList>
+#include <QObject>
+#include <QRectF>
+
+namespace velmora::report {
+
+// What the template editor does with the mouse and the keys, without the
+// widgets: the selection, the grid and snapping, moving and resizing by
+// dragging or by arrow presses, a band's height. Every change goes to the
+// document as a command; a drag, and a run of arrow presses on the same
+// selection, are one undo step each. Lengths in mm.
+class DesignSession : public QObject
+{
+    Q_OBJECT
+public:
+    // The eight handles around a selected object, clockwise from top-left.
+    enum class Handle { None, TopLeft, Top, TopRight, Right, BottomRight, Bottom, BottomLeft, Left };
+
+    explicit DesignSession(ReportDocument *document, QObject *parent = nullptr);
+
+    ReportDocument *document() const { return m_document; }
+
+    double gridStep() const { return m_gridStep; }
+    void setGridStep(double mm);
+    bool snapToGrid() const { return m_snap; }
+    void setSnapToGrid(bool on) { m_snap = on; }
+    // A length put on the grid when snapping is on.
+    double snapped(double mm) const;
+
+    // The selected objects, in the order they were picked.
+    const QList<quint32> &selection() const { return m_selection; }
+    bool isSelected(quint32 id) const { return m_selection.contains(id); }
+    // The element the property panel shows: the last object picked, or a
+    // band or page chosen on its own.
+    quint32 current() const { return m_current; }
+    void select(const QList<quint32> &objectIds);
+    void toggle(quint32 objectId);
+    // A band or a page: shown in the panel, no object selected.
+    void choose(quint32 bandOrPageId);
+    void clearSelection() { select({}); }
+    // The selected objects' common box on the paper; empty when none.
+    QRectF selectionRect() const;
+
+    // Arrows: one grid step, or 0.1 mm when fine.
+    void nudge(int dx, int dy, bool fine);
+    // Shift+arrows: the size of every selected object, the same steps.
+    void resizeBy(int dw, int dh, bool fine);
+    void removeSelection();
+
+    // Dragging. Offsets are from where the drag began; with snapping the
+    // first selected object's edge lands on the grid.
+    void beginMove();
+    void moveTo(double dxMm, double dyMm);
+    void beginResize(quint32 objectId, Handle handle);
+    void resizeTo(double dxMm, double dyMm);
+    void beginBandHeight(quint32 bandId);
+    void bandHeightTo(double dyMm);
+    void endDrag();
+
+    // The smallest size a drag or Shift+arrows leaves an object.
+    static constexpr double minimumSize = 0.1;
+
+signals:
+    void selectionChanged();
+
+private:
+    void pruneSelection();
+    int runKey();
+
+    ReportDocument *m_document;
+    QList<quint32> m_selection;
+    quint32 m_current = 0;
+    double m_gridStep = 1.0;
+    bool m_snap = true;
+
+    // A run of arrow presses: its merge key, and the stack index after its
+    // last step (anything else done in between starts a new run).
+    int m_runKey = 0;
+    int m_runIndex = -1;
+
+    enum class Drag { None, Move, Resize, BandHeight };
+    Drag m_drag = Drag::None;
+    int m_dragKey = 0;
+    QList<ReportObject> m_dragStart;
+    Band m_bandStart;
+    Handle m_handle = Handle::None;
+};
+
+} // namespace velmora::report

@@ -1,0 +1,500 @@
+#include "common/FakePrompts.h"
+#include "common/PdfWords.h"
+#include "common/ReportElements.h"
+#include "report/designer/DesignCanvas.h"
+#include "report/designer/DesignerWindow.h"
+#include "report/designer/PropertyPanel.h"
+#include "report/fr3/Fr3Reader.h"
+#include "report/fr3/Fr3Writer.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QWheelEvent>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+using namespace velmora::report;
+using velmora::reportdesigner::DesignCanvas;
+using velmora::reportdesigner::DesignerWindow;
+
+namespace {
+
+const QString templates = QStringLiteral(VELMORA_TEST_DATA "/../../data/templates");
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A copy of a shipped template in a temporary folder, opened in a document.
+struct Opened
+{
+    QTemporaryDir dir;
+    QString path;
+    ReportDocument doc;
+    QByteArray original;
+
+    explicit Opened(const QString &name)
+    {
+        path = dir.filePath(name);
+        QFile::copy(templates + QLatin1Char('/') + name, path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        original = readAll(path);
+        doc.setReport(Fr3Reader::readFile(path).report);
+    }
+};
+
+void clickObject(DesignCanvas *canvas, const ReportDocument &doc, quint32 id,
+                 Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QPoint centre = canvas->toWidget(doc.paperRect(id)).center().toPoint();
+    QTest::mouseClick(canvas, Qt::LeftButton, modifiers, centre);
+}
+
+using Word = PdfWord;
+
+QList<Word> printWithCli(const QString &templatePath, const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli"),
+            {QStringLiteral("stampa"), QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck"), QStringLiteral("--pdf"),
+             pdf, QStringLiteral("--modello"), templatePath});
+    p.waitForFinished(120000);
+    if (p.exitCode() != 0)
+        qWarning() << p.readAllStandardError();
+    return pdfWords(pdf);
+}
+
+} // namespace
+
+class TestDesignerWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void arrowKeysMoveAndUndoKeysUndo();
+    void dragWithTheMouseIsOneStep();
+    void rubberBandAndShiftClickSelect();
+    void panelAndCanvasFollowEachOther();
+    void closeAsksAboutChanges();
+    void saveWithoutFileNameAsks();
+    void newLayout();
+    void realBoxOnClose();
+    void zoomKeepsThePointerStill();
+    void pagesAsTabs();
+    void emptyReportGetsABlankPage();
+    void movedThreeMillimetresOnPaper();
+};
+
+void TestDesignerWindow::arrowKeysMoveAndUndoKeysUndo()
+{
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    DesignerWindow window(&t.doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const quint32 memo = elementNamed(t.doc, QStringLiteral("Memo2"));
+    const double left = t.doc.object(memo)->left;
+    const double top = t.doc.object(memo)->top;
+    clickObject(window.canvas(), t.doc, memo);
+    QCOMPARE(window.session()->selection(), QList<quint32>{memo});
+    QVERIFY(t.doc.undoStack()->count() == 0); // a click moves nothing
+
+    QTest::keyClick(window.canvas(), Qt::Key_Right);                       // one grid step
+    QTest::keyClick(window.canvas(), Qt::Key_Down, Qt::ControlModifier);   // a tenth
+    QTest::keyClick(window.canvas(), Qt::Key_Down, Qt::ControlModifier);
+    QVERIFY(std::abs(t.doc.object(memo)->left - (left + 1.0)) < 1e-9);
+    QVERIFY(std::abs(t.doc.object(memo)->top - (top + 0.2)) < 1e-9);
+    QCOMPARE(t.doc.undoStack()->count(), 1);
+    QVERIFY(window.findChild<QLabel *>(QStringLiteral("geometryLabel"))->text().startsWith(QLatin1String("Sinistra")));
+    QVERIFY(window.windowTitle().contains(QLatin1String("AvvisoRicevimentoMittente.fr3")));
+
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Fr3Writer::toData(t.doc.report()), t.original);
+    QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+    QVERIFY(std::abs(t.doc.object(memo)->left - (left + 1.0)) < 1e-9);
+
+    // Shift+arrow makes it wider; Delete takes it away, undo brings it back.
+    const double width = t.doc.object(memo)->width;
+    QTest::keyClick(window.canvas(), Qt::Key_Right, Qt::ShiftModifier);
+    QVERIFY(std::abs(t.doc.object(memo)->width - (width + 1.0)) < 1e-9);
+    QTest::keyClick(window.canvas(), Qt::Key_Delete);
+    QVERIFY(!t.doc.object(memo));
+    while (t.doc.undoStack()->canUndo())
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Fr3Writer::toData(t.doc.report()), t.original);
+    FakePrompts prompts; // closing an unchanged editor asks nothing
+    window.close();
+    QVERIFY(prompts.asked.isEmpty());
+}
+
+void TestDesignerWindow::dragWithTheMouseIsOneStep()
+{
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    DesignerWindow window(&t.doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DesignCanvas *canvas = window.canvas();
+    const quint32 memo = elementNamed(t.doc, QStringLiteral("Memo3"));
+    const ReportObject start = *t.doc.object(memo);
+    const QPoint from = canvas->toWidget(t.doc.paperRect(memo)).center().toPoint();
+    const double perMm = canvas->pixelsPerMm();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= 5; ++i)
+        QTest::mouseMove(canvas, from + QPoint(int(i * 2.6 * perMm), int(i * 0.9 * perMm)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, from + QPoint(int(13 * perMm), int(4.5 * perMm)));
+    // Snapped to the 1 mm grid.
+    const ReportObject &moved = *t.doc.object(memo);
+    QCOMPARE(moved.left, std::round(start.left + 13));
+    QCOMPARE(moved.top, std::round(start.top + 4.5));
+    QCOMPARE(t.doc.undoStack()->count(), 1);
+
+    // A band's lower edge, dragged, sets its height.
+    const quint32 band = t.doc.report().pages.at(0).bands.at(0).id;
+    const double height = t.doc.band(band)->height;
+    const QRectF bandBox = canvas->toWidget(t.doc.paperRect(band));
+    const QPoint edge(int(bandBox.center().x()), int(bandBox.bottom()));
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, edge);
+    QTest::mouseMove(canvas, edge + QPoint(0, int(5 * perMm)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, edge + QPoint(0, int(10 * perMm)));
+    QVERIFY2(std::abs(t.doc.band(band)->height - std::round(height + 10)) < 1.01,
+             qPrintable(QString::number(t.doc.band(band)->height)));
+    QCOMPARE(t.doc.undoStack()->count(), 2);
+    t.doc.undoStack()->undo();
+    t.doc.undoStack()->undo();
+    QCOMPARE(Fr3Writer::toData(t.doc.report()), t.original);
+    FakePrompts prompts;
+    window.close();
+}
+
+void TestDesignerWindow::rubberBandAndShiftClickSelect()
+{
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    DesignerWindow window(&t.doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DesignCanvas *canvas = window.canvas();
+    const quint32 memo2 = elementNamed(t.doc, QStringLiteral("Memo2"));
+    const quint32 memo3 = elementNamed(t.doc, QStringLiteral("Memo3"));
+    clickObject(canvas, t.doc, memo2);
+    clickObject(canvas, t.doc, memo3, Qt::ShiftModifier);
+    QCOMPARE(window.session()->selection(), (QList<quint32>{memo2, memo3}));
+    clickObject(canvas, t.doc, memo2, Qt::ControlModifier);
+    QCOMPARE(window.session()->selection(), QList<quint32>{memo3});
+
+    // A frame drawn around both picks both.
+    const QRectF both = t.doc.paperRect(memo2).united(t.doc.paperRect(memo3)).adjusted(-2, -1, 2, 1);
+    const QPoint a = canvas->toWidget(both.topLeft()).toPoint();
+    const QPoint b = canvas->toWidget(both.bottomRight()).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, a);
+    QTest::mouseMove(canvas, (a + b) / 2);
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, b);
+    QVERIFY(window.session()->isSelected(memo2));
+    QVERIFY(window.session()->isSelected(memo3));
+    QVERIFY(t.doc.undoStack()->count() == 0);
+    FakePrompts prompts;
+    window.close();
+}
+
+void TestDesignerWindow::panelAndCanvasFollowEachOther()
+{
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    DesignerWindow window(&t.doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const quint32 memo = elementNamed(t.doc, QStringLiteral("Memo2"));
+    clickObject(window.canvas(), t.doc, memo);
+    auto *left = window.panel()->findChild<QDoubleSpinBox *>(QStringLiteral("leftEdit"));
+    QVERIFY(left && left->isVisible());
+    QCOMPARE(left->value(), std::round(t.doc.object(memo)->left * 10) / 10);
+
+    // Typed as a clerk types it, with the decimal comma.
+    QLineEdit *line = left->findChild<QLineEdit *>();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("25,5"));
+    QTest::keyClick(line, Qt::Key_Return);
+    QVERIFY2(std::abs(t.doc.object(memo)->left - 25.5) < 1e-9, qPrintable(QString::number(t.doc.object(memo)->left)));
+    QCOMPARE(t.doc.undoStack()->count(), 1);
+
+    // Moved on the canvas, the panel shows it.
+    QTest::keyClick(window.canvas(), Qt::Key_Right, Qt::ControlModifier);
+    QCOMPARE(left->value(), 25.6);
+
+    // Text and font from the panel reach the object.
+    auto *italic = window.panel()->findChild<QAbstractButton *>(QStringLiteral("italic"));
+    // The panel scrolls when the window is small: bring the box into sight first.
+    auto *panelArea = qobject_cast<QScrollArea *>(window.panel()->parentWidget()->parentWidget());
+    QVERIFY(panelArea);
+    panelArea->ensureWidgetVisible(italic);
+    const bool wasItalic = t.doc.object(memo)->font.italic();
+    QCOMPARE(italic->isChecked(), wasItalic);
+    QTest::mouseClick(italic, Qt::LeftButton);
+    QCOMPARE(t.doc.object(memo)->font.italic(), !wasItalic);
+    QVERIFY(!t.doc.object(memo)->parentFont);
+
+    // A band chosen on the canvas shows the band's height.
+    const quint32 band = t.doc.report().pages.at(0).bands.at(0).id;
+    const QRectF bandBox = window.canvas()->toWidget(t.doc.paperRect(band));
+    QTest::mouseClick(window.canvas(), Qt::LeftButton, Qt::NoModifier, (bandBox.bottomRight() - QPointF(3, 8)).toPoint());
+    QCOMPARE(window.session()->current(), band);
+    auto *height = window.panel()->findChild<QDoubleSpinBox *>(QStringLiteral("bandHeight"));
+    QVERIFY(height->isVisible());
+    QCOMPARE(height->value(), std::round(t.doc.band(band)->height * 10) / 10);
+    FakePrompts prompts;
+    prompts.answers = {FakePrompts::Answer::No};
+    window.close();
+}
+
+void TestDesignerWindow::closeAsksAboutChanges()
+{
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    FakePrompts prompts;
+    DesignerWindow window(&t.doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.session()->select({elementNamed(t.doc, QStringLiteral("Memo2"))});
+    QTest::keyClick(window.canvas(), Qt::Key_Right, Qt::ControlModifier);
+    const QByteArray edited = Fr3Writer::toData(t.doc.report());
+
+    prompts.answers = {FakePrompts::Answer::Cancel};
+    window.close();
+    QVERIFY(window.isVisible());
+    QCOMPARE(prompts.asked, QStringList{QStringLiteral("Salvare le modifiche in AvvisoRicevimentoMittente.fr3?")});
+
+    prompts.answers = {FakePrompts::Answer::No};
+    window.close();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(readAll(t.path), t.original); // not saved, the layout keeps the change
+    QCOMPARE(Fr3Writer::toData(t.doc.report()), edited);
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    prompts.answers = {FakePrompts::Answer::Yes};
+    window.close();
+    QVERIFY(!window.isVisible());
+    QCOMPARE(readAll(t.path), edited);
+    QVERIFY(prompts.dialogFolders.isEmpty()); // "Salva" of a named layout asks nothing
+    QVERIFY(!t.doc.isModified());
+
+    // A second save of the edited layout equals the first.
+    QVERIFY(window.save());
+    QCOMPARE(readAll(t.path), edited);
+
+    // A value typed in the panel and not yet confirmed is saved with Ctrl+S.
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    auto *top = window.panel()->findChild<QDoubleSpinBox *>(QStringLiteral("topEdit"));
+    QLineEdit *line = top->findChild<QLineEdit *>();
+    top->setFocus();
+    line->selectAll();
+    QTest::keyClicks(line, QStringLiteral("33,3"));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!t.doc.isModified());
+    QVERIFY(std::abs(Fr3Reader::readFile(t.path).report.pages.at(0).bands.at(0).objects.at(1).top - 33.3) < 1e-9);
+    window.close();
+}
+
+void TestDesignerWindow::saveWithoutFileNameAsks()
+{
+    QTemporaryDir dir;
+    FakePrompts prompts;
+    ReportDocument doc;
+    doc.setReport(DesignerWindow::blankLayout());
+    DesignerWindow window(&doc);
+    QVERIFY(window.windowTitle().contains(QLatin1String("Untitled.fr3")));
+
+    prompts.fileNames = {QString()}; // the dialog cancelled
+    QVERIFY(!window.save());
+    prompts.fileNames = {dir.filePath(QStringLiteral("Nuovo"))};
+    QVERIFY(window.save());
+    const QString saved = dir.filePath(QStringLiteral("Nuovo.fr3"));
+    QCOMPARE(doc.fileName(), saved);
+    QVERIFY(window.windowTitle().contains(QLatin1String("Nuovo.fr3")));
+    const Fr3ReadResult back = Fr3Reader::readFile(saved);
+    QVERIFY(back.ok());
+    QCOMPARE(back.report.pages.at(0).name, QStringLiteral("Page1"));
+    QCOMPARE(back.report.pages.at(0).leftMargin, 10.0);
+    QCOMPARE(back.report.pageCount(), 2); // the data page and Page1
+
+    // "Salva con nome" asks even with a name, and the new name sticks.
+    prompts.fileNames = {dir.filePath(QStringLiteral("Altro.fr3"))};
+    QVERIFY(window.saveAs());
+    QCOMPARE(doc.fileName(), dir.filePath(QStringLiteral("Altro.fr3")));
+    QCOMPARE(prompts.dialogFolders.size(), 3);
+}
+
+void TestDesignerWindow::newLayout()
+{
+    Opened t(QStringLiteral("StampaRaccomandata.fr3"));
+    FakePrompts prompts;
+    DesignerWindow window(&t.doc);
+    window.session()->select({elementNamed(t.doc, QStringLiteral("Memo1"))});
+    window.session()->nudge(1, 0, false);
+    prompts.answers = {FakePrompts::Answer::Cancel};
+    window.newLayout();
+    QCOMPARE(t.doc.fileName(), t.path); // kept
+    prompts.answers = {FakePrompts::Answer::No};
+    window.newLayout();
+    QVERIFY(t.doc.fileName().isEmpty());
+    const Report &r = t.doc.report();
+    QCOMPARE(r.attributes.value(QStringLiteral("ScriptLanguage")), QStringLiteral("PascalScript"));
+    QCOMPARE(r.pages.size(), 1);
+    QCOMPARE(r.pages.at(0).paperSize, 9);
+    QCOMPARE(r.pages.at(0).paperWidth, 210.0);
+    QCOMPARE(r.pages.at(0).paperHeight, 297.0);
+    QCOMPARE(r.pages.at(0).orientation, ReportPage::Orientation::Portrait);
+    QCOMPARE(r.pages.at(0).topMargin, 10.0);
+    QVERIFY(!t.doc.isModified());
+    QCOMPARE(readAll(t.path), t.original);
+}
+
+void TestDesignerWindow::realBoxOnClose()
+{
+    Opened t(QStringLiteral("AvvisoRicevimentoDestinatario.fr3"));
+    DesignerWindow window(&t.doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.session()->select({elementNamed(t.doc, QStringLiteral("Memo2"))});
+    window.session()->nudge(0, 1, true);
+    QString shown;
+    QTimer::singleShot(0, this, [&shown] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        shown = box->text();
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == QLatin1String("Annulla"))
+                b->click();
+        }
+    });
+    window.close();
+    QCOMPARE(shown, QStringLiteral("Salvare le modifiche in AvvisoRicevimentoDestinatario.fr3?"));
+    QVERIFY(window.isVisible());
+    FakePrompts prompts;
+    prompts.answers = {FakePrompts::Answer::No};
+    window.close();
+    QVERIFY(!window.isVisible());
+}
+
+void TestDesignerWindow::zoomKeepsThePointerStill()
+{
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    DesignerWindow window(&t.doc);
+    window.resize(900, 700);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    DesignCanvas *canvas = window.canvas();
+    QWidget *viewport = canvas->parentWidget();
+    const QPointF paperPoint(60, 40);
+    const QPoint pointer = canvas->toWidget(paperPoint).toPoint();
+    const QPoint onScreen = canvas->mapTo(viewport, pointer);
+    auto wheel = [&](int steps) {
+        const QPoint at = canvas->mapFrom(viewport, onScreen);
+        QWheelEvent event(at, canvas->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton,
+                          Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(canvas, &event);
+    };
+    wheel(2);
+    QVERIFY(canvas->zoom() > 1.5);
+    // The paper under the pointer is the same, within a pixel.
+    const QPointF under = canvas->toMm(canvas->mapFrom(viewport, onScreen));
+    QVERIFY2(QLineF(under, paperPoint).length() < 1.0 / canvas->pixelsPerMm() + 1e-9,
+             qPrintable(QStringLiteral("%1 %2").arg(under.x()).arg(under.y())));
+    wheel(30);
+    QCOMPARE(canvas->zoom(), DesignCanvas::maxZoom);
+    wheel(-60);
+    QCOMPARE(canvas->zoom(), DesignCanvas::minZoom);
+    // "100 %" from the menu.
+    window.findChild<QAction *>(QStringLiteral("zoom100Action"))->trigger();
+    QCOMPARE(canvas->zoom(), 1.0);
+    QVERIFY(t.doc.undoStack()->count() == 0);
+}
+
+void TestDesignerWindow::pagesAsTabs()
+{
+    ReportDocument doc;
+    doc.setReport(Fr3Reader::readFile(QStringLiteral(VELMORA_TEST_DATA "/samples/fr3/acbr__DANFeRetrato_Basic.fr3")).report);
+    DesignerWindow window(&doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *tabs = window.findChild<QTabBar *>(QStringLiteral("pageTabs"));
+    QVERIFY(tabs->isVisible());
+    QCOMPARE(tabs->count(), 2);
+    QCOMPARE(tabs->tabText(1), doc.report().pages.at(1).name);
+    QCOMPARE(window.canvas()->pageId(), doc.report().pages.at(0).id);
+    QTest::mouseClick(tabs, Qt::LeftButton, Qt::NoModifier, tabs->tabRect(1).center());
+    QCOMPARE(window.canvas()->pageId(), doc.report().pages.at(1).id);
+    QCOMPARE(window.session()->current(), doc.report().pages.at(1).id);
+}
+
+void TestDesignerWindow::emptyReportGetsABlankPage()
+{
+    Report empty;
+    QTimer::singleShot(0, this, [] {
+        auto *window = qobject_cast<DesignerWindow *>(QApplication::activeModalWidget());
+        QVERIFY(window);
+        QVERIFY(window->windowTitle().contains(QLatin1String("Untitled.fr3")));
+        window->close();
+    });
+    DesignerWindow::edit(empty, nullptr);
+    QCOMPARE(empty.pages.size(), 1);
+    QCOMPARE(empty.pages.at(0).name, QStringLiteral("Page1"));
+    QCOMPARE(empty.pages.at(0).rightMargin, 10.0);
+    QVERIFY(!empty.dataPage.name.isEmpty());
+    QVERIFY(empty.pages.at(0).paperWidth > 0);
+}
+
+void TestDesignerWindow::movedThreeMillimetresOnPaper()
+{
+    QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(), "pdftotext is not installed");
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    const QList<Word> before = printWithCli(t.path, t.dir.filePath(QStringLiteral("prima.pdf")));
+    QVERIFY(!before.isEmpty());
+
+    // The addressee of this card is the sender: "Studio Bianchi S.r.l.".
+    FakePrompts prompts;
+    DesignerWindow window(&t.doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    clickObject(window.canvas(), t.doc, elementNamed(t.doc, QStringLiteral("Memo2")));
+    for (int i = 0; i < 30; ++i)
+        QTest::keyClick(window.canvas(), Qt::Key_Right, Qt::ControlModifier);
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(!t.doc.isModified());
+    window.close();
+    QVERIFY(prompts.asked.isEmpty());
+
+    const QList<Word> after = printWithCli(t.path, t.dir.filePath(QStringLiteral("dopo.pdf")));
+    QCOMPARE(after.size(), before.size());
+    int moved = 0;
+    for (int i = 0; i < before.size(); ++i) {
+        QCOMPARE(after.at(i).text, before.at(i).text);
+        const double dx = (after.at(i).xMin - before.at(i).xMin) * ptToMm;
+        const double dy = (after.at(i).yMin - before.at(i).yMin) * ptToMm;
+        QVERIFY(std::abs(dy) < 0.05);
+        const bool isName = after.at(i).text == QLatin1String("Studio") || after.at(i).text == QLatin1String("Bianchi")
+            || after.at(i).text == QLatin1String("S.r.l.");
+        if (isName) {
+            QVERIFY2(std::abs(dx - 3.0) <= 0.1, qPrintable(QStringLiteral("%1 moved %2 mm").arg(after.at(i).text).arg(dx)));
+            ++moved;
+        } else {
+            QVERIFY2(std::abs(dx) < 0.05, qPrintable(after.at(i).text));
+        }
+    }
+    QVERIFY(moved >= 3);
+}
+
+QTEST_MAIN(TestDesignerWindow)
+#include "DesignerWindowTest.moc"

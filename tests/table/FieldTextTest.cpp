@@ -1,0 +1,191 @@
+#include "table/FieldText.h"
+#include "table/Table.h"
+
+#include <QDate>
+#include <QTest>
+
+using namespace velmora::table;
+
+namespace {
+
+const QLocale italian(QLocale::Italian, QLocale::Italy);
+const QLocale american(QLocale::English, QLocale::UnitedStates);
+
+FieldDef fieldOf(FieldType type, int size = 0, const QString &label = {})
+{
+    return {QStringLiteral("Campo"), type, size, label, {}};
+}
+
+} // namespace
+
+class FieldTextTest : public QObject {
+    Q_OBJECT
+private slots:
+    void read_data();
+    void read();
+    void write_data();
+    void write();
+    void writtenTextReadsBack_data();
+    void writtenTextReadsBack();
+    void systemFollowsTheDefaultLocale();
+};
+
+Q_DECLARE_METATYPE(FieldType)
+
+void FieldTextTest::read_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<FieldType>("type");
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("text kept as typed") << italian << FieldType::String << 10 << " Roma " << QVariant(" Roma ") << "";
+    QTest::newRow("text cut to its size") << italian << FieldType::String << 5 << "Castello" << QVariant("Caste") << "";
+    QTest::newRow("cut never splits a pair") << italian << FieldType::String << 2 << "a\U0001F600" << QVariant("a") << "";
+    QTest::newRow("memo whole") << italian << FieldType::Memo << 0 << QString(300, u'x') << QVariant(QString(300, u'x')) << "";
+    QTest::newRow("empty text is no value") << italian << FieldType::String << 5 << "" << QVariant() << "";
+    QTest::newRow("blank amount is no value") << italian << FieldType::Currency << 0 << "  " << QVariant() << "";
+    QTest::newRow("amount, comma") << italian << FieldType::Currency << 0 << "12,50" << QVariant(12.5) << "";
+    QTest::newRow("amount, signs") << italian << FieldType::Currency << 0 << "-3,25" << QVariant(-3.25) << "";
+    QTest::newRow("amount, blanks around") << italian << FieldType::Float << 0 << " 7 " << QVariant(7.0) << "";
+    QTest::newRow("amount, point in Italy") // the point is the thousands separator there, never read
+        << italian << FieldType::Currency << 0 << "1.234,50" << QVariant()
+        << "'1.234,50' is not a valid floating point value for field 'Importo'";
+    QTest::newRow("amount, two separators") << italian << FieldType::Float << 0 << "1,2,3" << QVariant()
+                                            << "'1,2,3' is not a valid floating point value for field 'Importo'";
+    QTest::newRow("amount, point in America") << american << FieldType::Float << 0 << "0.125" << QVariant(0.125) << "";
+    QTest::newRow("amount, comma in America") << american << FieldType::Float << 0 << "1,5" << QVariant()
+                                              << "'1,5' is not a valid floating point value for field 'Importo'";
+    QTest::newRow("integer") << italian << FieldType::Integer << 0 << "+42" << QVariant(42) << "";
+    QTest::newRow("integer, decimals") << italian << FieldType::Integer << 0 << "4,2" << QVariant()
+                                       << "'4,2' is not a valid integer value for field 'Importo'";
+    QTest::newRow("flag F") << italian << FieldType::Boolean << 0 << "F" << QVariant(false) << "";
+    QTest::newRow("flag TRUE") << italian << FieldType::Boolean << 0 << "TRUE" << QVariant(true) << "";
+    QTest::newRow("flag t") << italian << FieldType::Boolean << 0 << "t" << QVariant(true) << "";
+    QTest::newRow("flag falsey") << italian << FieldType::Boolean << 0 << "falsey" << QVariant()
+                                 << "'falsey' is not a valid boolean value for field 'Importo'";
+    QTest::newRow("flag sì") << italian << FieldType::Boolean << 0 << "sì" << QVariant()
+                             << "'sì' is not a valid boolean value for field 'Importo'";
+    QTest::newRow("date, four-digit year") << italian << FieldType::Date << 0 << "05/03/2024" << QVariant(QDate(2024, 3, 5)) << "";
+    QTest::newRow("date, two-digit year") << italian << FieldType::Date << 0 << "5/3/24" << QVariant(QDate(2024, 3, 5)) << "";
+    QTest::newRow("date, American order") << american << FieldType::Date << 0 << "3/5/2024" << QVariant(QDate(2024, 3, 5)) << "";
+    QTest::newRow("date, 31 February") << italian << FieldType::Date << 0 << "31/02/2024" << QVariant()
+                                       << "'31/02/2024' is not a valid date";
+    QTest::newRow("date, words") << italian << FieldType::Date << 0 << "domani" << QVariant() << "'domani' is not a valid date";
+}
+
+void FieldTextTest::read()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(FieldType, type);
+    QFETCH(int, size);
+    QFETCH(QString, text);
+    QFETCH(QVariant, value);
+    QFETCH(QString, error);
+
+    const FieldValue got = FieldText(locale).read(fieldOf(type, size, QStringLiteral("Importo")), text);
+    QCOMPARE(got.error, error);
+    QCOMPARE(got.ok(), error.isEmpty());
+    QCOMPARE(got.value, value);
+}
+
+void FieldTextTest::write_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<FieldType>("type");
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("display");
+    QTest::addColumn<QString>("editing");
+    QTest::addColumn<QString>("file");
+
+    // The address book's float format "0.######".
+    QTest::newRow("float, whole") << italian << FieldType::Float << QVariant(1234.0) << "1234" << "1234" << "1234";
+    QTest::newRow("float, decimals") << italian << FieldType::Float << QVariant(1234.5) << "1234,5" << "1234,5" << "1234,5";
+    QTest::newRow("float, six decimals at most")
+        << italian << FieldType::Float << QVariant(0.12345678) << "0,123457" << "0,123457" << "0,123457";
+    QTest::newRow("float, rounds to zero") << italian << FieldType::Float << QVariant(-0.0000001) << "0" << "0" << "0";
+    QTest::newRow("float, negative") << american << FieldType::Float << QVariant(-2.25) << "-2.25" << "-2.25" << "-2.25";
+    // Amounts: the currency format while shown, a plain number while typed into and in files.
+    QTest::newRow("currency") << italian << FieldType::Currency << QVariant(1234.5) << italian.toCurrencyString(1234.5)
+                              << "1234,50" << "1234,50";
+    QTest::newRow("currency, America") << american << FieldType::Currency << QVariant(0.5)
+                                       << american.toCurrencyString(0.5) << "0.50" << "0.50";
+    QTest::newRow("integer, no grouping") << italian << FieldType::Integer << QVariant(123456) << "123456" << "123456" << "123456";
+    QTest::newRow("flag") << italian << FieldType::Boolean << QVariant(false) << "False" << "False" << "False";
+    QTest::newRow("date, Italy") << italian << FieldType::Date << QVariant(QDate(2024, 3, 5)) << "05/03/2024" << "05/03/2024"
+                                 << "05/03/2024";
+    QTest::newRow("date, America") << american << FieldType::Date << QVariant(QDate(2024, 3, 5)) << "3/5/2024" << "3/5/2024"
+                                   << "3/5/2024";
+    QTest::newRow("no value") << italian << FieldType::Currency << QVariant() << "" << "" << "";
+}
+
+void FieldTextTest::write()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(FieldType, type);
+    QFETCH(QVariant, value);
+    QFETCH(QString, display);
+    QFETCH(QString, editing);
+    QFETCH(QString, file);
+
+    const FieldText conversion(locale);
+    const FieldDef field = fieldOf(type);
+    QCOMPARE(conversion.write(field, value, FieldText::Form::Display), display);
+    QCOMPARE(conversion.write(field, value, FieldText::Form::Editing), editing);
+    QCOMPARE(conversion.write(field, value, FieldText::Form::File), file);
+    QString appended = QStringLiteral(">");
+    conversion.write(field, value, FieldText::Form::File, appended);
+    QCOMPARE(appended, QLatin1Char('>') + file);
+}
+
+void FieldTextTest::writtenTextReadsBack_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<FieldType>("type");
+    QTest::addColumn<QVariant>("value");
+
+    for (const QLocale &loc : {italian, american, QLocale(QLocale::German, QLocale::Germany)}) {
+        const QByteArray name = loc.name().toLatin1();
+        QTest::newRow(name + " amount") << loc << FieldType::Currency << QVariant(-98765.43);
+        QTest::newRow(name + " float") << loc << FieldType::Float << QVariant(0.000125);
+        QTest::newRow(name + " date") << loc << FieldType::Date << QVariant(QDate(1999, 12, 31));
+        QTest::newRow(name + " integer") << loc << FieldType::Integer << QVariant(-7);
+        QTest::newRow(name + " flag") << loc << FieldType::Boolean << QVariant(true);
+    }
+}
+
+void FieldTextTest::writtenTextReadsBack()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(FieldType, type);
+    QFETCH(QVariant, value);
+
+    const FieldText conversion(locale);
+    const FieldDef field = fieldOf(type);
+    for (FieldText::Form form : {FieldText::Form::Editing, FieldText::Form::File}) {
+        const QString text = conversion.write(field, value, form);
+        const FieldValue back = conversion.read(field, text);
+        QVERIFY2(back.ok(), qPrintable(back.error));
+        QCOMPARE(back.value, value);
+    }
+}
+
+void FieldTextTest::systemFollowsTheDefaultLocale()
+{
+    const QLocale before;
+    Table t(QStringLiteral("T"), {fieldOf(FieldType::Float)});
+    t.open();
+    t.append();
+    t.setValue(0, 2.5);
+    QLocale::setDefault(italian);
+    QCOMPARE(t.text(0), QStringLiteral("2,5"));
+    QCOMPARE(FieldText::system().locale(), italian);
+    QLocale::setDefault(american);
+    QCOMPARE(t.text(0), QStringLiteral("2.5"));
+    QLocale::setDefault(before);
+}
+
+QTEST_GUILESS_MAIN(FieldTextTest)
+#include "FieldTextTest.moc"
