@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n
   libgl-dev libsqlite3-dev sqlite3
-  libgsf-1-dev liborcus-dev
+  libgsf-1-dev liborcus-dev libzint-dev zbar-tools
   fonts-liberation fonts-dejavu-core
   poppler-utils xvfb xauth imagemagick xdotool openbox
   python3 python3-xlrd python3-xlwt

@@ -1,10 +1,11 @@
 // Letters to PDF through the report engine: 1,000 and 10,000 letters through
 // the built-in letter layout, and 10,000 through a layout with page header,
-// footer and TotalPages# (two passes). Each case runs in a process of its own
+// footer and TotalPages# (two passes), and 10,000 with a stretching recipient
+// box and a barcode on every page. Each case runs in a process of its own
 // so that its peak memory is its own.
 //
 //   bench_report            all cases, one figure per line
-//   bench_report CASE N     one case (letter | paged), used by the above
+//   bench_report CASE N     one case (letter | paged | stretchbarcode), used by the above
 #include "report/builtin/BuiltinLayouts.h"
 #include "report/layout/ListDataSet.h"
 #include "report/layout/PageSetup.h"
@@ -36,11 +37,14 @@ const QStringList fields = {
     QStringLiteral("DataSpedizione"), QStringLiteral("UfficioPostale"), QStringLiteral("Des_Nazione"),
     QStringLiteral("Mit_Nazione")};
 
-void fill(ListDataSet &ds, int count)
+void fill(ListDataSet &ds, int count, bool longNames = false)
 {
     for (int i = 1; i <= count; ++i) {
-        ds.appendRow({i, QStringLiteral("RR%1IT").arg(i, 9, 10, QLatin1Char('0')),
-                      QStringLiteral("Destinatario numero %1 S.r.l.").arg(i), QStringLiteral("Via Giuseppe Garibaldi"),
+        const QString name = longNames
+            ? QStringLiteral("Amministrazione condominiale del complesso residenziale numero %1 di San Giovanni").arg(i)
+            : QStringLiteral("Destinatario numero %1 S.r.l.").arg(i);
+        ds.appendRow({i, QStringLiteral("RR%1IT").arg(i, 9, 10, QLatin1Char('0')), name,
+                      QStringLiteral("Via Giuseppe Garibaldi"),
                       QString::number(i % 200), QStringLiteral("%1").arg(10000 + i % 89999),
                       QStringLiteral("SAN GIOVANNI IN PERSICETO"), QStringLiteral("BO"),
                       QStringLiteral("Studio Associato Bianchi e Rossi"), QStringLiteral("Corso Vittorio Emanuele II"),
@@ -89,6 +93,34 @@ Report pagedLayout()
     return r;
 }
 
+// The letter layout with a recipient box that stretches to a name of two
+// lines (moving the boxes below it) and the registered number as a Code 128
+// barcode on every page.
+Report stretchBarcodeLayout()
+{
+    Report r = BuiltinLayouts::letterLayout();
+    Band &data = r.pages[0].bands[0];
+    data.attributes.set(QStringLiteral("Stretched"), QStringLiteral("True"));
+    data.height = 128;
+    for (ReportObject &o : data.objects) {
+        if (o.name == QLatin1String("Memo1"))
+            o.attributes.set(QStringLiteral("StretchMode"), QStringLiteral("smActualHeight"));
+    }
+    ReportObject code;
+    code.type = ReportObject::Type::Other;
+    code.className = QStringLiteral("TfrxBarCodeView");
+    code.name = QStringLiteral("BarCode1");
+    code.left = 14;
+    code.top = 110;
+    code.width = 60;
+    code.height = 12;
+    code.attributes.set(QStringLiteral("BarType"), QStringLiteral("bcCode128"));
+    code.attributes.set(QStringLiteral("Expression"), QStringLiteral("<frxDBDataset1.\"NumRaccomandata\">"));
+    code.attributes.set(QStringLiteral("ShowText"), QStringLiteral("True"));
+    data.objects.append(code);
+    return r;
+}
+
 long peakKb()
 {
     struct rusage usage;
@@ -109,10 +141,13 @@ qint64 cpuMs()
 int runCase(const QString &which, int count)
 {
     QTextStream out(stdout);
-    Report layout = which == QLatin1String("paged") ? pagedLayout() : BuiltinLayouts::letterLayout();
+    const bool stretching = which == QLatin1String("stretchbarcode");
+    Report layout = which == QLatin1String("paged") ? pagedLayout()
+        : stretching                                ? stretchBarcodeLayout()
+                                                    : BuiltinLayouts::letterLayout();
     PageSetup::applyPrintSetup(*layout.page(1), 0, 1.0, 1.0);
     ListDataSet letters(QStringLiteral("frxDBDataset1"), fields);
-    fill(letters, count);
+    fill(letters, count, stretching);
     QTemporaryDir dir;
     QElapsedTimer timer;
     timer.start();
@@ -175,6 +210,7 @@ int main(int argc, char *argv[])
     const Figures small = runChild(QStringLiteral("letter"), 1000);
     const Figures large = runChild(QStringLiteral("letter"), 10000);
     const Figures paged = runChild(QStringLiteral("paged"), 10000);
+    const Figures stretched = runChild(QStringLiteral("stretchbarcode"), 10000);
     auto print = [&](const QString &name, const Figures &f) {
         out << name << "_pages: " << f.pages << " pages\n";
         out << name << "_prepare_time: " << QString::number(f.prepareS, 'f', 3) << " s\n";
@@ -188,6 +224,9 @@ int main(int argc, char *argv[])
     print(QStringLiteral("letters_1000"), small);
     print(QStringLiteral("letters_10000"), large);
     print(QStringLiteral("paged_totalpages_10000"), paged);
+    print(QStringLiteral("stretch_barcode_10000"), stretched);
+    out << "stretch_barcode_over_letters_10000: " << QString::number(stretched.cpuS / std::max(large.cpuS, 1e-9), 'f', 2)
+        << " x\n";
     out << "growth_10000_over_1000: " << QString::number(large.totalS / std::max(small.totalS, 1e-9), 'f', 2)
         << " x\n";
     out << "cpu_growth_10000_over_1000: " << QString::number(large.cpuS / std::max(small.cpuS, 1e-9), 'f', 2)

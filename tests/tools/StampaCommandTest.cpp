@@ -46,6 +46,7 @@ private slots:
     void wrongUsageAndErrors_data();
     void wrongUsageAndErrors();
     void modelloSummaryAndSave();
+    void depositListAcrossPages();
 };
 
 void TestCli::stampaPlacesTheRecipient()
@@ -177,8 +178,21 @@ void TestCli::modelloSummaryAndSave()
     QVERIFY(r.out.contains(QStringLiteral("Pagine di stampa: 2")));
     QVERIFY(r.out.contains(QStringLiteral("Bande: 4, oggetti: 8")));
     QVERIFY(r.out.contains(QStringLiteral("Script: presente (conservato, non eseguito)")));
-    QVERIFY(r.out.contains(QStringLiteral("TfrxBarCodeView (1)")));
     QVERIFY(r.out.contains(QStringLiteral("TfrxDialogPage (1)")));
+    // Barcodes and subreports print; what does not is listed by kind, with counts.
+    QVERIFY(!r.out.contains(QStringLiteral("TfrxBarCodeView")));
+    QVERIFY(r.out.contains(QStringLiteral("Non stampato o non applicato:\n")));
+    QVERIFY(r.out.contains(QStringLiteral("  elemento TfrxDialogPage: 1\n")));
+    QVERIFY(r.out.contains(QStringLiteral("  script non eseguito (ScriptText): 1\n")));
+
+    // Printing says the same in one line.
+    const QString pdf = dir.filePath(QStringLiteral("stampa.pdf"));
+    const Run p = run({QStringLiteral("stampa"), QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck"),
+                       QStringLiteral("--pdf"), pdf, QStringLiteral("--modello"), source});
+    QVERIFY2(p.exitCode == 0, qPrintable(p.err));
+    const QStringList lines = p.out.split(QLatin1Char('\n')).filter(QStringLiteral("Parti del modello non stampate: "));
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(QStringLiteral("elemento TfrxDialogPage (1)")), qPrintable(lines.first()));
     QFile a(source), b(copy);
     QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     QCOMPARE(b.readAll(), a.readAll());
@@ -197,6 +211,43 @@ void TestCli::modelloSummaryAndSave()
         QVERIFY(saved.ok());
         QCOMPARE(Fr3Writer::toData(saved.report), Fr3Writer::toData(original.report));
     }
+}
+
+void TestCli::depositListAcrossPages()
+{
+    // Thirty letters, many with names that take two or three lines: the list
+    // runs onto a second page under the column headings, with the count and
+    // the total of the cash-on-delivery amounts at its end.
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("distinta.pdf"));
+    const Run r = run({QStringLiteral("stampa"), QStringLiteral(VELMORA_TEST_DATA "/report/distinta30.bck"),
+                       QStringLiteral("--pdf"), pdf, QStringLiteral("--modello"),
+                       QStringLiteral(VELMORA_TEST_DATA "/report/distinta.fr3"), QStringLiteral("--margine-alto"),
+                       QStringLiteral("10"), QStringLiteral("--margine-sinistro"), QStringLiteral("10")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains(QStringLiteral("su 2 pagine")));
+    QVERIFY(!r.out.contains(QStringLiteral("non stampate")));
+    const QList<Word> words = pdfWords(pdf);
+    QStringList pageText[3];
+    for (const Word &w : words)
+        if (w.page >= 1 && w.page <= 2)
+            pageText[w.page] << w.text;
+    QVERIFY(pageText[1].join(' ').contains(QStringLiteral("Pagina 1 di 2")));
+    QVERIFY(pageText[2].join(' ').contains(QStringLiteral("Pagina 2 di 2")));
+    QVERIFY(pageText[2].join(' ').contains(QStringLiteral("Lettere consegnate: 30")));
+    QVERIFY(pageText[2].join(' ').contains(QStringLiteral("Totale contrassegni: 4.598,00 euro")));
+    QVERIFY(pageText[2].contains(QStringLiteral("Raccomandata"))); // headings again on page 2
+    QVERIFY(pageText[1].contains(QStringLiteral("FORLÌ")));
+    // The third line of the first name sits above the second letter's row.
+    const Word *agnese = nullptr, *mario = nullptr;
+    for (const Word &w : words) {
+        if (w.page == 1 && w.text.contains(QLatin1String("Agnese")) && !agnese)
+            agnese = &w;
+        if (w.page == 1 && w.text == QLatin1String("Mario") && !mario)
+            mario = &w;
+    }
+    QVERIFY(agnese && mario);
+    QVERIFY(agnese->yMax <= mario->yMin);
 }
 
 QTEST_GUILESS_MAIN(TestCli)

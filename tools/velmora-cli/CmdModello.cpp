@@ -4,6 +4,8 @@
 
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Writer.h"
+#include "report/layout/LeftOut.h"
+#include "report/paint/Barcode.h"
 #include "report/model/ReportErrors.h"
 
 #include <QMap>
@@ -58,7 +60,8 @@ int runModello(const QStringList &args, QTextStream &out, QTextStream &err)
         bands += int(p.bands.size());
         objects += p.objectCount();
         auto countOther = [&](const report::ReportObject &o) {
-            if (o.type == report::ReportObject::Type::Other)
+            if (o.type == report::ReportObject::Type::Other && !report::Barcode::isBarcode(o)
+                && o.className != QLatin1String("TfrxSubreport"))
                 ++unread[o.className];
         };
         for (const report::Band &b : p.bands)
@@ -84,6 +87,15 @@ int runModello(const QStringList &args, QTextStream &out, QTextStream &err)
         for (auto it = unread.cbegin(); it != unread.cend(); ++it)
             out << " " << it.key() << " (" << it.value() << ")";
         out << "\n";
+    }
+
+    const QMap<QString, int> leftOut = report::LeftOut::find(r);
+    if (leftOut.isEmpty()) {
+        out << "Non stampato o non applicato: nulla\n";
+    } else {
+        out << "Non stampato o non applicato:\n";
+        for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it)
+            out << "  " << it.key() << ": " << it.value() << "\n";
     }
 
     QStringList errors = read.errorMessages();

@@ -6,6 +6,7 @@
 #include "letters/Raccomanda.h"
 #include "printing/HeldReport.h"
 #include "printing/PrintOperation.h"
+#include "report/layout/LeftOut.h"
 #include "report/paint/PdfExporter.h"
 
 #include <QFile>
@@ -154,6 +155,9 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
         out << "Stampate " << letters.recordCount() << " raccomandate su " << pages << " pagine in " << pdfName << "\n";
     else
         out << "Stampate " << pages << " pagine in " << pdfName << "\n";
+    const QString leftOut = report::LeftOut::summary(report::LeftOut::find(held.report()));
+    if (!leftOut.isEmpty())
+        out << "Parti del modello non stampate: " << leftOut << "\n";
     if (!outcome.errors.isEmpty()) {
         reportErrors();
         return cli::Failed;

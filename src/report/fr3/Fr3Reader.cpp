@@ -192,8 +192,17 @@ ReportObject readObject(const RawElement &e, const ReportFont &parentFont, QList
     o.attributes = e.attributes;
     o.children = e.children;
     o.sourceIndex = e.sourceIndex;
-    if (o.type == ReportObject::Type::Other)
+    if (o.type == ReportObject::Type::Other) {
+        // Barcodes draw their frame, fill and text like the other boxes.
+        if (e.name == QLatin1String("TfrxBarCodeView") || e.name == QLatin1String("TfrxBarcode2DView")) {
+            o.font = parentFont;
+            if (a.hasFont())
+                a.readFont({}, &o.font);
+            a.readFrame(&o.frame);
+            o.fillColor = a.fillColor();
+        }
         return o;
+    }
 
     o.text = a.text(QStringLiteral("Text"));
     o.font = parentFont;

@@ -175,6 +175,35 @@ QString Fr3Values::encodePicture(const QByteArray &image, const QString &classNa
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
+namespace {
+
+// Windows-1252: Latin-1 except for the 0x80-0x9F block.
+void appendWindows1252(QString *out, const char *bytes, qsizetype size)
+{
+    static const char16_t block[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    for (qsizetype i = 0; i < size; ++i) {
+        const uchar b = uchar(bytes[i]);
+        out->append((b >= 0x80 && b < 0xA0) ? QChar(block[b - 0x80]) : QChar(b));
+    }
+}
+
+// The bytes as UTF-8, or as Windows-1252 when they are not valid UTF-8.
+void appendValue(QString *out, const char *bytes, qsizetype size)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString decoded = utf8.decode(QByteArrayView(bytes, size));
+    if (utf8.hasError())
+        appendWindows1252(out, bytes, size);
+    else
+        out->append(decoded);
+}
+
+} // namespace
+
 QString Fr3Values::decodeText(const QByteArray &bytes, bool *wasUtf8)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -186,16 +215,25 @@ QString Fr3Values::decodeText(const QByteArray &bytes, bool *wasUtf8)
     }
     if (wasUtf8)
         *wasUtf8 = false;
-    // Windows-1252: Latin-1 except for the 0x80-0x9F block.
-    static const char16_t block[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    text.resize(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const uchar b = uchar(bytes.at(i));
-        text[i] = (b >= 0x80 && b < 0xA0) ? QChar(block[b - 0x80]) : QChar(b);
+    // Files edited by hand or by older tools mix encodings: most values are
+    // UTF-8 and a few were typed in Windows-1252. Each value (the bytes
+    // between quotes and tag marks, which are ASCII and never part of a
+    // multi-byte sequence) is read on its own, so one stray value does not
+    // turn every accented letter of the file into two characters.
+    text.clear();
+    text.reserve(bytes.size());
+    const char *data = bytes.constData();
+    qsizetype start = 0;
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i <= size; ++i) {
+        if (i < size && bytes.at(i) != '"' && bytes.at(i) != '<' && bytes.at(i) != '>' && bytes.at(i) != '\n')
+            continue;
+        const qsizetype length = i - start;
+        if (length > 0)
+            appendValue(&text, data + start, length);
+        if (i < size)
+            text += QLatin1Char(bytes.at(i));
+        start = i + 1;
     }
     return text;
 }

@@ -4,12 +4,19 @@
 #include "report/expr/ExprContext.h"
 #include "report/expr/Expression.h"
 #include "report/model/Units.h"
+#include "report/fr3/Fr3Values.h"
+#include "report/layout/ReportTotals.h"
+#include "report/paint/Barcode.h"
+#include "report/paint/RichText.h"
 #include "report/paint/TextLayout.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 
 namespace velmora::report {
 
@@ -17,15 +24,16 @@ namespace {
 
 constexpr double epsilon = 1e-6;
 
-// Which bands go with one master data band.
-struct MasterPlan
+// A data band with the bands that go with it: its header and footer, the
+// group headers and footers around it and the data bands nested in it.
+struct DataPlan
 {
-    const Band *master = nullptr;
+    const Band *band = nullptr;
     const Band *header = nullptr;
     const Band *footer = nullptr;
     QList<const Band *> groupHeaders; // outer first
     QList<const Band *> groupFooters; // inner first
-    QList<const Band *> details;
+    QList<std::shared_ptr<DataPlan>> children;
 };
 
 struct PagePlan
@@ -36,10 +44,20 @@ struct PagePlan
     const Band *pageHeader = nullptr;
     const Band *pageFooter = nullptr;
     const Band *columnHeader = nullptr;
+    const Band *columnFooter = nullptr;
     const Band *overlay = nullptr;
-    QList<MasterPlan> masters;
+    QList<std::shared_ptr<DataPlan>> masters;
+    QHash<const Band *, const Band *> owner; // header, footer, group band -> its data band
 };
 
+int dataLevel(const Band *b)
+{
+    return b->kind == Band::Kind::MasterData ? 1 : 2;
+}
+
+// Bands in design order say what belongs together: headers and group
+// headers go with the next data band, a detail band with the data band above
+// it, footers with the innermost data band still without one.
 PagePlan planPage(const ReportPage &page)
 {
     PagePlan plan;
@@ -51,7 +69,7 @@ PagePlan planPage(const ReportPage &page)
 
     const Band *pendingHeader = nullptr;
     QList<const Band *> pendingGroups;
-    MasterPlan *current = nullptr;
+    QList<DataPlan *> stack; // the data bands open at each level, outermost first
     for (const Band *b : bands) {
         switch (b->kind) {
         case Band::Kind::ReportTitle: if (!plan.title) plan.title = b; break;
@@ -59,37 +77,134 @@ PagePlan planPage(const ReportPage &page)
         case Band::Kind::PageHeader: if (!plan.pageHeader) plan.pageHeader = b; break;
         case Band::Kind::PageFooter: if (!plan.pageFooter) plan.pageFooter = b; break;
         case Band::Kind::ColumnHeader: if (!plan.columnHeader) plan.columnHeader = b; break;
+        case Band::Kind::ColumnFooter: if (!plan.columnFooter) plan.columnFooter = b; break;
         case Band::Kind::Overlay: if (!plan.overlay) plan.overlay = b; break;
-        case Band::Kind::Header: pendingHeader = b; current = nullptr; break;
-        case Band::Kind::GroupHeader: pendingGroups.append(b); current = nullptr; break;
-        case Band::Kind::MasterData: {
-            MasterPlan m;
-            m.master = b;
-            m.header = pendingHeader;
-            m.groupHeaders = pendingGroups;
+        case Band::Kind::Header: pendingHeader = b; break;
+        case Band::Kind::GroupHeader: pendingGroups.append(b); break;
+        case Band::Kind::MasterData:
+        case Band::Kind::DetailData: {
+            auto d = std::make_shared<DataPlan>();
+            d->band = b;
+            d->header = pendingHeader;
+            d->groupHeaders = pendingGroups;
+            if (pendingHeader)
+                plan.owner.insert(pendingHeader, b);
+            for (const Band *g : pendingGroups)
+                plan.owner.insert(g, b);
             pendingHeader = nullptr;
             pendingGroups.clear();
-            plan.masters.append(m);
-            current = &plan.masters.last();
+            const int level = dataLevel(b);
+            while (stack.size() >= level)
+                stack.removeLast();
+            if (stack.isEmpty())
+                plan.masters.append(d);
+            else
+                stack.last()->children.append(d);
+            stack.append(d.get());
             break;
         }
-        case Band::Kind::DetailData:
-            if (current) current->details.append(b);
-            break;
         case Band::Kind::GroupFooter:
-            if (current && current->groupFooters.size() < current->groupHeaders.size())
-                current->groupFooters.append(b);
+            for (qsizetype i = stack.size() - 1; i >= 0; --i) {
+                if (stack.at(i)->groupFooters.size() < stack.at(i)->groupHeaders.size()) {
+                    stack.at(i)->groupFooters.append(b);
+                    plan.owner.insert(b, stack.at(i)->band);
+                    break;
+                }
+            }
             break;
         case Band::Kind::Footer:
-            if (current && !current->footer) current->footer = b;
+            for (qsizetype i = stack.size() - 1; i >= 0; --i) {
+                if (!stack.at(i)->footer) {
+                    stack.at(i)->footer = b;
+                    plan.owner.insert(b, stack.at(i)->band);
+                    break;
+                }
+            }
             break;
         case Band::Kind::Child:
-        case Band::Kind::ColumnFooter:
             break;
         }
     }
     return plan;
 }
+
+bool boolAttribute(const AttributeList &attributes, const QString &name, bool fallback)
+{
+    const QString text = attributes.value(name);
+    bool value = fallback;
+    if (!text.isEmpty() && Fr3Values::parseBool(text, &value))
+        return value;
+    return fallback;
+}
+
+// What a band's attributes say about where it prints.
+struct BandRules
+{
+    bool stretched = false;
+    bool keepChild = false;
+    bool keepFooter = false;
+    bool keepHeader = false;
+    bool allowSplit = false;
+    bool reprintOnNewPage = false;
+    bool printOnFirstPage = true;
+    bool printOnLastPage = true;
+    bool hasSubreport = false;
+    QString filter;
+
+    explicit BandRules(const Band &b)
+    {
+        stretched = boolAttribute(b.attributes, QStringLiteral("Stretched"), false);
+        keepChild = boolAttribute(b.attributes, QStringLiteral("KeepChild"), false);
+        keepFooter = boolAttribute(b.attributes, QStringLiteral("KeepFooter"), false);
+        keepHeader = boolAttribute(b.attributes, QStringLiteral("KeepHeader"), false);
+        allowSplit = boolAttribute(b.attributes, QStringLiteral("AllowSplit"), false);
+        reprintOnNewPage = boolAttribute(b.attributes, QStringLiteral("ReprintOnNewPage"), false);
+        printOnFirstPage = boolAttribute(b.attributes, QStringLiteral("PrintOnFirstPage"), true);
+        printOnLastPage = boolAttribute(b.attributes, QStringLiteral("PrintOnLastPage"), true);
+        filter = b.attributes.value(QStringLiteral("Filter")).trimmed();
+        for (const ReportObject &o : b.objects)
+            hasSubreport = hasSubreport || o.className == QLatin1String("TfrxSubreport");
+    }
+};
+
+// What a report page's attributes say about its pages.
+struct PageRules
+{
+    bool endlessHeight = false;
+    bool mirrorMargins = false;
+    bool titleBeforeHeader = true;
+    bool printOnPreviousPage = false;
+    bool printIfEmpty = true;
+    bool backPicture = false;
+
+    explicit PageRules(const ReportPage &p)
+    {
+        endlessHeight = boolAttribute(p.attributes, QStringLiteral("EndlessHeight"), false);
+        mirrorMargins = boolAttribute(p.attributes, QStringLiteral("MirrorMargins"), false);
+        titleBeforeHeader = boolAttribute(p.attributes, QStringLiteral("TitleBeforeHeader"), true);
+        printOnPreviousPage = boolAttribute(p.attributes, QStringLiteral("PrintOnPreviousPage"), false);
+        printIfEmpty = boolAttribute(p.attributes, QStringLiteral("PrintIfEmpty"), true);
+        backPicture = !p.attributes.value(QStringLiteral("BackPicture.PropData")).isEmpty()
+            && boolAttribute(p.attributes, QStringLiteral("BackPictureVisible"), true)
+            && boolAttribute(p.attributes, QStringLiteral("BackPicturePrintable"), true);
+    }
+};
+
+// An endless page is as tall as what it holds: until it is finished it has
+// room without end.
+constexpr double endlessRoom = 100000;
+
+enum class Stretch { None, ToText, ToBand };
+enum class Shift { Always, WhenOverlapped, Never };
+
+// A band's objects as they print for the current row: boxes relative to the
+// band's top-left corner, and the band's height once its objects have grown.
+struct BandContent
+{
+    double height = 0;
+    QList<PreparedItem> items;
+    QList<const ReportObject *> sources; // the object of each item
+};
 
 } // namespace
 
@@ -109,20 +224,37 @@ public:
 
 private:
     ReportDataSet *findDataSet(const QString &name) const;
-    void runPage(const ReportPage &page);
-    void runMaster(const MasterPlan &m);
-    void runDetail(const Band *detail);
+    void runPage(const ReportPage &page, bool lastPage, bool keepOpen);
+    double leftMargin() const;
+    void placeBackPicture();
+    void runData(const DataPlan &d);
+    bool rowPasses(const Band *band);
     void newPage();
-    void finishPage();
+    // The next page, except inside a subreport, which flows within its box.
+    void breakPage();
+    void emitSubreport(const ReportObject &o, const QRectF &rect, QList<PreparedItem> *into);
+    void finishPage(bool lastPage = false);
     void printBand(const Band *band, bool allowBreak = true);
-    void placeBand(const Band *band, double y, double x = 0);
+    BandContent contentOf(const Band *band);
+    void stretch(const Band *band, BandContent &content);
+    void place(const Band *band, const BandContent &content, double y, double x = 0);
+    void placeItems(const QList<PreparedItem> &items, double x, double y);
     void closeColumns();
-    void emitObject(const ReportObject &o, double x, double y, const Band *band);
+    void splitAcrossPages(const Band *band, BandContent &content);
+    void emitObject(const ReportObject &o, const Band *band, QList<PreparedItem> *into,
+                    QList<const ReportObject *> *sources);
+    void emitBarcode(const ReportObject &o, const Band *band, const QRectF &rect, QList<PreparedItem> *into);
     int objectIndex(const ReportObject &o, const Band *band);
     int highlightIndex(const ReportObject &o, int plainIndex);
     bool highlighted(const ReportObject &o);
     QString groupKey(const Band *groupHeader);
     void addError(const QString &objectName, const QString &message);
+    const BandRules &rules(const Band *band);
+    QPair<Stretch, Shift> modes(const ReportObject &o);
+    void collectTotals();
+    void addToTotals(const Band *dataBand);
+    void resetTotals(const Band *holder);
+    double childHeight(const Band *band);
 
     const Report &m_report;
     const QList<ReportDataSet *> &m_dataSets;
@@ -132,9 +264,12 @@ private:
     int m_totalPages;
 
     const PagePlan *m_plan = nullptr;
+    std::shared_ptr<PageRules> m_pageRules;
     const Band *m_pendingTitle = nullptr;
     int m_pageCount = 0;
     bool m_pageOpen = false;
+    double m_pageWidth = 0;
+    double m_pageHeight = 0;
     double m_y = 0;          // from the top of the area inside the margins
     double m_bodyBottom = 0;
     double m_areaHeight = 0;
@@ -143,11 +278,21 @@ private:
     const Band *m_columnBand = nullptr; // a data band printing in columns
     int m_column = 0;
     int m_line = 0;
+    int m_rowsPrinted = 0; // data rows printed so far, in every data band
+    QList<const Band *> m_reprint; // headers printed again at the top of each new page
+    QList<PreparedItem> *m_subItems = nullptr; // a subreport being prepared: where its items go
+    int m_subDepth = 0;
+    double m_subBottom = 0; // the lowest end of the subreports of the band being laid out
 
     QHash<const ReportObject *, int> m_objectIndex;
     QHash<const ReportObject *, CompiledText> m_compiled;
+    QHash<const ReportObject *, QString> m_textWithTotals;
     QHash<const ReportObject *, Expression> m_conditions;
     QHash<const ReportObject *, int> m_highlightIndex;
+    QHash<const ReportObject *, QPair<Stretch, Shift>> m_modes;
+    QHash<const Band *, std::shared_ptr<BandRules>> m_rules;
+    QHash<const Band *, Expression> m_filters;
+    ReportTotals m_totals;
     QSet<QString> m_errorSet;
     // Variables being worked out now: one that comes round again prints as its text.
     mutable QSet<QString> m_evaluatingVariables;
@@ -162,6 +307,8 @@ bool PreparePass::fieldValue(const QString &dataset, const QString &field, QVari
 bool PreparePass::variable(const QString &name, QVariant &out) const
 {
     const QString n = name.trimmed();
+    if (m_totals.value(n, out))
+        return true;
     if (n.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0
         || n.compare(QLatin1String("Page#"), Qt::CaseInsensitive) == 0) {
         out = m_pageCount;
@@ -235,8 +382,8 @@ void PreparePass::addError(const QString &objectName, const QString &message)
 
 int PreparePass::run()
 {
-    // A page that a subreport shows is printed inside it, not on its own;
-    // subreports themselves are not drawn yet, so such pages are left out.
+    collectTotals();
+    // A page that a subreport shows is printed inside it, not on its own.
     QSet<QString> subreportPages;
     for (const ReportPage &page : m_report.pages) {
         const auto collect = [&](const ReportObject &o) {
@@ -249,33 +396,150 @@ int PreparePass::run()
         for (const ReportObject &o : page.objects)
             collect(o);
     }
+    QList<const ReportPage *> pages;
     for (const ReportPage &page : m_report.pages) {
         if (!subreportPages.contains(page.name.toLower()))
-            runPage(page);
+            pages.append(&page);
+    }
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        // A page that prints on the previous one finds it still open.
+        const bool nextContinues = i + 1 < pages.size() && PageRules(*pages.at(i + 1)).printOnPreviousPage;
+        runPage(*pages.at(i), i + 1 == pages.size(), nextContinues);
     }
     return m_pageCount;
 }
 
-void PreparePass::runPage(const ReportPage &page)
+void PreparePass::runPage(const ReportPage &page, bool lastPage, bool keepOpen)
 {
     const PagePlan plan = planPage(page);
     m_plan = &plan;
-    m_areaHeight = page.paperHeight - page.topMargin - page.bottomMargin;
-    m_pageOpen = false;
-    // The report title opens the first page, above the page header.
-    m_pendingTitle = plan.title;
-    newPage();
-    for (const MasterPlan &m : plan.masters)
-        runMaster(m);
+    m_pageRules = std::make_shared<PageRules>(page);
+    m_pageWidth = page.paperWidth;
+    m_pageHeight = page.paperHeight;
+    m_areaHeight = m_pageRules->endlessHeight ? endlessRoom : page.paperHeight - page.topMargin - page.bottomMargin;
+    const qsizetype pagesBefore = m_out->pages.size();
+    const int countBefore = m_pageCount;
+    const int rowsBefore = m_rowsPrinted;
+    const bool continuing = m_pageOpen && m_pageRules->printOnPreviousPage;
+    if (continuing) {
+        // Go on below what the previous report page printed.
+        if (plan.title)
+            printBand(plan.title);
+    } else {
+        m_pageOpen = false;
+        // The report title opens the first page (above the page header unless the page says otherwise).
+        m_pendingTitle = plan.title;
+        newPage();
+    }
+    for (const std::shared_ptr<DataPlan> &m : plan.masters)
+        runData(*m);
     if (plan.summary)
         printBand(plan.summary);
-    finishPage();
+    if (!keepOpen)
+        finishPage(lastPage);
+    // A page that is not printed when its data has no rows.
+    if (!m_pageRules->printIfEmpty && !plan.masters.isEmpty() && m_rowsPrinted == rowsBefore && !continuing
+        && !keepOpen) {
+        if (!m_dry)
+            m_out->pages.resize(pagesBefore);
+        m_pageCount = countBefore;
+    }
     m_plan = nullptr;
 }
 
-void PreparePass::runMaster(const MasterPlan &m)
+// Mirrored margins: even pages take the right margin on the left.
+double PreparePass::leftMargin() const
 {
-    const Band *band = m.master;
+    const ReportPage &page = *m_plan->page;
+    return m_pageRules && m_pageRules->mirrorMargins && m_pageCount % 2 == 0 ? page.rightMargin : page.leftMargin;
+}
+
+void PreparePass::placeBackPicture()
+{
+    const ReportPage &page = *m_plan->page;
+    const QString key = QStringLiteral("BackPicture:") + page.name;
+    int index = -1;
+    for (int i = 0; i < m_out->objects.size(); ++i) {
+        if (m_out->objects.at(i).sourceIndex == -3 && m_out->objects.at(i).name == key) {
+            index = i;
+            break;
+        }
+    }
+    if (index < 0) {
+        ReportObject picture;
+        picture.type = ReportObject::Type::Picture;
+        picture.className = QStringLiteral("TfrxPictureView");
+        picture.name = key;
+        picture.sourceIndex = -3; // not a template object
+        picture.pictureStretched = true;
+        picture.pictureKeepAspectRatio = false;
+        QByteArray bytes;
+        QString className;
+        if (!Fr3Values::decodePicture(page.attributes.value(QStringLiteral("BackPicture.PropData")), &bytes, &className)) {
+            addError(page.name, QStringLiteral("immagine di sfondo non leggibile"));
+            return;
+        }
+        const QImage image = QImage::fromData(bytes);
+        if (image.isNull()) {
+            addError(page.name, QStringLiteral("immagine di sfondo non leggibile"));
+            return;
+        }
+        m_out->objects.append(picture);
+        index = int(m_out->objects.size()) - 1;
+        m_out->pictures.insert(index, image);
+    }
+    m_out->pages.last().items.append({QRectF(0, 0, page.paperWidth, page.paperHeight), index, {}});
+}
+
+const BandRules &PreparePass::rules(const Band *band)
+{
+    auto it = m_rules.find(band);
+    if (it == m_rules.end())
+        it = m_rules.insert(band, std::make_shared<BandRules>(*band));
+    return *it.value();
+}
+
+QPair<Stretch, Shift> PreparePass::modes(const ReportObject &o)
+{
+    auto it = m_modes.find(&o);
+    if (it == m_modes.end()) {
+        const QString stretchText = o.attributes.value(QStringLiteral("StretchMode"));
+        const QString shiftText = o.attributes.value(QStringLiteral("ShiftMode"));
+        const Stretch stretchMode = stretchText == QLatin1String("smActualHeight") ? Stretch::ToText
+            : stretchText == QLatin1String("smMaxHeight")                         ? Stretch::ToBand
+                                                                                   : Stretch::None;
+        const Shift shiftMode = shiftText == QLatin1String("smWhenOverlapped") ? Shift::WhenOverlapped
+            : shiftText == QLatin1String("smDontShift")                        ? Shift::Never
+                                                                                : Shift::Always;
+        it = m_modes.insert(&o, {stretchMode, shiftMode});
+    }
+    return it.value();
+}
+
+bool PreparePass::rowPasses(const Band *band)
+{
+    const QString &filter = rules(band).filter;
+    if (filter.isEmpty())
+        return true;
+    auto it = m_filters.find(band);
+    if (it == m_filters.end())
+        it = m_filters.insert(band, Expression::parse(filter));
+    if (!it->isValid()) {
+        addError(band->name, it->errorMessage());
+        return true;
+    }
+    QString error;
+    const QVariant value = it->evaluate(*this, &error);
+    if (!error.isEmpty()) {
+        addError(band->name, error);
+        return true;
+    }
+    return value.toBool();
+}
+
+void PreparePass::runData(const DataPlan &d)
+{
+    const Band *band = d.band;
     ReportDataSet *ds = nullptr;
     if (band->rowCount <= 0) {
         const QString name = band->dataSetName.isEmpty() ? band->dataSet : band->dataSetName;
@@ -292,26 +556,51 @@ void PreparePass::runMaster(const MasterPlan &m)
         if (ds->eof())
             return;
     }
+    // A footer kept with the last row needs to know which row is the last.
+    int rowsInAll = -1;
+    if (d.footer && rules(band).keepFooter) {
+        rowsInAll = 0;
+        if (ds) {
+            for (ds->first(); !ds->eof(); ds->next())
+                ++rowsInAll;
+            ds->first();
+        } else {
+            rowsInAll = band->rowCount;
+        }
+    }
 
+    const int savedLine = m_line;
+    const qsizetype reprintBase = m_reprint.size();
     QStringList keys;
-    int row = 0;
+    int row = 0;     // rows read
+    int printed = 0; // rows that passed the filter
     auto atEnd = [&]() { return ds ? ds->eof() : row >= band->rowCount; };
     while (!atEnd()) {
         ++row;
-        m_line = row;
-        if (row > 1 && band->startNewPage) {
-            finishPage();
-            newPage();
+        if (!rowPasses(band)) {
+            if (ds)
+                ds->next();
+            continue;
         }
-        if (row == 1 && m.header)
-            printBand(m.header);
+        ++printed;
+        m_line = printed;
+        if (printed > 1 && band->startNewPage) {
+            breakPage();
+        }
+        if (printed == 1 && d.header) {
+            // A header kept with the data does not stay alone at a page's foot.
+            if (rules(band).keepHeader && m_pageHasBody
+                && m_y + d.header->height + band->height > m_bodyBottom + epsilon)
+                breakPage();
+            printBand(d.header);
+        }
         // Groups: from the outermost one whose condition changed, close the
         // inner groups and open them again.
         QStringList newKeys;
-        for (const Band *g : m.groupHeaders)
+        for (const Band *g : d.groupHeaders)
             newKeys.append(groupKey(g));
         int changed = 0;
-        if (row > 1) {
+        if (printed > 1) {
             changed = int(newKeys.size());
             for (int i = 0; i < newKeys.size(); ++i) {
                 if (newKeys.at(i) != keys.value(i)) {
@@ -319,50 +608,53 @@ void PreparePass::runMaster(const MasterPlan &m)
                     break;
                 }
             }
-            for (int i = int(m.groupFooters.size()) - 1; i >= 0; --i) {
-                const int level = int(m.groupHeaders.size()) - 1 - i;
+            for (int i = 0; i < d.groupFooters.size(); ++i) {
+                const int level = int(d.groupHeaders.size()) - 1 - i;
                 if (level >= changed)
-                    printBand(m.groupFooters.at(i));
+                    printBand(d.groupFooters.at(i));
             }
         }
-        for (int i = changed; i < m.groupHeaders.size(); ++i)
-            printBand(m.groupHeaders.at(i));
+        // What a new page repeats: the header, then the headers of the groups
+        // still open; a new group's header once it has printed.
+        m_reprint.resize(reprintBase);
+        if (d.header && rules(d.header).reprintOnNewPage)
+            m_reprint.append(d.header);
+        for (int i = 0; i < changed; ++i) {
+            if (rules(d.groupHeaders.at(i)).reprintOnNewPage)
+                m_reprint.append(d.groupHeaders.at(i));
+        }
+        for (int i = changed; i < d.groupHeaders.size(); ++i) {
+            printBand(d.groupHeaders.at(i));
+            if (rules(d.groupHeaders.at(i)).reprintOnNewPage)
+                m_reprint.append(d.groupHeaders.at(i));
+        }
         keys = newKeys;
+        const qsizetype reprintOwn = m_reprint.size();
 
-        m_line = row;
+        m_line = printed;
+        if (rowsInAll > 0 && row == rowsInAll) {
+            // The last row and the footer on one page.
+            const double need = band->height + d.footer->height;
+            if (m_pageHasBody && m_y + need > m_bodyBottom + epsilon) {
+                breakPage();
+            }
+        }
         printBand(band);
-        for (const Band *detail : m.details)
-            runDetail(detail);
+        addToTotals(band);
+        ++m_rowsPrinted;
+        for (const std::shared_ptr<DataPlan> &child : d.children)
+            runData(*child);
+        m_reprint.resize(reprintOwn);
+        m_line = printed;
         if (ds)
             ds->next();
     }
-    for (const Band *f : m.groupFooters)
-        printBand(f);
-    if (m.footer)
-        printBand(m.footer);
-}
-
-void PreparePass::runDetail(const Band *detail)
-{
-    const int savedLine = m_line;
-    if (detail->rowCount > 0) {
-        for (int i = 1; i <= detail->rowCount; ++i) {
-            m_line = i;
-            printBand(detail);
-        }
-    } else {
-        const QString name = detail->dataSetName.isEmpty() ? detail->dataSet : detail->dataSetName;
-        ReportDataSet *ds = name.isEmpty() ? nullptr : findDataSet(name);
-        if (!ds) {
-            if (!name.isEmpty())
-                addError(detail->name, QStringLiteral("l'archivio dati \"%1\" non è collegato al modello").arg(name));
-        } else {
-            int i = 0;
-            for (ds->first(); !ds->eof(); ds->next()) {
-                m_line = ++i;
-                printBand(detail);
-            }
-        }
+    m_reprint.resize(reprintBase);
+    if (printed > 0) {
+        for (const Band *f : d.groupFooters)
+            printBand(f);
+        if (d.footer)
+            printBand(d.footer);
     }
     m_line = savedLine;
 }
@@ -387,41 +679,160 @@ void PreparePass::newPage()
     m_pageOpen = true;
     m_y = 0;
     m_pageHasBody = false;
-    m_bodyBottom = m_areaHeight - (m_plan->pageFooter && m_plan->pageFooter->visible ? m_plan->pageFooter->height : 0);
+    m_bodyBottom = m_areaHeight - (m_plan->pageFooter && m_plan->pageFooter->visible ? m_plan->pageFooter->height : 0)
+        - (m_plan->columnFooter && m_plan->columnFooter->visible ? m_plan->columnFooter->height : 0);
     if (!m_dry) {
         PreparedPage p;
         p.width = page.paperWidth;
-        p.height = page.paperHeight;
+        p.height = m_pageRules && m_pageRules->endlessHeight ? endlessRoom : page.paperHeight;
         m_out->pages.append(p);
+        if (m_pageRules && m_pageRules->backPicture)
+            placeBackPicture();
+        QList<PreparedItem> items;
         for (const ReportObject &o : page.objects)
-            emitObject(o, page.leftMargin, page.topMargin, nullptr);
+            emitObject(o, nullptr, &items, nullptr);
+        placeItems(items, leftMargin(), page.topMargin);
         if (m_plan->overlay && m_plan->overlay->visible)
-            placeBand(m_plan->overlay, 0);
+            place(m_plan->overlay, contentOf(m_plan->overlay), 0);
     }
+    const bool titleFirst = !m_pageRules || m_pageRules->titleBeforeHeader;
     bool hadTitle = false;
-    if (const Band *title = m_pendingTitle) {
-        m_pendingTitle = nullptr;
+    const Band *title = m_pendingTitle;
+    m_pendingTitle = nullptr;
+    if (title && titleFirst) {
         printBand(title, false);
         hadTitle = true;
     }
     m_inPageFrame = true;
-    if (m_plan->pageHeader)
+    if (m_plan->pageHeader && (m_pageCount > 1 || rules(m_plan->pageHeader).printOnFirstPage))
         printBand(m_plan->pageHeader, false);
+    if (title && !titleFirst) {
+        m_inPageFrame = false;
+        printBand(title, false);
+        hadTitle = true;
+        m_inPageFrame = true;
+    }
     if (m_plan->columnHeader)
         printBand(m_plan->columnHeader, false);
+    // Headers of the data still running, when they ask to be printed again.
+    const QList<const Band *> reprint = m_reprint;
+    for (const Band *b : reprint)
+        printBand(b, false);
     m_inPageFrame = false;
     m_pageHasBody = hadTitle;
 }
 
-void PreparePass::finishPage()
+void PreparePass::breakPage()
+{
+    if (m_subItems)
+        return;
+    finishPage();
+    newPage();
+}
+
+// A subreport prints its page's bands inside its own box, one below the
+// other from the box's top, with their own data; the band holding it grows
+// to the end of what it printed.
+void PreparePass::emitSubreport(const ReportObject &o, const QRectF &rect, QList<PreparedItem> *into)
+{
+    const QString pageName = o.attributes.value(QStringLiteral("Page"));
+    const ReportPage *page = nullptr;
+    for (const ReportPage &p : m_report.pages)
+        if (p.name.compare(pageName, Qt::CaseInsensitive) == 0)
+            page = &p;
+    if (!page) {
+        addError(o.name, QStringLiteral("la pagina \"%1\" del sottoreport non esiste").arg(pageName));
+        return;
+    }
+    if (m_subDepth >= 4) {
+        addError(o.name, QStringLiteral("sottoreport annidati troppo a fondo"));
+        return;
+    }
+    const PagePlan plan = planPage(*page);
+    const PagePlan *savedPlan = m_plan;
+    const double savedY = m_y;
+    const double savedBottom = m_bodyBottom;
+    const bool savedBody = m_pageHasBody;
+    const bool savedFrame = m_inPageFrame;
+    const Band *savedColumnBand = m_columnBand;
+    const int savedColumn = m_column;
+    const QList<const Band *> savedReprint = m_reprint;
+    QList<PreparedItem> *savedItems = m_subItems;
+    QList<PreparedItem> items;
+    m_subItems = &items;
+    ++m_subDepth;
+    m_plan = &plan;
+    m_y = 0;
+    m_bodyBottom = std::numeric_limits<double>::max();
+    m_pageHasBody = true;
+    m_inPageFrame = false;
+    m_columnBand = nullptr;
+    m_column = 0;
+    m_reprint.clear();
+    if (plan.title)
+        printBand(plan.title, false);
+    for (const std::shared_ptr<DataPlan> &m : plan.masters)
+        runData(*m);
+    if (plan.summary)
+        printBand(plan.summary, false);
+    closeColumns();
+    const double height = m_y;
+    --m_subDepth;
+    m_subItems = savedItems;
+    m_plan = savedPlan;
+    m_y = savedY;
+    m_bodyBottom = savedBottom;
+    m_pageHasBody = savedBody;
+    m_inPageFrame = savedFrame;
+    m_columnBand = savedColumnBand;
+    m_column = savedColumn;
+    m_reprint = savedReprint;
+    for (PreparedItem item : items) {
+        item.rect.translate(rect.topLeft());
+        into->append(item);
+    }
+    // What the band must hold: the subreport's box, or what it printed if taller.
+    m_subBottom = std::max(m_subBottom, rect.top() + std::max(rect.height(), height));
+}
+
+void PreparePass::finishPage(bool lastPage)
 {
     if (!m_pageOpen)
         return;
     m_columnBand = nullptr;
     m_column = 0;
-    if (m_plan->pageFooter && m_plan->pageFooter->visible)
-        placeBand(m_plan->pageFooter, m_areaHeight - m_plan->pageFooter->height);
+    if (const Band *f = m_plan->columnFooter; f && f->visible) {
+        const BandContent c = contentOf(f);
+        const bool atEnd = m_pageRules && m_pageRules->endlessHeight;
+        if (!m_dry)
+            place(f, c, atEnd ? m_y : m_bodyBottom);
+        if (atEnd)
+            m_y += f->height;
+        resetTotals(f);
+    }
+    const bool endless = m_pageRules && m_pageRules->endlessHeight;
+    if (const Band *f = m_plan->pageFooter; f && f->visible && (!lastPage || rules(f).printOnLastPage)) {
+        const BandContent c = contentOf(f);
+        if (!m_dry)
+            place(f, c, endless ? m_y : m_areaHeight - f->height);
+        if (endless)
+            m_y += f->height;
+        resetTotals(f);
+    }
+    if (endless && !m_dry) {
+        // As tall as what it holds.
+        const ReportPage &page = *m_plan->page;
+        m_out->pages.last().height = page.topMargin + m_y + page.bottomMargin;
+    }
     m_pageOpen = false;
+}
+
+double PreparePass::childHeight(const Band *band)
+{
+    if (band->childName.isEmpty())
+        return 0;
+    const Band *child = m_plan->page->findBand(band->childName);
+    return child && child != band && child->kind == Band::Kind::Child && child->visible ? child->height : 0;
 }
 
 void PreparePass::printBand(const Band *band, bool allowBreak)
@@ -438,13 +849,13 @@ void PreparePass::printBand(const Band *band, bool allowBreak)
             closeColumns();
         m_columnBand = band;
         if (m_column == 0 && allowBreak && m_pageHasBody && m_y + band->height > m_bodyBottom + epsilon) {
-            finishPage();
-            newPage();
+            breakPage();
             m_columnBand = band;
         }
         const double pitch = (band->columnWidth > 0 ? band->columnWidth : band->width / band->columns)
             + band->columnGap;
-        placeBand(band, m_y, m_column * pitch);
+        if (!m_dry)
+            place(band, contentOf(band), m_y, m_column * pitch);
         m_pageHasBody = true;
         if (++m_column >= band->columns) {
             m_column = 0;
@@ -453,21 +864,84 @@ void PreparePass::printBand(const Band *band, bool allowBreak)
         return;
     }
     closeColumns();
+    const BandRules &r = rules(band);
+    if (band->startNewPage && !band->isDataBand() && allowBreak && m_pageHasBody) {
+        breakPage();
+    }
+    // The counting pass needs the content only when the band can grow.
+    BandContent content;
+    content.height = band->height;
+    if (!m_dry || r.stretched || r.hasSubreport || r.allowSplit)
+        content = contentOf(band);
     // A band that does not fit goes to the next page, unless the page has
     // nothing but its header: then it stays, and what passes the paper's
-    // edge is cut.
-    if (allowBreak && m_pageHasBody && m_y + band->height > m_bodyBottom + epsilon) {
-        finishPage();
-        newPage();
+    // edge is cut. A band kept with its child takes the child's room too.
+    double need = content.height + (r.keepChild ? childHeight(band) : 0);
+    if (r.allowSplit && allowBreak && !m_subItems && m_y + content.height > m_bodyBottom + epsilon) {
+        splitAcrossPages(band, content);
+        need = 0; // what is left goes where the split ended
     }
-    placeBand(band, m_y);
-    m_y += band->height;
+    if (allowBreak && m_pageHasBody && m_y + need > m_bodyBottom + epsilon) {
+        breakPage();
+        // Page numbers and the like are as on the new page.
+        if (!m_dry && !content.items.isEmpty())
+            content = contentOf(band);
+    }
+    if (!m_dry)
+        place(band, content, m_y);
+    m_y += content.height;
     if (!m_inPageFrame)
         m_pageHasBody = true;
+    resetTotals(band);
     if (!band->childName.isEmpty()) {
         const Band *child = m_plan->page->findBand(band->childName);
         if (child && child != band && child->kind == Band::Kind::Child)
             printBand(child, allowBreak);
+    }
+}
+
+// A band that may split prints on this page what fits above the page's
+// foot and goes on at the top of the next page with the rest, as often as
+// it takes; what is left in content is its last part. Lines, shapes and
+// frames that cross the foot are cut in two; a text that crosses it goes
+// whole to the next page.
+void PreparePass::splitAcrossPages(const Band *band, BandContent &content)
+{
+    while (m_y + content.height > m_bodyBottom + epsilon) {
+        const double room = std::max(0.0, m_bodyBottom - m_y);
+        BandContent here;
+        here.height = room;
+        BandContent rest;
+        rest.height = content.height - room;
+        for (const PreparedItem &item : content.items) {
+            if (item.rect.bottom() <= room + epsilon) {
+                here.items.append(item);
+                continue;
+            }
+            PreparedItem next = item;
+            if (item.rect.top() >= room - epsilon) {
+                next.rect.translate(0, -room);
+            } else if (!item.text.isEmpty()) {
+                next.rect.moveTop(0);
+            } else {
+                PreparedItem upper = item;
+                upper.rect.setBottom(room);
+                here.items.append(upper);
+                next.rect.setTop(0);
+                next.rect.setBottom(item.rect.bottom() - room);
+            }
+            rest.height = std::max(rest.height, next.rect.bottom());
+            rest.items.append(next);
+        }
+        if (!m_pageHasBody && here.items.isEmpty())
+            return; // nothing fits even an empty page: printed whole, and cut
+        if (!m_dry)
+            place(band, here, m_y);
+        m_pageHasBody = true;
+        breakPage();
+        content = rest;
+        if (content.items.isEmpty())
+            return;
     }
 }
 
@@ -479,13 +953,100 @@ void PreparePass::closeColumns()
     m_column = 0;
 }
 
-void PreparePass::placeBand(const Band *band, double y, double x)
+BandContent PreparePass::contentOf(const Band *band)
 {
-    if (m_dry)
-        return;
+    BandContent content;
+    content.height = band->height;
+    const double savedSubBottom = m_subBottom;
+    m_subBottom = 0;
+    QList<PreparedItem> subreports;
+    for (const ReportObject &o : band->objects) {
+        if (o.className == QLatin1String("TfrxSubreport")) {
+            if (o.visible)
+                emitSubreport(o, QRectF(o.left, o.top, o.width, o.height), &subreports);
+            continue;
+        }
+        emitObject(o, band, &content.items, &content.sources);
+    }
+    if (rules(band).stretched)
+        stretch(band, content);
+    content.height = std::max(content.height, m_subBottom);
+    m_subBottom = savedSubBottom;
+    content.items.append(subreports);
+    return content;
+}
+
+// A stretched band: text boxes that stretch take the height of their text,
+// the objects below them move down by as much as the box above them grew
+// (always, or only when it now overlaps them), the band takes the height of
+// its lowest object, and boxes stretching to the band take its height.
+void PreparePass::stretch(const Band *band, BandContent &content)
+{
+    QList<PreparedItem> &items = content.items;
+    const qsizetype n = items.size();
+    QList<double> top(n), bottom(n);
+    QList<QPair<Stretch, Shift>> mode(n);
+    for (qsizetype i = 0; i < n; ++i) {
+        top[i] = items.at(i).rect.top();
+        bottom[i] = items.at(i).rect.bottom();
+        mode[i] = modes(*content.sources.at(i));
+        const ReportObject &look = m_out->objects.at(items.at(i).object);
+        if (mode[i].first == Stretch::ToText
+            && (look.type == ReportObject::Type::Memo || look.type == ReportObject::Type::SysMemo)) {
+            const int turn = ((look.rotation % 360) + 360) % 360;
+            if (RichText::applies(look))
+                items[i].rect.setHeight(RichText::heightFor(items.at(i).text, look, items.at(i).rect.width()));
+            else if (turn == 0 || turn == 180)
+                items[i].rect.setHeight(TextLayout::heightFor(items.at(i).text, look, items.at(i).rect.width()));
+        }
+    }
+    QList<qsizetype> order(n);
+    for (qsizetype i = 0; i < n; ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return top.at(a) < top.at(b); });
+    for (qsizetype k = 0; k < n; ++k) {
+        const qsizetype i = order.at(k);
+        if (mode.at(i).second == Shift::Never)
+            continue;
+        const QRectF &me = items.at(i).rect;
+        double shift = 0;
+        bool moved = false;
+        for (qsizetype m = 0; m < k; ++m) {
+            const qsizetype j = order.at(m);
+            const QRectF &above = items.at(j).rect;
+            if (bottom.at(j) > top.at(i) + epsilon)
+                continue; // not above this one
+            if (above.left() >= me.right() - epsilon || me.left() >= above.right() - epsilon)
+                continue; // not over it
+            double by = 0;
+            if (mode.at(i).second == Shift::Always)
+                by = above.bottom() - bottom.at(j);
+            else
+                by = std::max(0.0, above.bottom() - top.at(i));
+            if (!moved || by > shift)
+                shift = by;
+            moved = true;
+        }
+        if (moved && shift != 0)
+            items[i].rect.translate(0, shift);
+    }
+    double lowest = band->height;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (mode.at(i).first != Stretch::ToBand)
+            lowest = std::max(lowest, items.at(i).rect.bottom());
+    }
+    content.height = lowest;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (mode.at(i).first == Stretch::ToBand)
+            items[i].rect.setBottom(std::max(items.at(i).rect.top(), lowest));
+    }
+}
+
+void PreparePass::place(const Band *band, const BandContent &content, double y, double x)
+{
     const ReportPage &page = *m_plan->page;
-    const double x0 = page.leftMargin + x;
-    const double y0 = page.topMargin + y;
+    const double x0 = m_subItems ? x : leftMargin() + x;
+    const double y0 = m_subItems ? y : page.topMargin + y;
     if (band->fillColor != ReportColor::none || band->frame.sides != 0) {
         // The band's own fill and frame, drawn under its objects.
         ReportObject box;
@@ -508,10 +1069,35 @@ void PreparePass::placeBand(const Band *band, double y, double x)
             m_out->objects.append(box);
             index = int(m_out->objects.size()) - 1;
         }
-        m_out->pages.last().items.append({QRectF(x0, y0, band->width, band->height), index, {}});
+        const PreparedItem under{QRectF(x0, y0, band->width, content.height), index, {}};
+        if (m_subItems)
+            m_subItems->append(under);
+        else
+            m_out->pages.last().items.append(under);
     }
-    for (const ReportObject &o : band->objects)
-        emitObject(o, x0, y0, band);
+    if (m_subItems) {
+        for (PreparedItem item : content.items) {
+            item.rect.translate(x0, y0);
+            m_subItems->append(item);
+        }
+        return;
+    }
+    placeItems(content.items, x0, y0);
+}
+
+void PreparePass::placeItems(const QList<PreparedItem> &items, double x, double y)
+{
+    PreparedPage &page = m_out->pages.last();
+    for (PreparedItem item : items) {
+        item.rect.translate(x, y);
+        const QRectF &rect = item.rect;
+        // Cut at the paper's edge.
+        if (rect.top() >= page.height || rect.left() >= page.width || rect.bottom() < 0 || rect.right() < 0) {
+            if (!(rect.height() == 0 && rect.top() >= 0 && rect.top() <= page.height))
+                continue;
+        }
+        page.items.append(item);
+    }
 }
 
 int PreparePass::objectIndex(const ReportObject &o, const Band *band)
@@ -569,23 +1155,20 @@ int PreparePass::highlightIndex(const ReportObject &o, int plainIndex)
     return index;
 }
 
-void PreparePass::emitObject(const ReportObject &o, double x, double y, const Band *band)
+// The object as it prints for the current row, its box relative to its band.
+void PreparePass::emitObject(const ReportObject &o, const Band *band, QList<PreparedItem> *into,
+                             QList<const ReportObject *> *sources)
 {
     if (!o.visible)
         return;
-    QRectF rect(x + o.left, y + o.top, o.width, o.height);
-    const PreparedPage &page = m_out->pages.last();
-    // Cut at the paper's edge.
-    if (rect.top() >= page.height || rect.left() >= page.width || rect.bottom() < 0 || rect.right() < 0) {
-        if (!(rect.height() == 0 && rect.top() >= 0 && rect.top() <= page.height))
-            return;
-    }
+    QRectF rect(o.left, o.top, o.width, o.height);
+    const qsizetype before = into->size();
     switch (o.type) {
     case ReportObject::Type::Memo:
     case ReportObject::Type::SysMemo: {
         auto it = m_compiled.find(&o);
         if (it == m_compiled.end())
-            it = m_compiled.insert(&o, CompiledText(o.text));
+            it = m_compiled.insert(&o, CompiledText(m_textWithTotals.value(&o, o.text)));
         QString text;
         if (it->hasExpressions()) {
             const ExpandResult r = it->expand(*this, o.displayFormat, o.hideZeros);
@@ -607,16 +1190,127 @@ void PreparePass::emitObject(const ReportObject &o, double x, double y, const Ba
                 widest = std::max(widest, TextLayout::textWidthMm(line.trimmed(), m_out->objects.at(index)));
             rect.setWidth(widest + 2 * o.gapX + 0.01);
         }
-        m_out->pages.last().items.append({rect, index, text});
+        into->append({rect, index, text});
         break;
     }
     case ReportObject::Type::Line:
     case ReportObject::Type::Shape:
     case ReportObject::Type::Picture:
-        m_out->pages.last().items.append({rect, objectIndex(o, band), {}});
+        into->append({rect, objectIndex(o, band), {}});
         break;
     case ReportObject::Type::Other:
-        break; // carried in the template, not drawn
+        if (Barcode::isBarcode(o))
+            emitBarcode(o, band, rect, into);
+        break; // anything else is carried in the template, not drawn
+    }
+    if (sources && into->size() > before)
+        sources->append(&o);
+}
+
+void PreparePass::emitBarcode(const ReportObject &o, const Band *band, const QRectF &rect, QList<PreparedItem> *into)
+{
+    auto it = m_compiled.find(&o);
+    if (it == m_compiled.end())
+        it = m_compiled.insert(&o, CompiledText(Barcode::dataSource(o)));
+    QString data;
+    if (it->hasExpressions()) {
+        const ExpandResult r = it->expand(*this, DisplayFormat(), false);
+        for (const QString &e : r.errors)
+            addError(o.name, e);
+        data = r.text;
+    } else {
+        data = it->text();
+    }
+    // Data the symbology refuses leaves the box empty, and says so.
+    QString error;
+    if (Barcode::encode(o, data, &error).isEmpty() && !error.isEmpty()) {
+        addError(o.name, error);
+        data.clear();
+    }
+    into->append({rect, objectIndex(o, band), data});
+}
+
+// Totals are found once, in the texts of every band; each follows the data
+// band it names, or else the one its band belongs to (the first data band
+// of the page for summaries, page and column footers).
+void PreparePass::collectTotals()
+{
+    static const QRegularExpression call(QStringLiteral("\\b(SUM|COUNT|AVG|MIN|MAX)\\s*\\("),
+                                         QRegularExpression::CaseInsensitiveOption);
+    for (const ReportPage &page : m_report.pages) {
+        QStringList bandNames;
+        for (const Band &b : page.bands)
+            bandNames << b.name;
+        const PagePlan plan = planPage(page);
+        const Band *firstData = plan.masters.isEmpty() ? nullptr : plan.masters.first()->band;
+        for (const Band &b : page.bands) {
+            for (const ReportObject &o : b.objects) {
+                if ((o.type != ReportObject::Type::Memo && o.type != ReportObject::Type::SysMemo)
+                    || !o.text.contains(call))
+                    continue;
+                const qsizetype first = m_totals.totals().size();
+                const QString text = m_totals.takeTotals(o.text, &b, bandNames);
+                if (m_totals.totals().size() == first)
+                    continue;
+                m_textWithTotals.insert(&o, text);
+                for (qsizetype i = first; i < m_totals.totals().size(); ++i) {
+                    ReportTotals::Total &t = m_totals.totals()[i];
+                    t.dataBand = t.bandName.isEmpty() ? plan.owner.value(&b, b.isDataBand() ? &b : firstData)
+                                                      : page.findBand(t.bandName);
+                    if (!t.dataBand)
+                        addError(o.name, t.bandName.isEmpty()
+                                             ? QStringLiteral("il totale non ha una banda di dati da sommare")
+                                             : QStringLiteral("la banda \"%1\" del totale non esiste").arg(t.bandName));
+                    else if (t.kind != ReportTotals::Kind::Count && !t.argument.isValid())
+                        addError(o.name, t.argument.errorMessage());
+                }
+            }
+        }
+    }
+}
+
+void PreparePass::addToTotals(const Band *dataBand)
+{
+    for (ReportTotals::Total &t : m_totals.totals()) {
+        if (t.dataBand != dataBand || (!dataBand->visible && !t.countHidden))
+            continue;
+        if (t.kind == ReportTotals::Kind::Count) {
+            ++t.count;
+            continue;
+        }
+        if (!t.argument.isValid())
+            continue;
+        QString error;
+        const QVariant value = t.argument.evaluate(*this, &error);
+        if (!error.isEmpty()) {
+            addError(t.holder->name, error);
+            continue;
+        }
+        if (value.isNull())
+            continue; // an empty value counts for nothing
+        bool numeric = false;
+        const double number = value.toDouble(&numeric);
+        ++t.count;
+        if (numeric)
+            t.sum += number;
+        const auto less = [](const QVariant &a, const QVariant &b) {
+            return QVariant::compare(a, b) == QPartialOrdering::Less;
+        };
+        const QVariant v = numeric ? QVariant(number) : value;
+        if (!t.lowest.isValid() || less(v, t.lowest))
+            t.lowest = v;
+        if (!t.highest.isValid() || less(t.highest, v))
+            t.highest = v;
+    }
+}
+
+void PreparePass::resetTotals(const Band *holder)
+{
+    if (m_totals.isEmpty())
+        return;
+    for (ReportTotals::Total &t : m_totals.totals()) {
+        if (t.holder == holder && !t.running)
+            m_totals.reset(t);
     }
 }
 
@@ -625,7 +1319,9 @@ ReportPreparer::ReportPreparer(const Report &report) : m_report(report) {}
 ReportObject ReportPreparer::lookOf(const Report &report, const ReportObject &o, const Band *band)
 {
     ReportObject copy = o;
-    copy.attributes = AttributeList();
+    // Barcodes and boxes with HTML keep their options in their attributes.
+    if (!Barcode::isBarcode(o) && !RichText::applies(o))
+        copy.attributes = AttributeList();
     copy.children.clear();
     // Boxes that follow their band's font take it now, so that a font
     // changed on the band reaches them. Objects on the page follow the

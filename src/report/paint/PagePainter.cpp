@@ -2,6 +2,8 @@
 
 #include "report/model/ReportColor.h"
 #include "report/model/Units.h"
+#include "report/paint/Barcode.h"
+#include "report/paint/RichText.h"
 #include "report/paint/FontResolver.h"
 #include "report/paint/TextLayout.h"
 
@@ -44,6 +46,25 @@ void paintFrame(QPainter &p, const QRectF &r, const ReportFrame &frame)
 {
     if (frame.sides == 0)
         return;
+    if (frame.style == QLatin1String("fsDouble")) {
+        // Two thin lines, one each side of where the single line would run.
+        QPen pen = framePen(frame);
+        const double w = std::max(0.1, pen.widthF());
+        pen.setWidthF(w / 2);
+        p.setPen(pen);
+        for (const double d : {-w / 2, w / 2}) {
+            const QRectF q = r.adjusted(-d, -d, d, d);
+            if (frame.sides & ReportFrame::Left)
+                p.drawLine(q.topLeft(), q.bottomLeft());
+            if (frame.sides & ReportFrame::Right)
+                p.drawLine(q.topRight(), q.bottomRight());
+            if (frame.sides & ReportFrame::Top)
+                p.drawLine(q.topLeft(), q.topRight());
+            if (frame.sides & ReportFrame::Bottom)
+                p.drawLine(q.bottomLeft(), q.bottomRight());
+        }
+        return;
+    }
     p.setPen(framePen(frame));
     if (frame.sides & ReportFrame::Left)
         p.drawLine(r.topLeft(), r.bottomLeft());
@@ -55,19 +76,37 @@ void paintFrame(QPainter &p, const QRectF &r, const ReportFrame &frame)
         p.drawLine(r.bottomLeft(), r.bottomRight());
 }
 
-void drawLines(QPainter &p, const ReportObject &o, const QList<TextLayout::Line> &lines)
+void drawLines(QPainter &p, const ReportObject &o, const QList<TextLayout::Line> &lines, double boxWidth)
 {
     p.setFont(FontResolver::fontFor(o.font));
     const QColor color = ReportColor::toQColor(o.font.color);
     p.setPen(color.isValid() ? color : QColor(Qt::black));
-    for (const TextLayout::Line &line : lines)
-        p.drawText(QPointF(line.x * FontResolver::unitsPerMm, line.baseline * FontResolver::unitsPerMm), line.text);
+    for (const TextLayout::Line &line : lines) {
+        if (!line.justified) {
+            p.drawText(QPointF(line.x * FontResolver::unitsPerMm, line.baseline * FontResolver::unitsPerMm), line.text);
+            continue;
+        }
+        // Justified: the room left over goes into the spaces between the words.
+        const QStringList words = line.text.split(QLatin1Char(' '));
+        const double room = boxWidth - 2 * o.gapX - line.width;
+        const double extra = words.size() > 1 ? std::max(0.0, room) / double(words.size() - 1) : 0;
+        const double space = TextLayout::textWidthMm(QStringLiteral(" "), o);
+        double x = line.x;
+        for (const QString &word : words) {
+            p.drawText(QPointF(x * FontResolver::unitsPerMm, line.baseline * FontResolver::unitsPerMm), word);
+            x += TextLayout::textWidthMm(word, o) + space + extra;
+        }
+    }
 }
 
 void paintText(QPainter &p, const QRectF &r, const ReportObject &o, const QString &text)
 {
     if (text.isEmpty())
         return;
+    if (RichText::applies(o)) {
+        RichText::paint(p, r, o, text);
+        return;
+    }
     const int turn = ((o.rotation % 360) + 360) % 360;
     if (turn == 0) {
         // The usual case: text that stays inside its box needs no clipping,
@@ -88,7 +127,7 @@ void paintText(QPainter &p, const QRectF &r, const ReportObject &o, const QStrin
             const QTransform base = p.worldTransform();
             p.setWorldTransform(QTransform::fromScale(1.0 / FontResolver::unitsPerMm, 1.0 / FontResolver::unitsPerMm)
                                 * QTransform::fromTranslate(r.x(), r.y()) * base);
-            drawLines(p, o, lines);
+            drawLines(p, o, lines, r.width());
             p.setWorldTransform(base);
             return;
         }
@@ -109,11 +148,22 @@ void paintText(QPainter &p, const QRectF &r, const ReportObject &o, const QStrin
     } else if (rotation == 180) {
         p.translate(w, h);
         p.rotate(180);
+    } else if (rotation != 0) {
+        // Any other angle: the text turns about the box's centre, counter-clockwise,
+        // laid out in the box's own size; it is not cut by the box.
+        p.translate(w / 2, h / 2);
+        p.rotate(-rotation);
+        p.translate(-w / 2, -h / 2);
+        const QList<TextLayout::Line> lines = TextLayout::layout(text, o, w, h);
+        p.scale(1.0 / FontResolver::unitsPerMm, 1.0 / FontResolver::unitsPerMm);
+        drawLines(p, o, lines, w);
+        p.restore();
+        return;
     }
     p.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
     const QList<TextLayout::Line> lines = TextLayout::layout(text, o, w, h);
     p.scale(1.0 / FontResolver::unitsPerMm, 1.0 / FontResolver::unitsPerMm);
-    drawLines(p, o, lines);
+    drawLines(p, o, lines, w);
     p.restore();
 }
 
@@ -208,6 +258,12 @@ void PagePainter::paintPageMm(QPainter &painter, const PreparedReport &report, i
             paintFrame(painter, r, o.frame);
             break;
         case ReportObject::Type::Other:
+            if (Barcode::isBarcode(o)) {
+                paintFill(painter, r, o.fillColor);
+                if (!item.text.isEmpty())
+                    Barcode::paint(painter, r, o, Barcode::encode(o, item.text, nullptr));
+                paintFrame(painter, r, o.frame);
+            }
             break;
         }
     }

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <cerrno>
 
@@ -46,6 +47,107 @@ void keepLargeBlocksInHeap()
 #endif
 }
 
+QByteArray points(double value)
+{
+    QByteArray text = QByteArray::number(value, 'f', 3);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text;
+}
+
+// Qt writes every page box in whole points, which moves the edge of a 140 mm
+// form by up to a sixth of a millimetre. The pages are drawn with their top
+// at the height Qt wrote, so the exact box keeps that top and moves the
+// bottom: [0 H-h w H] with w and h the exact size. The body is copied in
+// large blocks; the cross-reference table and its start, at the end, are
+// moved by what the longer boxes add before them.
+bool writeExactPageBoxes(QIODevice &in, QIODevice &out, const QList<PreparedPage> &pages)
+{
+    static const QByteArray boxStart("/MediaBox [0 0 ");
+    const qint64 size = in.size();
+    // "startxref\n<offset>\n%%EOF" closes the file.
+    if (!in.seek(std::max<qint64>(0, size - 256)))
+        return false;
+    const QByteArray end = in.readAll();
+    const qsizetype at = end.lastIndexOf("startxref");
+    if (at < 0)
+        return false;
+    const qint64 xrefAt = end.mid(at + 9).trimmed().split('\n').value(0).trimmed().toLongLong();
+    if (xrefAt <= 0 || xrefAt >= size || !in.seek(0))
+        return false;
+
+    QList<QPair<qint64, qint64>> shifts; // input offset, shift of what follows it
+    qint64 delta = 0;
+    int page = 0;
+    QByteArray carry; // the end of the previous block, which may hold the start of a box
+    qint64 carryAt = 0;
+    qint64 read = 0;
+    constexpr qint64 block = 64 * 1024;
+    while (read < xrefAt) {
+        QByteArray data = carry + in.read(std::min(block, xrefAt - read));
+        const qint64 dataAt = carryAt;
+        read = dataAt + data.size();
+        qsizetype from = 0;
+        QByteArray output;
+        output.reserve(data.size() + 1024);
+        for (;;) {
+            const qsizetype box = data.indexOf(boxStart, from);
+            const qsizetype close = box < 0 ? -1 : data.indexOf(']', box);
+            if (box < 0 || close < 0)
+                break;
+            const QList<QByteArray> written = data.mid(box + boxStart.size(), close - box - boxStart.size()).split(' ');
+            output += data.mid(from, close + 1 - from);
+            if (written.size() == 2 && page < pages.size()) {
+                const PreparedPage &p = pages.at(page++);
+                const double top = written.at(1).toDouble();
+                const double width = p.width * 72.0 / 25.4;
+                const double height = p.height * 72.0 / 25.4;
+                const QByteArray exact = "/MediaBox [0 " + points(top - height) + ' ' + points(width) + ' '
+                    + points(top) + ']';
+                output.chop(close + 1 - box);
+                output += exact;
+                delta += exact.size() - (close + 1 - box);
+                shifts.append({dataAt + close + 1, delta});
+            }
+            from = close + 1;
+        }
+        // Keep back the tail, unless this is the last block: a box may start in it.
+        const qsizetype keep = read < xrefAt ? std::min<qsizetype>(data.size() - from, 64) : 0;
+        output += data.mid(from, data.size() - from - keep);
+        carry = data.right(keep);
+        carryAt = read - keep;
+        if (out.write(output) != output.size())
+            return false;
+    }
+    const auto shifted = [&](qint64 offset) {
+        qint64 shift = 0;
+        for (const auto &s : shifts) {
+            if (s.first > offset)
+                break;
+            shift = s.second;
+        }
+        return offset + shift;
+    };
+    // The table: "oooooooooo ggggg n" entries (20 bytes each) under section heads.
+    QByteArray rest;
+    bool expectStart = false;
+    while (!in.atEnd()) {
+        QByteArray line = in.readLine();
+        if (expectStart) {
+            line = QByteArray::number(shifted(line.trimmed().toLongLong())) + '\n';
+            expectStart = false;
+        } else if (line.startsWith("startxref")) {
+            expectStart = true;
+        } else if (line.size() >= 18 && line.at(10) == ' ' && line.at(16) == ' ' && line.at(17) == 'n') {
+            line.replace(0, 10, QByteArray::number(shifted(line.left(10).toLongLong())).rightJustified(10, '0'));
+        }
+        rest += line;
+    }
+    return out.write(rest) == rest.size();
+}
+
 } // namespace
 
 bool PdfExporter::write(const PreparedReport &report, const QString &path, QString *error)
@@ -59,8 +161,15 @@ bool PdfExporter::write(const PreparedReport &report, const QString &path, QStri
             *error = QStringLiteral("Impossibile creare il file %1: %2").arg(path, files::systemReason(file, saved));
         return false;
     }
+    QTemporaryFile draft;
+    if (!draft.open()) {
+        if (error)
+            *error = QStringLiteral("Impossibile creare un file temporaneo per il PDF: %1").arg(draft.errorString());
+        file.cancelWriting();
+        return false;
+    }
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&draft);
         writer.setResolution(1200);
         writer.setCreator(QStringLiteral("Velmora"));
         writer.setTitle(QStringLiteral("Velmora"));
@@ -82,8 +191,9 @@ bool PdfExporter::write(const PreparedReport &report, const QString &path, QStri
         }
         painter.end();
     }
+    draft.seek(0);
     errno = 0;
-    if (!file.commit()) {
+    if (!writeExactPageBoxes(draft, file, report.pages) || !file.commit()) {
         const int saved = errno;
         if (error)
             *error = QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, files::systemReason(file, saved));

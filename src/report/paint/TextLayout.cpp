@@ -28,6 +28,23 @@ double advance(const QFontMetricsF &fm, const QString &s)
     return fm.horizontalAdvance(s);
 }
 
+// Words come back again and again (street names, cities, "di", "Via"):
+// their widths are kept, per font, so that breaking a text into lines
+// measures each word once instead of every growing line.
+double wordAdvance(const QFontMetricsF &fm, const QString &word)
+{
+    static thread_local QHash<const QFontMetricsF *, QHash<QString, double>> cache;
+    QHash<QString, double> &words = cache[&fm];
+    const auto it = words.constFind(word);
+    if (it != words.constEnd())
+        return it.value();
+    if (words.size() > 20000)
+        words.clear();
+    const double width = fm.horizontalAdvance(word);
+    words.insert(word, width);
+    return width;
+}
+
 } // namespace
 
 double TextLayout::textWidthMm(const QString &text, const ReportObject &look)
@@ -45,35 +62,68 @@ double TextLayout::descentMm(const ReportObject &look)
     return metricsFor(look.font).descent() / FontResolver::unitsPerMm;
 }
 
+double TextLayout::heightFor(const QString &text, const ReportObject &look, double boxWidth)
+{
+    const double gapY = look.gapY;
+    if (text.isEmpty())
+        return 2 * gapY;
+    const QFontMetricsF &fm = metricsFor(look.font);
+    const double fontHeight = (fm.ascent() + fm.descent()) / FontResolver::unitsPerMm;
+    const double lineHeight = fontHeight + look.lineSpacing;
+    const qsizetype count = breakLines(text, look, boxWidth - 2 * look.gapX).size();
+    return 2 * gapY + double(count - 1) * lineHeight + fontHeight;
+}
+
 QStringList TextLayout::breakLines(const QString &text, const ReportObject &look, double widthMm)
+{
+    return breakLines(text, look, widthMm, nullptr);
+}
+
+QStringList TextLayout::breakLines(const QString &text, const ReportObject &look, double widthMm,
+                                   QList<bool> *paragraphEnds)
 {
     const QFontMetricsF &fm = metricsFor(look.font);
     const double avail = widthMm * FontResolver::unitsPerMm + 0.5; // half a hundredth of tolerance
+    const double tolerance = wrapToleranceMm * FontResolver::unitsPerMm;
     QStringList lines;
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
     const QStringList paragraphs = text.split(breaks);
     for (const QString &paragraph : paragraphs) {
-        if (!look.wordWrap || paragraph.isEmpty() || advance(fm, paragraph) <= avail) {
+        if (paragraphEnds) {
+            while (paragraphEnds->size() < lines.size())
+                paragraphEnds->append(false);
+            if (!lines.isEmpty())
+                paragraphEnds->last() = true;
+        }
+        if (!look.wordWrap || paragraph.isEmpty() || advance(fm, paragraph) <= avail + tolerance) {
             lines.append(paragraph);
             continue;
         }
         const QStringList words = paragraph.split(QLatin1Char(' '));
+        const double space = wordAdvance(fm, QStringLiteral(" "));
         QString current;
+        double currentWidth = 0;
         bool started = false;
         for (QString word : words) {
-            const QString candidate = started ? current + QLatin1Char(' ') + word : word;
-            if (advance(fm, candidate) <= avail) {
-                current = candidate;
+            const double wordWidth = wordAdvance(fm, word);
+            const double candidate = started ? currentWidth + space + wordWidth : wordWidth;
+            if (candidate <= avail) {
+                if (started)
+                    current += QLatin1Char(' ');
+                current += word;
+                currentWidth = candidate;
                 started = true;
                 continue;
             }
             if (started) {
                 lines.append(current);
                 current.clear();
+                currentWidth = 0;
                 started = false;
             }
-            // A word wider than the box is broken where it must be.
-            while (!word.isEmpty() && advance(fm, word) > avail) {
+            // A word wider than the box is broken where it must be; one that
+            // is only a little wider is kept whole.
+            while (!word.isEmpty() && advance(fm, word) > avail + tolerance) {
                 int n = 1;
                 while (n < word.size() && advance(fm, word.left(n + 1)) <= avail)
                     ++n;
@@ -81,10 +131,17 @@ QStringList TextLayout::breakLines(const QString &text, const ReportObject &look
                 word = word.mid(n);
             }
             current = word;
+            currentWidth = word.isEmpty() ? 0 : wordAdvance(fm, word);
             started = !word.isEmpty();
         }
         if (started)
             lines.append(current);
+    }
+    if (paragraphEnds) {
+        while (paragraphEnds->size() < lines.size())
+            paragraphEnds->append(false);
+        if (!lines.isEmpty())
+            paragraphEnds->last() = true;
     }
     return lines;
 }
@@ -102,7 +159,8 @@ QList<TextLayout::Line> TextLayout::layout(const QString &text, const ReportObje
     const double fontHeight = (fm.ascent() + fm.descent()) / FontResolver::unitsPerMm;
     const double lineHeight = fontHeight + look.lineSpacing;
 
-    const QStringList lines = breakLines(text, look, boxWidth - 2 * gapX);
+    QList<bool> paragraphEnds;
+    const QStringList lines = breakLines(text, look, boxWidth - 2 * gapX, &paragraphEnds);
     // Only lines that wholly fit the box's height print; a box too low for
     // even one line still shows its first line, cut by the box.
     int count = 0;
@@ -134,7 +192,13 @@ QList<TextLayout::Line> TextLayout::layout(const QString &text, const ReportObje
             line.x = gapX;
             break;
         }
+        // A line kept whole although a little wider than the room inside the
+        // gaps moves into them rather than past the box's edge.
+        if (line.x + line.width > boxWidth)
+            line.x = std::max(0.0, boxWidth - line.width);
         line.baseline = y0 + i * lineHeight + ascent;
+        line.justified = look.hAlign == ReportObject::HAlign::Block && !paragraphEnds.value(i, true)
+            && line.text.contains(QLatin1Char(' '));
         result.append(line);
     }
     return result;

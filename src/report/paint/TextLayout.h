@@ -20,13 +20,27 @@ public:
         double x = 0;        // left end of the line
         double baseline = 0; // from the box's top
         double width = 0;
+        bool justified = false; // spread to the box's width (not a paragraph's last line)
     };
+
+    // How much wider than the room inside its box's gaps a line may be and
+    // still be kept whole: a one-line text, or a single word, that much wider
+    // is not wrapped or cut. The template's designer saw it fit with the
+    // metrics of another system; labels of real templates come out up to
+    // 0.95 mm wider here, while texts that really wrap are several mm wider.
+    static constexpr double wrapToleranceMm = 1.0;
 
     // Every line the text breaks into (before cutting to the box's height).
     static QStringList breakLines(const QString &text, const ReportObject &look, double widthMm);
     // The lines that print, placed. boxWidth/boxHeight in mm (for rotated
     // text, the box as the text sees it).
+    // The same, telling for each line whether it ends its paragraph.
+    static QStringList breakLines(const QString &text, const ReportObject &look, double widthMm,
+                                  QList<bool> *paragraphEnds);
     static QList<Line> layout(const QString &text, const ReportObject &look, double boxWidth, double boxHeight);
+    // The height a box of that width needs to show every line of the text,
+    // its gaps included: what a box that stretches to its text grows to.
+    static double heightFor(const QString &text, const ReportObject &look, double boxWidth);
     static double textWidthMm(const QString &text, const ReportObject &look);
     static double ascentMm(const ReportObject &look);
     static double descentMm(const ReportObject &look);

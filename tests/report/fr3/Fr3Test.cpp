@@ -1,6 +1,7 @@
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Values.h"
 #include "report/fr3/Fr3Writer.h"
+#include "report/layout/ReportPreparer.h"
 #include "report/model/ReportErrors.h"
 #include "report/model/Units.h"
 
@@ -82,6 +83,7 @@ private slots:
     void missingFileIsNoError();
     void saveIsAtomic();
     void windows1252Fallback();
+    void mixedEncodingIsReadValueByValue();
     void numbersAcceptCommaAndDot_data();
     void numbersAcceptCommaAndDot();
     void samplesLoadAndRoundTrip_data();
@@ -313,6 +315,36 @@ void TestFr3::windows1252Fallback()
     QCOMPARE(findObject(r.report, QStringLiteral("Memo1"))->text, QStringLiteral("Città € 10"));
     // Saved as real UTF-8.
     QVERIFY(Fr3Writer::toData(r.report).contains("Padr\xC3\xA3o"));
+}
+
+void TestFr3::mixedEncodingIsReadValueByValue()
+{
+    // Most of the file is UTF-8, one value was saved as Windows-1252.
+    const QByteArray original = readAll(fixture(QStringLiteral("mixed_encoding.fr3")));
+    QVERIFY(!original.isEmpty());
+    const Fr3ReadResult r = Fr3Reader::readData(original);
+    QVERIFY2(r.ok(), qPrintable(r.errorMessages().join('\n')));
+    QCOMPARE(r.report.attributes.value(QStringLiteral("PrintOptions.Printer")), QStringLiteral("Padrão"));
+    QCOMPARE(findObject(r.report, QStringLiteral("Memo1"))->text, QStringLiteral("Città di Forlì: ricevuta nº 5"));
+    QCOMPARE(findObject(r.report, QStringLiteral("Memo2"))->text, QStringLiteral("Perù, caffè € 10"));
+    QCOMPARE(findObject(r.report, QStringLiteral("Memo3"))->text, QStringLiteral("Sede: Cantù (CO)"));
+
+    // What prints is what was read.
+    ReportPreparer preparer(r.report);
+    const PreparedReport prepared = preparer.prepare();
+    QStringList printed;
+    for (const PreparedItem &item : prepared.pages.value(0).items)
+        printed << item.text;
+    QCOMPARE(printed, QStringList({QStringLiteral("Città di Forlì: ricevuta nº 5"), QStringLiteral("Perù, caffè € 10"),
+                                   QStringLiteral("Sede: Cantù (CO)")}));
+
+    // Saved as UTF-8 throughout: the stray value is converted, nothing else changes.
+    const QByteArray saved = Fr3Writer::toData(r.report);
+    QByteArray expected = original;
+    expected.replace(QByteArray("Per\xF9, caff\xE8 \x80 10"), QStringLiteral("Perù, caffè € 10").toUtf8());
+    QCOMPARE(QString::fromUtf8(saved).split(QLatin1Char('\n')), QString::fromUtf8(expected).split(QLatin1Char('\n')));
+    const Fr3ReadResult again = Fr3Reader::readData(saved);
+    QCOMPARE(Fr3Writer::toData(again.report), saved);
 }
 
 void TestFr3::numbersAcceptCommaAndDot_data()

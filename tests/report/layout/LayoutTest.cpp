@@ -383,8 +383,8 @@ void TestLayout::subreportPagesAreNotPrintedAlone()
 {
     const Fr3ReadResult read = Fr3Reader::readFile(QStringLiteral(VELMORA_TEST_DATA "/report/roundtrip.fr3"));
     QVERIFY(read.ok());
-    ListDataSet rows(QStringLiteral("frxDBDataset1"), {QStringLiteral("AssegnoEuro")});
-    rows.setRows({{12.5}, {0.0}});
+    ListDataSet rows(QStringLiteral("frxDBDataset1"), {QStringLiteral("AssegnoEuro"), QStringLiteral("NumRaccomandata")});
+    rows.setRows({{12.5, QStringLiteral("12345678")}, {0.0, QStringLiteral("12345679")}});
     ReportPreparer preparer(read.report);
     preparer.addDataSet(&rows);
     const PreparedReport r = preparer.prepare();

@@ -2,7 +2,10 @@
 #include "report/fr3/Fr3Reader.h"
 #include "report/layout/ListDataSet.h"
 #include "report/layout/ReportPreparer.h"
+#include "report/model/Units.h"
+#include "report/paint/Barcode.h"
 #include "report/paint/PagePainter.h"
+#include "report/paint/RichText.h"
 #include "report/paint/PdfExporter.h"
 #include "report/paint/TextLayout.h"
 
@@ -10,6 +13,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -74,6 +78,11 @@ private slots:
     void sameLineBreaksAtAnyResolution();
     void framesFillsLinesAndPictures();
     void pdfKeepsPageSizes();
+    void barcodesDecodeFromThePdf();
+    void htmlBoldAndColour();
+    void justifiedLinesReachTheRightGap();
+    void labelALittleTooWideStaysWhole_data();
+    void labelALittleTooWideStaysWhole();
     void samplesPrepareAndPaint_data();
     void samplesPrepareAndPaint();
 };
@@ -154,12 +163,211 @@ void TestPaint::pdfKeepsPageSizes()
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();
     QVERIFY(pdf.startsWith("%PDF"));
-    // 140 mm = 396.85 pt, 297 x 210 mm = 841.9 x 595.3 pt.
-    QVERIFY(pdf.contains("/MediaBox [0 0 396") || pdf.contains("/MediaBox [0 0 397"));
-    QVERIFY(pdf.contains("/MediaBox [0 0 841") || pdf.contains("/MediaBox [0 0 842"));
+    // Exact to the hundredth of a millimetre, not rounded to whole points:
+    // 140 mm = 396.850 pt, 297 x 210 mm = 841.890 x 595.276 pt. A reader
+    // that checks the file's structure takes it without a complaint.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                           QStringLiteral("3"), path});
+    QVERIFY(info.waitForFinished());
+    const QString shown = QString::fromUtf8(info.readAllStandardOutput());
+    QCOMPARE(QString::fromUtf8(info.readAllStandardError()), QString());
+    QStringList sizes;
+    for (const QString &line : shown.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("Page ")) && line.contains(QLatin1String(" size: ")))
+            sizes << line.section(QLatin1String(" size: "), 1).section(QLatin1String(" pts"), 0, 0).trimmed();
+    QCOMPARE(sizes, QStringList({QStringLiteral("396.85 x 396.85"), QStringLiteral("841.89 x 595.276")}));
+    // The pages are drawn where they were: the recipient's box is as far from the top edge as prepared.
+    const QString png = dir.filePath(QStringLiteral("page"));
+    QCOMPARE(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
+                                                            QStringLiteral("300"), QStringLiteral("-f"),
+                                                            QStringLiteral("1"), QStringLiteral("-l"),
+                                                            QStringLiteral("1"), path, png}), 0);
+    QImage rendered(png + QStringLiteral("-1.png"));
+    QVERIFY(!rendered.isNull());
+    rendered.setDotsPerMeterX(int(std::lround(300 / 0.0254)));
+    rendered.setDotsPerMeterY(int(std::lround(300 / 0.0254)));
+    const QRectF ink = inkIn(rendered, QRectF(10, 50, 100, 12));
+    const QRectF expected = inkIn(render(r, 0, 300), QRectF(10, 50, 100, 12));
+    QVERIFY(!ink.isEmpty());
+    QVERIFY2(qAbs(ink.top() - expected.top()) < 0.1 && qAbs(ink.left() - expected.left()) < 0.1,
+             qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(ink.left()).arg(ink.top()).arg(expected.left()).arg(expected.top())));
+    // A long document, copied in many blocks: every page keeps its size, and the file its structure.
+    PreparedReport many = r;
+    for (int i = 0; i < 400; ++i)
+        many.pages.append(i % 2 ? a4 : r.pages.first());
+    const QString longPath = dir.filePath(QStringLiteral("lungo.pdf"));
+    QVERIFY2(PdfExporter::write(many, longPath, &error), qPrintable(error));
+    QProcess all;
+    all.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                          QStringLiteral("402"), longPath});
+    QVERIFY(all.waitForFinished());
+    QCOMPARE(QString::fromUtf8(all.readAllStandardError()), QString());
+    const QString allShown = QString::fromUtf8(all.readAllStandardOutput());
+    QCOMPARE(allShown.count(QStringLiteral("size:  396.85 x 396.85 pts")) + allShown.count(QStringLiteral("size: 396.85 x 396.85 pts")), 201);
+    QCOMPARE(allShown.count(QStringLiteral("841.89 x 595.276 pts")), 201);
     // A folder that does not exist: an error, no file.
     QVERIFY(!PdfExporter::write(r, dir.filePath(QStringLiteral("manca/out.pdf")), &error));
     QVERIFY(error.startsWith(QStringLiteral("Impossibile")));
+}
+
+void TestPaint::barcodesDecodeFromThePdf()
+{
+    const Fr3ReadResult read = Fr3Reader::readFile(QStringLiteral(VELMORA_TEST_DATA "/report/barcodes.fr3"));
+    QVERIFY2(read.ok(), qPrintable(read.errorMessages().join('\n')));
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("NumRaccomandata"), QStringLiteral("Codice"), QStringLiteral("Destinatario")});
+    letters.setRows({{QStringLiteral("123456789012"), QStringLiteral("RACC-42"), QStringLiteral("Mario Rossi, Forlì")}});
+    ReportPreparer preparer(read.report);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    // Letters where EAN-13 takes digits only: an empty box and a message naming the object.
+    QCOMPARE(r.errors.size(), 1);
+    QVERIFY2(r.errors.first().startsWith(QStringLiteral("Wrong: il codice a barre (bcCodeEAN13) non accetta")),
+             qPrintable(r.errors.first()));
+
+    // Code 128 fills its box's width, bars above the text line; the box is 75 x 20 mm at (20, 15).
+    const ReportObject *code128 = nullptr;
+    for (const PreparedItem &item : r.pages.first().items)
+        if (r.objectOf(item).name == QLatin1String("Code128"))
+            code128 = &r.objectOf(item);
+    QVERIFY(code128);
+    QString error;
+    const BarcodeSymbol symbol = Barcode::encode(*code128, QStringLiteral("123456789012"), &error);
+    QVERIFY2(!symbol.isEmpty(), qPrintable(error));
+    const QList<QRectF> bars = Barcode::barRects(QSizeF(75, 20), *code128, symbol);
+    QVERIFY(!bars.isEmpty());
+    QCOMPARE(bars.first().left(), 0.0);
+    QVERIFY(qAbs(bars.last().right() - 75) < 1e-9);
+    QVERIFY(bars.first().bottom() < 20 - 3); // room for the digits
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("codici.pdf"));
+    QVERIFY2(PdfExporter::write(r, pdf, &error), qPrintable(error));
+    // Drawn as vectors: no image in the file.
+    QFile file(pdf);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(!file.readAll().contains("/Subtype /Image"));
+    const QString png = dir.filePath(QStringLiteral("codici"));
+    QCOMPARE(QProcess::execute(QStringLiteral("pdftoppm"),
+                               {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), pdf, png}),
+             0);
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png + QStringLiteral("-1.png")});
+    QVERIFY(zbar.waitForFinished(30000));
+    QStringList decoded = QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    decoded.sort();
+    QCOMPARE(decoded, QStringList({QStringLiteral("CODE-128:123456789012"), QStringLiteral("CODE-39:RACC-42"),
+                                   QStringLiteral("I2/5:123456789012"), QStringLiteral("QR-Code:Mario Rossi, Forlì")}));
+}
+
+void TestPaint::htmlBoldAndColour()
+{
+    ReportObject memo;
+    memo.name = QStringLiteral("Avviso");
+    memo.font.height = -16;
+    memo.attributes.set(QStringLiteral("AllowHTMLTags"), QStringLiteral("True"));
+    const QString html = QStringLiteral("Raccomandata <b>urgente</b><br>per <font color=\"#FF0000\">Mario &amp; Anna</font>");
+    QVERIFY(RichText::applies(memo));
+    QCOMPARE(RichText::plainText(html, memo.font), QStringLiteral("Raccomandata urgente\nper Mario & Anna"));
+    const QList<RichText::Line> lines = RichText::layout(html, memo, 120, 20);
+    QCOMPARE(lines.size(), 2);
+    QCOMPARE(lines.at(0).fragments.size(), 2);
+    QVERIFY(!lines.at(0).fragments.at(0).font.bold());
+    QVERIFY(lines.at(0).fragments.at(1).font.bold());
+    QCOMPARE(lines.at(1).fragments.last().text, QStringLiteral("Anna"));
+    QCOMPARE(lines.at(1).fragments.last().font.color, qint64(0x0000FF)); // red as the template writes it
+
+    // Painted: red ink only where the name is, black elsewhere; bold is darker than plain.
+    PreparedReport r;
+    r.objects.append(memo);
+    PreparedPage page;
+    page.width = 140;
+    page.height = 30;
+    page.items.append({QRectF(10, 5, 120, 20), 0, html});
+    r.pages.append(page);
+    const QImage image = render(r, 0, 300);
+    const double pxPerMm = 300 / 25.4;
+    int red = 0, redAbove = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixel(x, y);
+            if (c.red() > 180 && c.green() < 90 && c.blue() < 90) {
+                ++red;
+                redAbove += y < (5 + lines.at(1).baseline - 4) * pxPerMm;
+            }
+        }
+    QVERIFY(red > 100);
+    QCOMPARE(redAbove, 0);
+    const auto ink = [&](const RichText::Fragment &f, double baseline) {
+        int dark = 0;
+        for (int y = int((5 + baseline - 3) * pxPerMm); y < int((5 + baseline) * pxPerMm); ++y)
+            for (int x = int((10 + f.x) * pxPerMm); x < int((10 + f.x + f.width) * pxPerMm); ++x)
+                dark += qGray(image.pixel(x, y)) < 128;
+        return dark / f.width;
+    };
+    QVERIFY(ink(lines.at(0).fragments.at(1), lines.at(0).baseline) > 1.2 * ink(lines.at(0).fragments.at(0), lines.at(0).baseline));
+}
+
+void TestPaint::justifiedLinesReachTheRightGap()
+{
+    ReportObject memo;
+    memo.name = QStringLiteral("Testo");
+    memo.hAlign = ReportObject::HAlign::Block;
+    const QString text = QStringLiteral("La presente raccomandata viene spedita con avviso di ricevimento e "
+                                        "contrassegno a carico del destinatario.");
+    PreparedReport r;
+    r.objects.append(memo);
+    PreparedPage page;
+    page.width = 100;
+    page.height = 40;
+    page.items.append({QRectF(10, 10, 60, 20), 0, text});
+    r.pages.append(page);
+    const QList<TextLayout::Line> lines = TextLayout::layout(text, memo, 60, 20);
+    QVERIFY(lines.size() >= 2);
+    QVERIFY(lines.first().justified);
+    QVERIFY(!lines.last().justified);
+    const QImage image = render(r, 0, 600);
+    const double gap = memo.gapX;
+    // The first line ends at the right gap; the last one, left-aligned, short of it.
+    const double firstBase = 10 + lines.first().baseline;
+    const QRectF first = inkIn(image, QRectF(10, firstBase - 2.5, 60, 2.5));
+    QVERIFY2(qAbs(first.right() - (70 - gap)) < 0.25, qPrintable(QString::number(first.right())));
+    const double lastBase = 10 + lines.last().baseline;
+    const QRectF last = inkIn(image, QRectF(10, lastBase - 2.5, 60, 2.5));
+    QVERIFY(last.right() < 70 - gap - 2);
+}
+
+void TestPaint::labelALittleTooWideStaysWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("excess"); // mm beyond the room inside the gaps
+    QTest::addColumn<int>("lines");
+    QTest::newRow("two words, 0.3 mm") << QStringLiteral("Inscrição Municipal:") << 0.3 << 1;
+    QTest::newRow("two words, 0.95 mm") << QStringLiteral("Inscrição Municipal:") << 0.95 << 1;
+    QTest::newRow("one word, 0.9 mm") << QStringLiteral("Nominees") << 0.9 << 1;
+    QTest::newRow("two words, 3 mm") << QStringLiteral("Inscrição Municipal:") << 3.0 << 2;
+    QTest::newRow("one word, 3 mm") << QStringLiteral("Nominees") << 3.0 << 2;
+}
+
+void TestPaint::labelALittleTooWideStaysWhole()
+{
+    QFETCH(QString, text);
+    QFETCH(double, excess);
+    QFETCH(int, lines);
+    ReportObject label;
+    label.font.height = -11;
+    const double gaps = 2 * label.gapX;
+    const double width = TextLayout::textWidthMm(text, label) - excess + gaps;
+    const QStringList broken = TextLayout::breakLines(text, label, width - gaps);
+    QCOMPARE(broken.size(), lines);
+    if (lines == 1) {
+        // Kept whole, and inside the box: it moves into the gaps instead of past the edge.
+        const QList<TextLayout::Line> placed = TextLayout::layout(text, label, width, 5);
+        QCOMPARE(placed.size(), 1);
+        QVERIFY(placed.first().x >= 0);
+        QVERIFY(placed.first().x + placed.first().width <= width + 1e-9);
+    }
 }
 
 void TestPaint::samplesPrepareAndPaint_data()

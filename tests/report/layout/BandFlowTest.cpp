@@ -1,0 +1,418 @@
+// How bands flow down the pages: stretching and shifting, page breaks with
+// headers printed again, groups with totals, data bands nested in others.
+#include "report/fr3/Fr3Reader.h"
+#include "report/layout/ListDataSet.h"
+#include "report/layout/ReportPreparer.h"
+#include "report/model/Units.h"
+#include "report/paint/TextLayout.h"
+
+#include <QtTest>
+
+using namespace velmora::report;
+
+namespace {
+
+Report fixture(const QString &name)
+{
+    const Fr3ReadResult read = Fr3Reader::readFile(QStringLiteral(VELMORA_TEST_DATA "/report/") + name);
+    if (!read.ok())
+        qWarning() << read.errorMessages();
+    return read.report;
+}
+
+QList<const PreparedItem *> itemsOf(const PreparedReport &r, int page, const QString &objectName)
+{
+    QList<const PreparedItem *> items;
+    for (const PreparedItem &item : r.pages.at(page).items) {
+        if (r.objectOf(item).name == objectName)
+            items.append(&item);
+    }
+    return items;
+}
+
+const PreparedItem *itemOf(const PreparedReport &r, int page, const QString &objectName)
+{
+    const QList<const PreparedItem *> items = itemsOf(r, page, objectName);
+    return items.isEmpty() ? nullptr : items.first();
+}
+
+QStringList textsOf(const PreparedReport &r, int page)
+{
+    QStringList texts;
+    for (const PreparedItem &item : r.pages.at(page).items)
+        texts << r.objectOf(item).name + QLatin1Char('=') + item.text;
+    return texts;
+}
+
+bool near(double a, double b)
+{
+    return qAbs(a - b) < 0.01;
+}
+
+// The rows that belong to the master's current row (their first field
+// equals the master's key), as a detail dataset follows its master.
+class RowsOfMaster : public ReportDataSet
+{
+public:
+    RowsOfMaster(const QString &name, const QStringList &fields, const ListDataSet &master, const QString &key,
+                 const QList<QVariantList> &rows)
+        : m_name(name), m_fields(fields), m_master(master), m_key(key), m_all(rows) {}
+    QString name() const override { return m_name; }
+    QStringList fieldNames() const override { return m_fields; }
+    void first() override
+    {
+        QVariant key;
+        m_master.value(m_key, key);
+        m_rows.clear();
+        for (const QVariantList &row : m_all)
+            if (row.at(0) == key)
+                m_rows.append(row);
+        m_at = 0;
+    }
+    void next() override { ++m_at; }
+    bool eof() const override { return m_at >= m_rows.size(); }
+    bool value(const QString &field, QVariant &out) const override
+    {
+        const int column = int(fieldNames().indexOf(field));
+        if (column < 0 || eof())
+            return column >= 0;
+        out = m_rows.at(m_at).at(column);
+        return true;
+    }
+
+private:
+    QString m_name;
+    QStringList m_fields;
+    const ListDataSet &m_master;
+    QString m_key;
+    QList<QVariantList> m_all;
+    QList<QVariantList> m_rows;
+    qsizetype m_at = 0;
+};
+
+} // namespace
+
+class TestBandFlow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void longAddressStretchesAndShifts();
+    void bandThatDoesNotFitGoesOnWithItsHeader();
+    void groupsWithCountAndSum();
+    void detailsWithTheirHeaderAfterTheMaster();
+    void subreportInsideABand();
+    void endlessPageAndMirroredMargins();
+    void headerKeptWithItsFirstRow();
+    void bandThatMaySplitGoesOnOverThePage();
+    void pageLeftOutWhenItsDataIsEmpty();
+};
+
+void TestBandFlow::longAddressStretchesAndShifts()
+{
+    const Report layout = fixture(QStringLiteral("stretch.fr3"));
+    QVERIFY(!layout.pages.isEmpty());
+    const QString address = QStringLiteral("Via dei Mille, scala B, interno 7, presso lo studio tecnico associato "
+                                           "Bianchi e Rossi, Centro direzionale Le Torri, edificio C, piano terzo, "
+                                           "ufficio spedizioni e protocollo generale, all'attenzione della "
+                                           "segreteria amministrativa e del servizio posta in arrivo e in partenza, 47121 Forlì (FC), "
+                                           "Italia, codice interno 0042");
+    QVERIFY(address.size() >= 290);
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    letters.setRows({{QStringLiteral("Mario Rossi"), address}, {QStringLiteral("Anna Bianchi"), QStringLiteral("Via Roma 1")}});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QCOMPARE(r.pages.size(), 1);
+
+    // The band starts below the page header (10 mm) and the header (8 mm): 10 + 18 mm from the paper's top.
+    const PreparedItem *box = itemsOf(r, 0, QStringLiteral("Indirizzo")).at(0);
+    QVERIFY(near(box->rect.top(), 28));
+    const ReportObject &look = r.objectOf(*box);
+    const double grown = TextLayout::heightFor(address, look, 60);
+    QVERIFY2(grown > 30, qPrintable(QString::number(grown)));
+    QVERIFY(near(box->rect.height(), grown));
+    // Every line of the address prints.
+    QCOMPARE(TextLayout::layout(address, look, box->rect.width(), box->rect.height()).size(),
+             TextLayout::breakLines(address, look, 60 - 2 * look.gapX).size());
+    const double growth = grown - 5;
+    // Below it: moved by the growth. Beside it, or asked not to move: in place.
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Sotto")).at(0)->rect.top(), 28 + 6 + growth));
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Accanto")).at(0)->rect.top(), 28 + 6));
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Fisso")).at(0)->rect.top(), 28 + 12));
+    // Moved only as far as the box above now reaches into it.
+    const double overlapped = itemsOf(r, 0, QStringLiteral("Sovrapposto")).at(0)->rect.top();
+    QVERIFY2(near(overlapped, 28 + 6 + growth + 5), qPrintable(QString::number(overlapped)));
+    // The band is as tall as its lowest object; the rule on its left side runs its whole height.
+    const double bandHeight = 6 + growth + 5 + 5;
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Riga")).at(0)->rect.height(), bandHeight));
+    // The second letter prints right under it, with the design's height.
+    const PreparedItem *second = itemsOf(r, 0, QStringLiteral("Nome")).at(1);
+    QCOMPARE(second->text, QStringLiteral("Anna Bianchi"));
+    QVERIFY(near(second->rect.top(), 28 + bandHeight));
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Riga")).at(1)->rect.height(), 26));
+}
+
+void TestBandFlow::bandThatDoesNotFitGoesOnWithItsHeader()
+{
+    const Report layout = fixture(QStringLiteral("stretch.fr3"));
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    // Body: 277 mm less 8 of footer, less 18 of headers: 251 mm, nine bands of 26 mm.
+    for (int i = 1; i <= 12; ++i)
+        letters.appendRow({QStringLiteral("Destinatario %1").arg(i), QStringLiteral("Via %1").arg(i)});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QCOMPARE(r.pages.size(), 2);
+    QCOMPARE(itemsOf(r, 0, QStringLiteral("Nome")).size(), 9);
+    // The last band on page 1 ends above the footer.
+    QVERIFY(itemsOf(r, 0, QStringLiteral("Nome")).last()->rect.top() + 26 <= 297 - 10 - 8 + 0.01);
+    // Page 2: page header, the header again, then the tenth letter.
+    QVERIFY(near(itemOf(r, 1, QStringLiteral("Intestazione"))->rect.top(), 10));
+    QVERIFY(near(itemOf(r, 1, QStringLiteral("Colonne"))->rect.top(), 20));
+    QCOMPARE(itemOf(r, 1, QStringLiteral("Nome"))->text, QStringLiteral("Destinatario 10"));
+    QVERIFY(near(itemOf(r, 1, QStringLiteral("Nome"))->rect.top(), 28));
+    QCOMPARE(itemOf(r, 1, QStringLiteral("Pagina"))->text, QStringLiteral("Pagina 2 di 2"));
+    QVERIFY(near(itemOf(r, 1, QStringLiteral("Pagina"))->rect.top(), 297 - 10 - 8));
+
+    // No page header on the first page, no page footer on the last.
+    Report layout2 = fixture(QStringLiteral("stretch.fr3"));
+    for (Band &b : layout2.pages[0].bands) {
+        if (b.kind == Band::Kind::PageHeader)
+            b.attributes.set(QStringLiteral("PrintOnFirstPage"), QStringLiteral("False"));
+        if (b.kind == Band::Kind::PageFooter)
+            b.attributes.set(QStringLiteral("PrintOnLastPage"), QStringLiteral("False"));
+    }
+    letters.first();
+    ReportPreparer second(layout2);
+    second.addDataSet(&letters);
+    const PreparedReport s = second.prepare();
+    QCOMPARE(s.pages.size(), 2);
+    QVERIFY(!itemOf(s, 0, QStringLiteral("Intestazione")));
+    QVERIFY(near(itemOf(s, 0, QStringLiteral("Colonne"))->rect.top(), 10));
+    QVERIFY(itemOf(s, 0, QStringLiteral("Pagina")));
+    QVERIFY(itemOf(s, 1, QStringLiteral("Intestazione")));
+    QVERIFY(!itemOf(s, 1, QStringLiteral("Pagina")));
+}
+
+void TestBandFlow::groupsWithCountAndSum()
+{
+    const Report layout = fixture(QStringLiteral("groups.fr3"));
+    QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("AssegnoEuro")});
+    letters.setRows({{QStringLiteral("Comune di Forlì"), QStringLiteral("Mario Rossi"), 10.5},
+                     {QStringLiteral("Comune di Forlì"), QStringLiteral("Anna Bianchi"), 1200.0},
+                     {QStringLiteral("Comune di Forlì"), QStringLiteral("Luca Verdi"), QVariant()},
+                     {QStringLiteral("Studio Neri"), QStringLiteral("Paola Gialli"), 4.25}});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QStringList printed;
+    for (const QString &t : textsOf(r, 0))
+        if (!t.startsWith(QLatin1String("Destinatario")) && !t.startsWith(QLatin1String("Importo")))
+            printed << t;
+    QCOMPARE(printed, QStringList({
+        QStringLiteral("Mittente=Comune di Forlì"),
+        QStringLiteral("Conteggio=3 lettere"), QStringLiteral("Somma=1.210,50"), QStringLiteral("Massimo=1200"),
+        QStringLiteral("Mittente=Studio Neri"),
+        QStringLiteral("Conteggio=1 lettere"), QStringLiteral("Somma=4,25"), QStringLiteral("Massimo=4,25"),
+        QStringLiteral("Totale=Totale: 4 lettere, 1214,75 euro, media 404,916666666667 4,25 1"),
+        QStringLiteral("Progressivo=1214,75")}));
+    // The group footer sits right under the group's last row: 10 + 8 + 3 x 6 mm.
+    QVERIFY(near(itemOf(r, 0, QStringLiteral("Conteggio"))->rect.top(), 36));
+}
+
+void TestBandFlow::detailsWithTheirHeaderAfterTheMaster()
+{
+    const Report layout = fixture(QStringLiteral("masterdetail.fr3"));
+    ListDataSet senders(QStringLiteral("Mittenti"), {QStringLiteral("Mittente")});
+    senders.setRows({{QStringLiteral("Comune di Forlì")}, {QStringLiteral("Studio Neri")}, {QStringLiteral("Nessuno")}});
+    RowsOfMaster letters(QStringLiteral("Lettere"),
+                         {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("Importo")},
+                         senders, QStringLiteral("Mittente"),
+                         {{QStringLiteral("Comune di Forlì"), QStringLiteral("Mario Rossi"), 1},
+                          {QStringLiteral("Studio Neri"), QStringLiteral("Paola Gialli"), 2},
+                          {QStringLiteral("Comune di Forlì"), QStringLiteral("Anna Bianchi"), 0},
+                          {QStringLiteral("Comune di Forlì"), QStringLiteral("Luca Verdi"), 3}});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&senders);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    // The detail's header and footer go with each sender that has letters;
+    // the filter leaves out the letter without an amount.
+    QCOMPARE(textsOf(r, 0), QStringList({
+        QStringLiteral("Mittente=Comune di Forlì"), QStringLiteral("Intestazione=Lettere di Comune di Forlì"),
+        QStringLiteral("Lettera=Mario Rossi"), QStringLiteral("Lettera=Luca Verdi"), QStringLiteral("Conta=2 lettere"),
+        QStringLiteral("Mittente=Studio Neri"), QStringLiteral("Intestazione=Lettere di Studio Neri"),
+        QStringLiteral("Lettera=Paola Gialli"), QStringLiteral("Conta=1 lettere"),
+        QStringLiteral("Mittente=Nessuno"),
+        QStringLiteral("Fine=Mittenti: 3")}));
+    // One below the other: master 8 mm, header 6, rows 5, footer 5.
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Lettera")).at(1)->rect.top(), 10 + 8 + 6 + 5));
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Mittente")).at(1)->rect.top(), 10 + 8 + 6 + 5 + 5 + 5));
+}
+
+void TestBandFlow::subreportInsideABand()
+{
+    const Report layout = fixture(QStringLiteral("subreport.fr3"));
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("NumRaccomandata"), QStringLiteral("Destinatario")});
+    letters.setRows({{QStringLiteral("R1"), QStringLiteral("Mario Rossi")}, {QStringLiteral("R2"), QStringLiteral("Anna Bianchi")}});
+    RowsOfMaster services(QStringLiteral("Servizi"), {QStringLiteral("NumRaccomandata"), QStringLiteral("Servizio")}, letters,
+                          QStringLiteral("NumRaccomandata"),
+                          {{QStringLiteral("R1"), QStringLiteral("Ricevuta di ritorno")},
+                           {QStringLiteral("R1"), QStringLiteral("Assicurata")},
+                           {QStringLiteral("R1"), QStringLiteral("Contrassegno")},
+                           {QStringLiteral("R2"), QStringLiteral("Posta prioritaria")}});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    preparer.addDataSet(&services);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    // Page2 prints only inside the subreport.
+    QCOMPARE(r.pages.size(), 1);
+    QCOMPARE(textsOf(r, 0), QStringList({
+        QStringLiteral("Destinatario=Mario Rossi"), QStringLiteral("Servizio=Ricevuta di ritorno"),
+        QStringLiteral("Servizio=Assicurata"), QStringLiteral("Servizio=Contrassegno"),
+        QStringLiteral("Destinatario=Anna Bianchi"), QStringLiteral("Servizio=Posta prioritaria"),
+        QStringLiteral("Fine=Fine elenco")}));
+    // The services start at the subreport's box (100, 2 mm into the band) and go down 5 mm each.
+    const QList<const PreparedItem *> lines = itemsOf(r, 0, QStringLiteral("Servizio"));
+    QVERIFY(near(lines.at(0)->rect.left(), 10 + 100));
+    QVERIFY(near(lines.at(0)->rect.top(), 10 + 2));
+    QVERIFY(near(lines.at(2)->rect.top(), 10 + 2 + 10));
+    // The band grows to hold them: the next letter starts below the third service.
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Destinatario")).at(1)->rect.top(), 10 + 2 + 15));
+    // A band with room enough keeps its own height (10 mm).
+    QVERIFY(near(itemOf(r, 0, QStringLiteral("Fine"))->rect.top(), 10 + 17 + 10));
+}
+
+void TestBandFlow::endlessPageAndMirroredMargins()
+{
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    for (int i = 1; i <= 12; ++i)
+        letters.appendRow({QStringLiteral("Destinatario %1").arg(i), QStringLiteral("Via %1").arg(i)});
+
+    // A till roll: one page as long as the twelve bands, the footer right after them.
+    Report endless = fixture(QStringLiteral("stretch.fr3"));
+    endless.pages[0].attributes.set(QStringLiteral("EndlessHeight"), QStringLiteral("True"));
+    ReportPreparer roll(endless);
+    roll.addDataSet(&letters);
+    const PreparedReport r = roll.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QCOMPARE(r.pages.size(), 1);
+    QCOMPARE(itemsOf(r, 0, QStringLiteral("Nome")).size(), 12);
+    QVERIFY(near(itemOf(r, 0, QStringLiteral("Pagina"))->rect.top(), 10 + 18 + 12 * 26));
+    QVERIFY(near(r.pages.at(0).height, 10 + 18 + 12 * 26 + 8 + 10));
+    QCOMPARE(itemOf(r, 0, QStringLiteral("Pagina"))->text, QStringLiteral("Pagina 1 di 1"));
+
+    // Mirrored margins: the even page takes the right margin (25 mm) on its left.
+    Report mirrored = fixture(QStringLiteral("stretch.fr3"));
+    mirrored.pages[0].attributes.set(QStringLiteral("MirrorMargins"), QStringLiteral("True"));
+    mirrored.pages[0].rightMargin = 25;
+    letters.first();
+    ReportPreparer book(mirrored);
+    book.addDataSet(&letters);
+    const PreparedReport m = book.prepare();
+    QCOMPARE(m.pages.size(), 2);
+    QVERIFY(near(itemOf(m, 0, QStringLiteral("Nome"))->rect.left(), 10));
+    QVERIFY(near(itemOf(m, 1, QStringLiteral("Nome"))->rect.left(), 25));
+    QVERIFY(near(itemOf(m, 1, QStringLiteral("Pagina"))->rect.left(), 25));
+}
+
+void TestBandFlow::headerKeptWithItsFirstRow()
+{
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    letters.setRows({{QStringLiteral("Mario Rossi"), QStringLiteral("Via Roma 1")}});
+    for (const bool keep : {false, true}) {
+        // A title of 240 mm leaves room for the header (8 mm) but not for the first row (26 mm).
+        Report layout = fixture(QStringLiteral("stretch.fr3"));
+        Band title;
+        title.kind = Band::Kind::ReportTitle;
+        title.className = Band::classForKind(title.kind);
+        title.name = QStringLiteral("ReportTitle1");
+        title.height = 240;
+        title.width = 190;
+        layout.pages[0].bands.prepend(title);
+        for (Band &b : layout.pages[0].bands)
+            if (b.name == QLatin1String("MasterData1") && keep)
+                b.attributes.set(QStringLiteral("KeepHeader"), QStringLiteral("True"));
+        letters.first();
+        ReportPreparer preparer(layout);
+        preparer.addDataSet(&letters);
+        const PreparedReport r = preparer.prepare();
+        QCOMPARE(r.pages.size(), 2);
+        QVERIFY(itemOf(r, 1, QStringLiteral("Nome")));
+        // Kept: the header leaves page 1 with the row. Not kept: it stays there alone
+        // (and, as it asks to be reprinted, comes again on page 2).
+        QCOMPARE(itemOf(r, 0, QStringLiteral("Colonne")) == nullptr, keep);
+        QCOMPARE(itemsOf(r, 1, QStringLiteral("Colonne")).size(), 1);
+    }
+}
+
+void TestBandFlow::bandThatMaySplitGoesOnOverThePage()
+{
+    // Six letters fill page 1 down to 184 mm from the paper's top (28 + 6 x 26);
+    // the seventh has an address about 92 mm tall, which fits above the footer
+    // (at 279 mm) while the box under it does not.
+    Report layout = fixture(QStringLiteral("stretch.fr3"));
+    for (Band &b : layout.pages[0].bands)
+        if (b.name == QLatin1String("MasterData1"))
+            b.attributes.set(QStringLiteral("AllowSplit"), QStringLiteral("True"));
+    ReportObject look;
+    look.font.name = QStringLiteral("Arial");
+    QString address;
+    for (int i = 1; TextLayout::heightFor(address, look, 60) < 89.5; ++i)
+        address += QStringLiteral("riga %1 ").arg(i);
+    const double tall = TextLayout::heightFor(address, look, 60);
+    QVERIFY2(tall < 94.5, qPrintable(QString::number(tall)));
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    for (int i = 1; i <= 6; ++i)
+        letters.appendRow({QStringLiteral("Lettera %1").arg(i), QStringLiteral("Via Roma %1").arg(i)});
+    letters.appendRow({QStringLiteral("Lunga"), address});
+    letters.appendRow({QStringLiteral("Dopo"), QStringLiteral("Via Milano")});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QCOMPARE(r.pages.size(), 2);
+    // Page 1: the seventh letter starts there, with its whole address.
+    QCOMPARE(itemsOf(r, 0, QStringLiteral("Nome")).size(), 7);
+    QCOMPARE(itemsOf(r, 0, QStringLiteral("Indirizzo")).size(), 7);
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Indirizzo")).last()->rect.height(), tall));
+    QCOMPARE(itemsOf(r, 0, QStringLiteral("Sotto")).size(), 6);
+    // Its side rule runs to the page's foot and goes on at the top of page 2.
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Riga")).last()->rect.bottom(), 297 - 10 - 8));
+    QVERIFY(near(itemOf(r, 1, QStringLiteral("Riga"))->rect.top(), 28));
+    // Page 2, under the headers: the rest of the seventh letter, then the eighth.
+    const PreparedItem *below = itemOf(r, 1, QStringLiteral("Sotto"));
+    QVERIFY(below);
+    QVERIFY2(below->rect.top() >= 28 - 0.01 && below->rect.top() < 28 + 6, qPrintable(QString::number(below->rect.top())));
+    QCOMPARE(itemOf(r, 1, QStringLiteral("Nome"))->text, QStringLiteral("Dopo"));
+    QVERIFY(itemOf(r, 1, QStringLiteral("Nome"))->rect.top() >= itemOf(r, 1, QStringLiteral("Sovrapposto"))->rect.bottom() - 0.01);
+    for (const PreparedItem &item : r.pages.at(0).items)
+        if (r.objectOf(item).name != QLatin1String("Pagina"))
+            QVERIFY2(item.rect.bottom() <= 297 - 10 - 8 + 0.01, qPrintable(r.objectOf(item).name));
+}
+
+void TestBandFlow::pageLeftOutWhenItsDataIsEmpty()
+{
+    Report layout = fixture(QStringLiteral("groups.fr3"));
+    layout.pages[0].attributes.set(QStringLiteral("PrintIfEmpty"), QStringLiteral("False"));
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("AssegnoEuro")});
+    ReportPreparer none(layout);
+    none.addDataSet(&letters);
+    QCOMPARE(none.prepare().pages.size(), 0);
+    letters.appendRow({QStringLiteral("Studio Neri"), QStringLiteral("Paola Gialli"), 4.25});
+    ReportPreparer one(layout);
+    one.addDataSet(&letters);
+    QCOMPARE(one.prepare().pages.size(), 1);
+}
+
+QTEST_MAIN(TestBandFlow)
+#include "BandFlowTest.moc"
