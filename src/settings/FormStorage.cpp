@@ -112,9 +112,9 @@ SaveResult FormStorage::save()
     // Saved also when the write failed: the error is shown once, not again when the
     // window goes away.
     m_saved = true;
-    if (s->status() != QSettings::NoError) {
-        return {false, QStringLiteral("Impossibile salvare le impostazioni in \"%1\": la posizione non è "
-                                      "scrivibile o il file è danneggiato.")
+    // A damaged file (FormatError) has just been written anew with the window's values.
+    if (s->status() == QSettings::AccessError) {
+        return {false, QStringLiteral("Impossibile salvare le impostazioni in \"%1\": la posizione non è scrivibile.")
                            .arg(QDir::toNativeSeparators(s->fileName()))};
     }
     return {};

@@ -235,6 +235,25 @@ private slots:
         QCOMPARE(w.raccomanda1, true);
     }
 
+    // A damaged file: nothing read from it, and the next save writes it anew without an error.
+    void damagedFile()
+    {
+        QFile f(m_file);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[TFormPrincipale\n\x01\x02=\"senza fine\nMarTop_Value=7\n");
+        f.close();
+        MainWindowValues w;
+        FormStorage storage(QStringLiteral("TFormPrincipale"), w.table());
+        storage.restore();
+        QCOMPARE(w.marTop, 1.0);
+        w.marTop = 4.5;
+        QVERIFY(storage.save().ok);
+        MainWindowValues again;
+        FormStorage next(QStringLiteral("TFormPrincipale"), again.table());
+        next.restore();
+        QCOMPARE(again.marTop, 4.5);
+    }
+
     void negativeVersionRestoresNothing()
     {
         store(QStringLiteral("FormVersion"), QStringLiteral("-1"));
