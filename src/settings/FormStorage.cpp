@@ -32,22 +32,23 @@ FormStorage::FormStorage(QString section, QList<StoredValue> values)
 
 void FormStorage::restore()
 {
-    if (std::unique_ptr<QSettings> s = SettingsFile::open()) {
+    std::unique_ptr<QSettings> s = SettingsFile::open();
+    if (s)
         s->beginGroup(m_section);
-        const std::optional<QString> version = readText(*s, QStringLiteral("FormVersion"));
-        if (!version || StoredText::toWholeNumber(*version) >= 0) {
-            if (m_placement) {
-                QSettings &store = *s;
-                m_placement->apply(PlacementText::choose(
-                    [&store](const QString &name) { return readText(store, name); }, m_placement->current()));
-            }
-            for (const StoredValue &value : std::as_const(m_values)) {
-                if (const std::optional<QString> text = readText(*s, value.name()))
-                    restoreValue(value, text->trimmed());
-            }
+    const std::optional<QString> version = s ? readText(*s, QStringLiteral("FormVersion")) : std::nullopt;
+    // A negative version marks values that are not to be restored.
+    if (s && (!version || StoredText::toWholeNumber(*version) >= 0)) {
+        if (m_placement) {
+            QSettings &store = *s;
+            m_placement->apply(PlacementText::choose([&store](const QString &name) { return readText(store, name); },
+                                                     m_placement->current()));
+        }
+        for (const StoredValue &value : std::as_const(m_values)) {
+            if (const std::optional<QString> text = readText(*s, value.name()))
+                restoreValue(value, text->trimmed());
         }
     } else if (m_placement) {
-        m_placement->apply(PlacementChoice{});
+        m_placement->apply(PlacementChoice{}); // the designed place, centred
     }
     m_restored = true;
     m_saved = false;
