@@ -28,7 +28,8 @@ function(velmora_add_test)
     VELMORA_PROGRAM_DIR="${VELMORA_PROGRAM_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+    # XDG_CONFIG_HOME keeps whatever a test remembers away from the user's settings.
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
     TIMEOUT 300)
 endfunction()
 

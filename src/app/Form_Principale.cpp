@@ -12,6 +12,8 @@
 #include "printing/PrintOperation.h"
 #include "printing/PrintPresenter.h"
 #include "printing/TemplateEditorLauncher.h"
+#include "settings/RememberedFolder.h"
+#include "settings/WindowStorage.h"
 #include "ui/BoundCheckBox.h"
 #include "ui/BoundDateEdit.h"
 #include "ui/BoundLineEdit.h"
@@ -30,7 +32,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -51,6 +52,10 @@ const PaperInk kLetterInk{QColor(0xF6, 0xF8, 0xEC), QColor(0x1F, 0x6B, 0x3A)};
 const PaperInk kReceiptInk{QColor(0xFC, 0xF0, 0xEE), QColor(0xA3, 0x22, 0x2B)};
 
 constexpr int kDesignDpi = 106;
+
+// The section of the settings that holds what this window keeps, the folders of its
+// file dialogs included.
+const QString kSection = QStringLiteral("TFormPrincipale");
 
 QString hintLines(const QStringList &lines)
 {
@@ -126,6 +131,25 @@ TFormPrincipale::TFormPrincipale(QWidget *parent)
         dpi = 96;
     setFixedSize(designedSize(dpi));
     move(qRound(324 * dpi / kDesignDpi), qRound(110 * dpi / kDesignDpi));
+
+    // What the window keeps from one run to the next, in the order it is restored. The
+    // two kinds not kept ("Raccomandata TNT", "Stampa Grafica") give "Stampa Grafica".
+    auto itemIndex = [](OrientationGroup *group) {
+        return settings::storedWholeNumber(group, QStringLiteral("ItemIndex"), "itemIndex");
+    };
+    new settings::WindowStorage(this, kSection,
+                                {settings::storedValue(m_letterTopMargin),
+                                 settings::storedValue(m_senderLeftMargin),
+                                 settings::storedValue(m_letterLeftMargin),
+                                 settings::storedValue(m_senderTopMargin),
+                                 settings::storedValue(m_recipientLeftMargin),
+                                 settings::storedValue(m_recipientTopMargin),
+                                 itemIndex(m_senderOrientation),
+                                 itemIndex(m_recipientOrientation),
+                                 itemIndex(m_letterOrientation),
+                                 settings::storedChecked(m_kindRadios[int(LetterKind::Internazionale)]),
+                                 settings::storedChecked(m_kindRadios[int(LetterKind::Raccomanda)]),
+                                 settings::storedChecked(m_kindRadios[int(LetterKind::Raccomanda1)])});
 }
 
 TFormPrincipale::~TFormPrincipale()
@@ -904,32 +928,16 @@ void TFormPrincipale::print(printing::PrintDocument document, int orientationIte
                                       printing::PrintOperation::run(*m_report, *m_letters, request));
 }
 
-namespace {
-
 // Each file dialog opens in the folder last used with it, also after a restart.
-QString lastFolder(const QString &dialog)
-{
-    QSettings settings;
-    const QString folder = settings.value(QStringLiteral("Cartelle/") + dialog).toString();
-    return folder.isEmpty() || !QFileInfo(folder).isDir() ? QDir::homePath() : folder;
-}
-
-void rememberFolder(const QString &dialog, const QString &file)
-{
-    QSettings settings;
-    settings.setValue(QStringLiteral("Cartelle/") + dialog, QFileInfo(file).absolutePath());
-}
-
-} // namespace
-
 void TFormPrincipale::TeButton9Click()
 {
     // A name typed without an extension gets ".bck" unless a file of that very name exists.
-    const QString file = ui::Prompts::current().saveFileName(this, QStringLiteral("Salva"), lastFolder(QStringLiteral("TeSaveDialog1")),
-                                                             QStringLiteral("Testo (*.bck)"), QStringLiteral("bck"));
+    const QString file = ui::Prompts::current().saveFileName(
+        this, QStringLiteral("Salva"), settings::RememberedFolder::folder(kSection, QStringLiteral("TeSaveDialog1")),
+        QStringLiteral("Testo (*.bck)"), QStringLiteral("bck"));
     if (file.isEmpty())
         return;
-    rememberFolder(QStringLiteral("TeSaveDialog1"), file);
+    settings::RememberedFolder::remember(kSection, QStringLiteral("TeSaveDialog1"), file);
     const letters::LetterFileResult result = letters::LetterFile::save(*m_letters, file);
     if (!result.ok) {
         ui::Prompts::current().error(this, result.error);
@@ -941,10 +949,11 @@ void TFormPrincipale::TeButton9Click()
 void TFormPrincipale::TeButton10Click()
 {
     const QString file = ui::Prompts::current().openFileName(
-        this, QStringLiteral("Carica"), lastFolder(QStringLiteral("TeOpenDialog1")), QStringLiteral("File salvati (*.bck)"));
+        this, QStringLiteral("Carica"), settings::RememberedFolder::folder(kSection, QStringLiteral("TeOpenDialog1")),
+        QStringLiteral("File salvati (*.bck)"));
     if (file.isEmpty())
         return;
-    rememberFolder(QStringLiteral("TeOpenDialog1"), file);
+    settings::RememberedFolder::remember(kSection, QStringLiteral("TeOpenDialog1"), file);
     // Loading replaces the set: unsaved letters are asked for, as when closing.
     if (m_letters->hasUnsavedLetters()
         && !ui::Prompts::current().confirmLoss(

@@ -9,6 +9,7 @@ namespace velmora::app {
 // "Modulo stampa sistemato in": item 0 "Orizzontale", item 1 "Verticale", side by side.
 class OrientationGroup : public QGroupBox {
     Q_OBJECT
+    Q_PROPERTY(int itemIndex READ itemIndex WRITE setItemIndex NOTIFY itemIndexChanged)
 public:
     explicit OrientationGroup(int itemIndex, QWidget *parent = nullptr);
     int itemIndex() const;

@@ -3,6 +3,8 @@
 #include "app/OrientationGroup.h"
 #include "common/FakePrompts.h"
 #include "letters/LetterFile.h"
+#include "settings/RememberedFolder.h"
+#include "settings/SettingsFile.h"
 #include "ui/BoundCheckBox.h"
 #include "ui/BoundDateEdit.h"
 #include "ui/BoundLineEdit.h"
@@ -36,6 +38,7 @@ class TestMainWindow : public QObject {
 
     std::unique_ptr<TFormPrincipale> m_form;
     std::unique_ptr<FakePrompts> m_prompts;
+    std::unique_ptr<QTemporaryDir> m_settingsDir; // each test keeps its settings apart
 
     void typeInto(QWidget *w, const QString &text)
     {
@@ -98,6 +101,8 @@ private slots:
 
     void init()
     {
+        m_settingsDir = std::make_unique<QTemporaryDir>();
+        settings::SettingsFile::useFile(m_settingsDir->filePath(QStringLiteral("velmora.conf")));
         m_prompts = std::make_unique<FakePrompts>();
         m_form = std::make_unique<TFormPrincipale>();
         m_form->show();
@@ -110,6 +115,8 @@ private slots:
         m_form->setAttribute(Qt::WA_DeleteOnClose, false);
         m_form.reset();
         m_prompts.reset();
+        settings::SettingsFile::useFile(QString());
+        m_settingsDir.reset();
     }
 
     void startsAsDesigned()
@@ -705,7 +712,8 @@ private slots:
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("vecchio\r\n");
         }
-        QSettings().setValue(QStringLiteral("Cartelle/TeSaveDialog1"), dir.path());
+        settings::RememberedFolder::remember(QStringLiteral("TFormPrincipale"), QStringLiteral("TeSaveDialog1"),
+                                             dir.filePath(QStringLiteral("lettere")));
         typeInto(m_form->letterEdit(QStringLiteral("Destinatario")), QStringLiteral("Neri"));
         m_prompts.reset();
         for (const QString &typed : {QStringLiteral("lettere"), QStringLiteral("nuove")}) {

@@ -1,0 +1,148 @@
+#include "settings/WindowStorage.h"
+
+#include "ui/Prompts.h"
+
+#include <QAbstractButton>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRadioButton>
+#include <QScreen>
+#include <QWidget>
+
+namespace velmora::settings {
+
+WindowStorage::WindowStorage(QWidget *window, const QString &section, QList<StoredValue> values, bool keepPlacement)
+    : QObject(window)
+    , m_window(window)
+    , m_store(section, std::move(values))
+{
+    if (keepPlacement)
+        m_store.setPlacement({[this] { return placementNow(); },
+                              [this](const PlacementChoice &c) { applyPlacement(c); }});
+    window->installEventFilter(this);
+}
+
+WindowStorage::~WindowStorage()
+{
+    // Destroyed unsaved since the last restore (a visible window is saved when it is
+    // hidden on its way out, before its controls go).
+    if (m_store.needsSave())
+        save();
+}
+
+bool WindowStorage::eventFilter(QObject *watched, QEvent *event)
+{
+    // Shown or hidden by the program; the window system's own showing and hiding
+    // (minimizing, restoring) are not openings and closings.
+    if (watched == m_window && !event->spontaneous()) {
+        if (event->type() == QEvent::Show)
+            m_store.restore();
+        else if (event->type() == QEvent::Hide && m_store.needsSave())
+            save();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void WindowStorage::save()
+{
+    const SaveResult result = m_store.save();
+    if (!result.ok)
+        ui::Prompts::current().error(m_window, result.error);
+}
+
+WindowPlacement WindowStorage::placementNow() const
+{
+    WindowPlacement p;
+    const QRect frame = m_window->frameGeometry();
+    p.left = frame.left();
+    p.top = frame.top();
+    p.right = frame.left() + frame.width();
+    p.bottom = frame.top() + frame.height();
+    if (m_window->windowState() & Qt::WindowMinimized)
+        p.showCmd = WindowPlacement::Minimized;
+    else if (m_window->windowState() & Qt::WindowMaximized)
+        p.showCmd = WindowPlacement::Maximized;
+    const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+    if (screen) {
+        p.pixelsPerInch = qRound(screen->logicalDotsPerInch());
+        p.screen = screen->size();
+    }
+    return p;
+}
+
+void WindowStorage::applyPlacement(const PlacementChoice &choice)
+{
+    if (!choice.useStored) {
+        const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
+        if (screen) {
+            QRect frame = m_window->frameGeometry();
+            frame.moveCenter(screen->availableGeometry().center());
+            m_window->move(frame.topLeft());
+        }
+        return;
+    }
+    m_window->move(choice.topLeft);
+    // A modal window that opened minimized would leave the program waiting on
+    // something the clerk cannot see: it opens normal instead.
+    if (choice.state == WindowPlacement::Maximized)
+        m_window->setWindowState(m_window->windowState() | Qt::WindowMaximized);
+    else if (choice.state == WindowPlacement::Minimized && !m_window->isModal())
+        m_window->setWindowState(m_window->windowState() | Qt::WindowMinimized);
+}
+
+StoredValue storedValue(QDoubleSpinBox *box)
+{
+    QPointer<QDoubleSpinBox> b(box);
+    return {box->objectName(), QStringLiteral("Value"), StoredKind::Fraction,
+            [b] { return b ? QVariant(b->value()) : QVariant(); },
+            [b](const QVariant &v) {
+                if (!b)
+                    return false;
+                b->setValue(v.toDouble());
+                return true;
+            }};
+}
+
+StoredValue storedText(QLineEdit *edit)
+{
+    QPointer<QLineEdit> e(edit);
+    return {edit->objectName(), QStringLiteral("Text"), StoredKind::Text,
+            [e] { return e ? QVariant(e->text()) : QVariant(); },
+            [e](const QVariant &v) {
+                if (!e)
+                    return false;
+                e->setText(v.toString());
+                return true;
+            }};
+}
+
+StoredValue storedChecked(QAbstractButton *button)
+{
+    QPointer<QAbstractButton> b(button);
+    return {button->objectName(), QStringLiteral("Checked"), StoredKind::Check,
+            [b] { return b ? QVariant(b->isChecked()) : QVariant(); },
+            [b](const QVariant &v) {
+                if (!b)
+                    return false;
+                if (qobject_cast<QRadioButton *>(b.data())) {
+                    if (v.toBool())
+                        b->click(); // the other choices clear and the button's handler runs
+                    return true;
+                }
+                b->setChecked(v.toBool());
+                return true;
+            }};
+}
+
+StoredValue storedWholeNumber(QObject *control, const QString &property, const char *qtProperty)
+{
+    QPointer<QObject> c(control);
+    return {control->objectName(), property, StoredKind::WholeNumber,
+            [c, qtProperty] { return c ? c->property(qtProperty) : QVariant(); },
+            [c, qtProperty](const QVariant &v) { return c && c->setProperty(qtProperty, v.toInt()); }};
+}
+
+} // namespace velmora::settings
