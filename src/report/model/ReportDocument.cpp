@@ -412,7 +412,7 @@ void ReportDocument::removeObjects(const QList<quint32> &ids, const QString &tex
     push(new AddObjectsCommand(this, text, values, places, false));
 }
 
-quint32 ReportDocument::addBand(quint32 pageId, const Band &band, const QString &text)
+quint32 ReportDocument::addBand(quint32 pageId, const Band &band, const QString &text, int index)
 {
     if (kindOf(pageId) != Kind::Page)
         return 0;
@@ -421,7 +421,8 @@ quint32 ReportDocument::addBand(quint32 pageId, const Band &band, const QString 
     added.id = m_nextId++;
     for (ReportObject &o : added.objects)
         o.id = m_nextId++;
-    push(new AddBandCommand(this, text, added, pageIndex, int(m_report.pages.at(pageIndex).bands.size()), true));
+    const int count = int(m_report.pages.at(pageIndex).bands.size());
+    push(new AddBandCommand(this, text, added, pageIndex, index < 0 || index > count ? count : index, true));
     return added.id;
 }
 
