@@ -497,3 +497,30 @@ void DesignSession::removeBand(quint32 bandId)
 }
 
 } // namespace velmora::report
+
+namespace velmora::report {
+
+void DesignSession::selectNext(quint32 pageId, bool forward)
+{
+    const ReportPage *page = m_document->page(pageId);
+    if (!page)
+        return;
+    QList<quint32> order;
+    for (const Band &band : page->bands) {
+        for (const ReportObject &o : band.objects)
+            order << o.id;
+    }
+    for (const ReportObject &o : page->objects)
+        order << o.id;
+    if (order.isEmpty())
+        return;
+    const int at = m_selection.isEmpty() ? -1 : int(order.indexOf(m_selection.last()));
+    int next;
+    if (at < 0)
+        next = forward ? 0 : int(order.size()) - 1;
+    else
+        next = int((at + (forward ? 1 : order.size() - 1)) % order.size());
+    select({order.at(next)});
+}
+
+} // namespace velmora::report

@@ -41,6 +41,10 @@ public:
     quint32 current() const { return m_current; }
     void select(const QList<quint32> &objectIds);
     void toggle(quint32 objectId);
+    // Tab: the object after (or before) the current one on the page, in the
+    // order of the bands and of the objects in them; the first (last) when
+    // none is selected.
+    void selectNext(quint32 pageId, bool forward);
     // A band or a page: shown in the panel, no object selected.
     void choose(quint32 bandOrPageId);
     void clearSelection() { select({}); }
