@@ -35,6 +35,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace velmora::reportdesigner {
 
 using report::ReportDocument;
@@ -186,7 +188,7 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
     resize(int(screen.width() * 0.9), int(screen.height() * 0.9));
     // The canvas takes what the panel does not need.
     const int panelWidth = panelArea->minimumWidth() + fontMetrics().averageCharWidth() * 4;
-    const int dataWidth = fontMetrics().averageCharWidth() * 26;
+    const int dataWidth = fontMetrics().averageCharWidth() * 32;
     m_splitter->setSizes({dataWidth, width() - panelWidth - dataWidth, panelWidth});
 }
 
@@ -564,6 +566,44 @@ void DesignerWindow::buildInsertActions(QMenuBar *menus, QToolBar *tools)
     removeAction->setObjectName(QStringLiteral("removeBandAction"));
     connect(removeAction, &QAction::triggered, this, &DesignerWindow::removeBand);
     bands->addAction(removeAction);
+    QMenu *arrange = menus->addMenu(QStringLiteral("&Disponi"));
+    arrange->setObjectName(QStringLiteral("arrangeMenu"));
+    using A = report::DesignSession::Align;
+    const QList<std::tuple<QString, QString, A>> aligns = {
+        {QStringLiteral("Allinea a sinistra"), QStringLiteral("alignLeftAction"), A::Left},
+        {QStringLiteral("Allinea a destra"), QStringLiteral("alignRightAction"), A::Right},
+        {QStringLiteral("Allinea in alto"), QStringLiteral("alignTopAction"), A::Top},
+        {QStringLiteral("Allinea in basso"), QStringLiteral("alignBottomAction"), A::Bottom},
+        {QStringLiteral("Centra orizzontalmente"), QStringLiteral("alignHCentreAction"), A::HorizontalCentre},
+        {QStringLiteral("Centra verticalmente"), QStringLiteral("alignVCentreAction"), A::VerticalCentre},
+    };
+    for (const auto &[caption, name, how] : aligns) {
+        QAction *a = arrange->addAction(caption);
+        a->setObjectName(name);
+        const A alignment = how;
+        connect(a, &QAction::triggered, this, [this, alignment] { m_session->align(alignment); });
+    }
+    arrange->addSeparator();
+    connect(arrange->addAction(QStringLiteral("Stessa larghezza")), &QAction::triggered, m_session,
+            &report::DesignSession::sameWidth);
+    connect(arrange->addAction(QStringLiteral("Stessa altezza")), &QAction::triggered, m_session,
+            &report::DesignSession::sameHeight);
+    connect(arrange->addAction(QStringLiteral("Spazia orizzontalmente")), &QAction::triggered, this,
+            [this] { m_session->spaceEvenly(Qt::Horizontal); });
+    connect(arrange->addAction(QStringLiteral("Spazia verticalmente")), &QAction::triggered, this,
+            [this] { m_session->spaceEvenly(Qt::Vertical); });
+    arrange->addSeparator();
+    QAction *front = arrange->addAction(QStringLiteral("Porta in primo piano"));
+    front->setObjectName(QStringLiteral("bringToFrontAction"));
+    front->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    addAction(front);
+    connect(front, &QAction::triggered, m_session, &report::DesignSession::bringToFront);
+    QAction *back = arrange->addAction(QStringLiteral("Porta sullo sfondo"));
+    back->setObjectName(QStringLiteral("sendToBackAction"));
+    back->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+B")));
+    addAction(back);
+    connect(back, &QAction::triggered, m_session, &report::DesignSession::sendToBack);
+
     auto *bandButton = new QToolButton(toolBar);
     bandButton->setText(QStringLiteral("Banda"));
     bandButton->setMenu(addMenu);

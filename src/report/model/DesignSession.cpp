@@ -524,3 +524,111 @@ void DesignSession::selectNext(quint32 pageId, bool forward)
 }
 
 } // namespace velmora::report
+
+namespace velmora::report {
+
+namespace {
+
+const QString arrangeText = QStringLiteral("Disponi");
+
+} // namespace
+
+void DesignSession::align(Align how)
+{
+    if (m_selection.size() < 2)
+        return;
+    // Compared on the paper, so that objects of different bands line up.
+    const QRectF first = m_document->paperRect(m_selection.first());
+    QList<ReportObject> changed;
+    for (quint32 id : std::as_const(m_selection)) {
+        const QRectF box = m_document->paperRect(id);
+        ReportObject o = *m_document->object(id);
+        switch (how) {
+        case Align::Left: o.left += first.left() - box.left(); break;
+        case Align::Right: o.left += first.right() - box.right(); break;
+        case Align::Top: o.top += first.top() - box.top(); break;
+        case Align::Bottom: o.top += first.bottom() - box.bottom(); break;
+        case Align::HorizontalCentre: o.left += first.center().x() - box.center().x(); break;
+        case Align::VerticalCentre: o.top += first.center().y() - box.center().y(); break;
+        }
+        changed << o;
+    }
+    m_document->setObjects(changed, arrangeText);
+}
+
+void DesignSession::sameWidth()
+{
+    if (m_selection.size() < 2)
+        return;
+    const double width = m_document->object(m_selection.first())->width;
+    QList<ReportObject> changed;
+    for (quint32 id : std::as_const(m_selection)) {
+        ReportObject o = *m_document->object(id);
+        o.width = width;
+        changed << o;
+    }
+    m_document->setObjects(changed, arrangeText);
+}
+
+void DesignSession::sameHeight()
+{
+    if (m_selection.size() < 2)
+        return;
+    const double height = m_document->object(m_selection.first())->height;
+    QList<ReportObject> changed;
+    for (quint32 id : std::as_const(m_selection)) {
+        ReportObject o = *m_document->object(id);
+        o.height = height;
+        changed << o;
+    }
+    m_document->setObjects(changed, arrangeText);
+}
+
+void DesignSession::spaceEvenly(Qt::Orientation direction)
+{
+    if (m_selection.size() < 3)
+        return;
+    const bool across = direction == Qt::Horizontal;
+    QList<quint32> ids = m_selection;
+    auto start = [&](quint32 id) {
+        const QRectF r = m_document->paperRect(id);
+        return across ? r.left() : r.top();
+    };
+    auto length = [&](quint32 id) {
+        const QRectF r = m_document->paperRect(id);
+        return across ? r.width() : r.height();
+    };
+    std::sort(ids.begin(), ids.end(), [&](quint32 a, quint32 b) { return start(a) < start(b); });
+    double total = 0;
+    for (quint32 id : ids)
+        total += length(id);
+    const double from = start(ids.first());
+    const double to = start(ids.last()) + length(ids.last());
+    const double gap = (to - from - total) / (ids.size() - 1);
+    double at = from;
+    QList<ReportObject> changed;
+    for (quint32 id : ids) {
+        ReportObject o = *m_document->object(id);
+        const double shift = at - start(id);
+        (across ? o.left : o.top) += shift;
+        at += length(id) + gap;
+        changed << o;
+    }
+    m_document->setObjects(changed, arrangeText);
+}
+
+void DesignSession::bringToFront()
+{
+    const QList<quint32> ids = m_selection;
+    m_document->restackObjects(ids, true, QStringLiteral("Porta in primo piano"));
+    select(ids);
+}
+
+void DesignSession::sendToBack()
+{
+    const QList<quint32> ids = m_selection;
+    m_document->restackObjects(ids, false, QStringLiteral("Porta sullo sfondo"));
+    select(ids);
+}
+
+} // namespace velmora::report

@@ -90,6 +90,18 @@ public:
     // Where a band kind comes in the order the engine prepares bands.
     static int bandRank(Band::Kind kind);
 
+    // Arranging the selection. Aligning lines the objects up with the first
+    // one picked; the same width/height takes the first one's; spacing
+    // evenly leaves equal gaps between the outermost (three or more).
+    enum class Align { Left, Right, Top, Bottom, HorizontalCentre, VerticalCentre };
+    void align(Align how);
+    void sameWidth();
+    void sameHeight();
+    void spaceEvenly(Qt::Orientation direction);
+    // Drawing order within each object's band or page.
+    void bringToFront();
+    void sendToBack();
+
     // A name like prefix1, prefix2, ... that no page, band or object has.
     QString uniqueName(const QString &prefix) const;
 

@@ -23,6 +23,7 @@ private slots:
     void insertEachKind();
     void bandsGoWhereTheyArePrepared();
     void removingABandTakesItsObjects();
+    void arrangeThreeObjects();
     void textCheckNamesThePlace_data();
     void textCheckNamesThePlace();
 
@@ -199,6 +200,57 @@ void TestDesignInsert::removingABandTakesItsObjects()
     // Undone, the band comes back with its objects under the same handles.
     m_doc.undoStack()->undo();
     QCOMPARE(m_doc.object(memo3)->text, QStringLiteral("[frxDBDataset1.\"Destinatario\"]"));
+}
+
+void TestDesignInsert::arrangeThreeObjects()
+{
+    // Three boxes of different sizes, the first picked is the reference.
+    const quint32 a = m_session->insert(m_master, DesignSession::Insert::Rectangle, QPointF(10, 2));
+    const quint32 b = m_session->insert(m_master, DesignSession::Insert::Text, QPointF(70, 6));
+    const quint32 c = m_session->insert(m_master, DesignSession::Insert::Ellipse, QPointF(30, 4));
+    m_session->select({a, b, c});
+    const int steps = m_doc.undoStack()->count();
+
+    m_session->align(DesignSession::Align::Bottom);
+    QCOMPARE(m_doc.object(b)->top + m_doc.object(b)->height, 22.0);
+    QCOMPARE(m_doc.object(c)->top, 2.0);
+    m_session->align(DesignSession::Align::HorizontalCentre);
+    QCOMPARE(m_doc.object(b)->left + m_doc.object(b)->width / 2, 30.0);
+    m_session->align(DesignSession::Align::Left);
+    QCOMPARE(m_doc.object(c)->left, 10.0);
+    m_session->sameHeight();
+    QCOMPARE(m_doc.object(b)->height, 20.0);
+    m_session->sameWidth();
+
+    // Spaced evenly across: the outermost stay, the gaps are equal.
+    ReportObject wide = *m_doc.object(b);
+    wide.left = 100;
+    wide.width = 10;
+    m_doc.setObject(wide, QStringLiteral("test"));
+    m_session->spaceEvenly(Qt::Horizontal);
+    const double gap1 = m_doc.object(c)->left - (m_doc.object(a)->left + m_doc.object(a)->width);
+    const double gap2 = m_doc.object(b)->left - (m_doc.object(c)->left + m_doc.object(c)->width);
+    QCOMPARE(m_doc.object(a)->left, 10.0);
+    QCOMPARE(m_doc.object(b)->left, 100.0);
+    QVERIFY(std::abs(gap1 - gap2) < 1e-9);
+    QCOMPARE(m_doc.undoStack()->count(), steps + 7);
+
+    // Back and front: the order the band paints its objects in.
+    auto order = [this] {
+        QStringList names;
+        for (const ReportObject &o : m_doc.band(m_master)->objects)
+            names << o.name;
+        return names;
+    };
+    m_session->select({c});
+    m_session->sendToBack();
+    QCOMPARE(order().first(), m_doc.object(c)->name);
+    m_session->select({c, a});
+    m_session->bringToFront();
+    // They keep their order among themselves: c was behind a.
+    QCOMPARE(order().mid(order().size() - 2), (QStringList{m_doc.object(c)->name, m_doc.object(a)->name}));
+    QCOMPARE(m_session->selection().size(), 2);
+    checkUndoRedo(Fr3Writer::toData(m_doc.report()));
 }
 
 void TestDesignInsert::textCheckNamesThePlace_data()
