@@ -175,47 +175,47 @@ QWidget *TFormPrincipale::buildTopStrip()
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    m_nuova = tool(QStringLiteral("tefxSpeedButton4"), QStringLiteral("Nuova"),
+    m_newLetterButton = tool(QStringLiteral("tefxSpeedButton4"), QStringLiteral("Nuova"),
                    withKeys(QStringLiteral("Crea una nuova raccomandata"), QStringLiteral("Ctrl+N")),
                    QStyle::SP_FileIcon);
-    m_conferma = tool(QStringLiteral("tefxSpeedButton3"), QStringLiteral("Conferma"),
+    m_confirmButton = tool(QStringLiteral("tefxSpeedButton3"), QStringLiteral("Conferma"),
                       withKeys(QStringLiteral("Salva le modifiche alla raccomandata"), QStringLiteral("Ctrl+Invio")),
                       QStyle::SP_DialogApplyButton);
-    connect(m_nuova, &QToolButton::clicked, this, &TFormPrincipale::tefxSpeedButton4Click);
-    connect(m_conferma, &QToolButton::clicked, this, &TFormPrincipale::tefxSpeedButton3Click);
-    h->addWidget(m_nuova);
-    h->addWidget(m_conferma);
+    connect(m_newLetterButton, &QToolButton::clicked, this, &TFormPrincipale::tefxSpeedButton4Click);
+    connect(m_confirmButton, &QToolButton::clicked, this, &TFormPrincipale::tefxSpeedButton3Click);
+    h->addWidget(m_newLetterButton);
+    h->addWidget(m_confirmButton);
     h->addSpacing(12);
 
     auto *caption = new QLabel(QStringLiteral("Raccomanda n°"), strip);
     h->addWidget(caption);
-    m_recId = new QLabel(strip);
-    m_recId->setObjectName(QStringLiteral("RecIdDisplay"));
-    m_recId->setAlignment(Qt::AlignCenter);
-    m_recId->setFrameShape(QFrame::StyledPanel);
-    m_recId->setFrameShadow(QFrame::Sunken);
-    QFont bold = m_recId->font();
+    m_recordNumber = new QLabel(strip);
+    m_recordNumber->setObjectName(QStringLiteral("RecIdDisplay"));
+    m_recordNumber->setAlignment(Qt::AlignCenter);
+    m_recordNumber->setFrameShape(QFrame::StyledPanel);
+    m_recordNumber->setFrameShadow(QFrame::Sunken);
+    QFont bold = m_recordNumber->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    m_recId->setFont(bold);
-    m_recId->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("000000")) + 8);
-    m_recId->setAutoFillBackground(true);
-    QPalette pal = m_recId->palette();
+    m_recordNumber->setFont(bold);
+    m_recordNumber->setMinimumWidth(QFontMetrics(bold).horizontalAdvance(QStringLiteral("000000")) + 8);
+    m_recordNumber->setAutoFillBackground(true);
+    QPalette pal = m_recordNumber->palette();
     pal.setColor(QPalette::Window, Qt::white);
-    m_recId->setPalette(pal);
-    h->addWidget(m_recId);
+    m_recordNumber->setPalette(pal);
+    h->addWidget(m_recordNumber);
     h->addStretch(1);
 
-    m_modificaStampe = new QToolButton(strip);
-    m_modificaStampe->setObjectName(QStringLiteral("cxButton2"));
-    m_modificaStampe->setText(QStringLiteral("Modifica Stampe"));
-    m_modificaStampe->setToolTip(hintLines(
+    m_templatesButton = new QToolButton(strip);
+    m_templatesButton->setObjectName(QStringLiteral("cxButton2"));
+    m_templatesButton->setText(QStringLiteral("Modifica Stampe"));
+    m_templatesButton->setToolTip(hintLines(
         {QStringLiteral("Puoi azzerare tutte le Raccomandate create."), QStringLiteral("Puoi modiificare le stampe")}));
-    m_modificaStampe->setPopupMode(QToolButton::InstantPopup);
-    m_modificaStampe->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    m_modificaStampe->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    m_popupMenu = new QMenu(m_modificaStampe);
-    m_popupMenu->setObjectName(QStringLiteral("PopupMenu1"));
+    m_templatesButton->setPopupMode(QToolButton::InstantPopup);
+    m_templatesButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_templatesButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    m_templatesMenu = new QMenu(m_templatesButton);
+    m_templatesMenu->setObjectName(QStringLiteral("PopupMenu1"));
     const struct
     {
         const char *caption;
@@ -235,16 +235,16 @@ QWidget *TFormPrincipale::buildTopStrip()
          &TFormPrincipale::ModificalastamparaccomandataTNT1Click},
     };
     for (const auto &item : editItems) {
-        QAction *action = m_popupMenu->addAction(QString::fromUtf8(item.caption));
+        QAction *action = m_templatesMenu->addAction(QString::fromUtf8(item.caption));
         action->setObjectName(QString::fromLatin1(item.name));
         connect(action, &QAction::triggered, this, item.handler);
     }
-    m_popupMenu->addSeparator();
-    m_azzera = m_popupMenu->addAction(QStringLiteral("Azzera tutte le raccomandate create"));
-    m_azzera->setObjectName(QStringLiteral("ApriCartellaconelencoModellicreati1"));
-    connect(m_azzera, &QAction::triggered, this, &TFormPrincipale::ApriCartellaconelencoModellicreati1Click);
-    m_modificaStampe->setMenu(m_popupMenu);
-    h->addWidget(m_modificaStampe);
+    m_templatesMenu->addSeparator();
+    m_clearAllLetters = m_templatesMenu->addAction(QStringLiteral("Azzera tutte le raccomandate create"));
+    m_clearAllLetters->setObjectName(QStringLiteral("ApriCartellaconelencoModellicreati1"));
+    connect(m_clearAllLetters, &QAction::triggered, this, &TFormPrincipale::ApriCartellaconelencoModellicreati1Click);
+    m_templatesButton->setMenu(m_templatesMenu);
+    h->addWidget(m_templatesButton);
     return strip;
 }
 
@@ -448,12 +448,12 @@ QWidget *TFormPrincipale::buildLetterTab()
     body->addWidget(sheet, 1);
 
     // Page set-up, print buttons, files and the other windows.
-    TeRadioRaccomandata = new OrientationGroup(0);
-    TeRadioRaccomandata->setObjectName(QStringLiteral("TeRadioRaccomandata"));
-    MarLeft = new MarginEdit(1.0);
-    MarLeft->setObjectName(QStringLiteral("MarLeft"));
-    MarTop = new MarginEdit(1.0);
-    MarTop->setObjectName(QStringLiteral("MarTop"));
+    m_letterOrientation = new OrientationGroup(0);
+    m_letterOrientation->setObjectName(QStringLiteral("TeRadioRaccomandata"));
+    m_letterLeftMargin = new MarginEdit(1.0);
+    m_letterLeftMargin->setObjectName(QStringLiteral("MarLeft"));
+    m_letterTopMargin = new MarginEdit(1.0);
+    m_letterTopMargin->setObjectName(QStringLiteral("MarTop"));
     auto *print = makeButton(QStringLiteral("TeButton3"), QStringLiteral("Stampa"),
                              {withKeys(QStringLiteral("Stampa le raccomandate create"), QStringLiteral("Ctrl+Maiusc+P"))});
     auto *preview = makeButton(QStringLiteral("TeButton4"), QStringLiteral("Anteprima"),
@@ -491,7 +491,7 @@ QWidget *TFormPrincipale::buildLetterTab()
     connect(importa, &QPushButton::clicked, this, &TFormPrincipale::TeButton1Click);
     mv->addWidget(anagrafica);
     mv->addWidget(importa);
-    body->addWidget(buildSetupColumn(TeRadioRaccomandata, MarLeft, MarTop, print, preview, more));
+    body->addWidget(buildSetupColumn(m_letterOrientation, m_letterLeftMargin, m_letterTopMargin, print, preview, more));
 
     // Tab order of the letter tab.
     const QStringList order = {
@@ -553,12 +553,12 @@ QWidget *TFormPrincipale::buildReceiptTab()
     sg->setRowStretch(4, 1);
     upper->addWidget(senderSheet, 1);
 
-    TeRadioSistematoMittente = new OrientationGroup(1);
-    TeRadioSistematoMittente->setObjectName(QStringLiteral("TeRadioSistematoMittente"));
-    MarTopMittente = new MarginEdit(50.0);
-    MarTopMittente->setObjectName(QStringLiteral("MarTopMittente"));
-    MarLeftMittente = new MarginEdit(1.0);
-    MarLeftMittente->setObjectName(QStringLiteral("MarLeftMittente"));
+    m_senderOrientation = new OrientationGroup(1);
+    m_senderOrientation->setObjectName(QStringLiteral("TeRadioSistematoMittente"));
+    m_senderTopMargin = new MarginEdit(50.0);
+    m_senderTopMargin->setObjectName(QStringLiteral("MarTopMittente"));
+    m_senderLeftMargin = new MarginEdit(1.0);
+    m_senderLeftMargin->setObjectName(QStringLiteral("MarLeftMittente"));
     auto *print5 = makeButton(QStringLiteral("TeButton5"), QStringLiteral("Stampa"),
                               {withKeys(QStringLiteral("Stampa gli avvisi di ricevimento la mittente"),
                                         QStringLiteral("Ctrl+Maiusc+P"))});
@@ -567,7 +567,7 @@ QWidget *TFormPrincipale::buildReceiptTab()
     connect(print5, &QPushButton::clicked, this, &TFormPrincipale::TeButton5Click);
     connect(preview6, &QPushButton::clicked, this, &TFormPrincipale::TeButton6Click);
     upper->addWidget(
-        buildSetupColumn(TeRadioSistematoMittente, MarTopMittente, MarLeftMittente, print5, preview6, nullptr));
+        buildSetupColumn(m_senderOrientation, m_senderTopMargin, m_senderLeftMargin, print5, preview6, nullptr));
     outer->addLayout(upper, 4);
 
     // The line between the two halves of the card.
@@ -624,10 +624,10 @@ QWidget *TFormPrincipale::buildReceiptTab()
     auto *posting = new QHBoxLayout;
     posting->setSpacing(5);
     posting->addWidget(new PaperLabel(ink, QStringLiteral("Data spedizione"), recipientSheet));
-    m_dataSpedizione = new ui::BoundDateEdit(m_letters, QStringLiteral("DataSpedizione"), recipientSheet);
-    m_dataSpedizione->setObjectName(QStringLiteral("DataSpedizione"));
-    m_dataSpedizione->setMinimumWidth(QFontMetrics(m_dataSpedizione->font()).horizontalAdvance(QStringLiteral("00/00/0000")) + 44);
-    posting->addWidget(m_dataSpedizione);
+    m_shippingDate = new ui::BoundDateEdit(m_letters, QStringLiteral("DataSpedizione"), recipientSheet);
+    m_shippingDate->setObjectName(QStringLiteral("DataSpedizione"));
+    m_shippingDate->setMinimumWidth(QFontMetrics(m_shippingDate->font()).horizontalAdvance(QStringLiteral("00/00/0000")) + 44);
+    posting->addWidget(m_shippingDate);
     posting->addWidget(new PaperLabel(ink, QStringLiteral("Ufficio postale"), recipientSheet));
     posting->addWidget(edit(m_receiptEdits, QStringLiteral("UfficioPostale"), false), 1);
     rg->addLayout(posting, 5, 0, 1, 6);
@@ -644,12 +644,12 @@ QWidget *TFormPrincipale::buildReceiptTab()
     for (QLineEdit *e : {static_cast<QLineEdit *>(mitProv), static_cast<QLineEdit *>(desProv)})
         e->setFixedWidth(digit * 3 + 10);
 
-    TeRadioSistematoDestina = new OrientationGroup(1);
-    TeRadioSistematoDestina->setObjectName(QStringLiteral("TeRadioSistematoDestina"));
-    MarTopDestina = new MarginEdit(50.0);
-    MarTopDestina->setObjectName(QStringLiteral("MarTopDestina"));
-    MarLeftDestina = new MarginEdit(1.0);
-    MarLeftDestina->setObjectName(QStringLiteral("MarLeftDestina"));
+    m_recipientOrientation = new OrientationGroup(1);
+    m_recipientOrientation->setObjectName(QStringLiteral("TeRadioSistematoDestina"));
+    m_recipientTopMargin = new MarginEdit(50.0);
+    m_recipientTopMargin->setObjectName(QStringLiteral("MarTopDestina"));
+    m_recipientLeftMargin = new MarginEdit(1.0);
+    m_recipientLeftMargin->setObjectName(QStringLiteral("MarLeftDestina"));
     auto *print7 = makeButton(QStringLiteral("TeButton7"), QStringLiteral("Stampa"),
                               {withKeys(QStringLiteral("Stampa gli avvisi di ricevimento la destinatario"),
                                         QStringLiteral("Ctrl+Maiusc+P"))});
@@ -657,7 +657,7 @@ QWidget *TFormPrincipale::buildReceiptTab()
                                 {withKeys(QString(), QStringLiteral("Ctrl+P"))});
     connect(print7, &QPushButton::clicked, this, &TFormPrincipale::TeButton7Click);
     connect(preview8, &QPushButton::clicked, this, &TFormPrincipale::TeButton8Click);
-    m_recipientSetup = buildSetupColumn(TeRadioSistematoDestina, MarTopDestina, MarLeftDestina, print7, preview8, nullptr);
+    m_recipientSetup = buildSetupColumn(m_recipientOrientation, m_recipientTopMargin, m_recipientLeftMargin, print7, preview8, nullptr);
     lower->addWidget(m_recipientSetup);
     outer->addLayout(lower, 5);
 
@@ -674,7 +674,7 @@ QWidget *TFormPrincipale::buildReceiptTab()
                              QStringLiteral("Des_Provincia"), QStringLiteral("AssicurataEuro"),
                              QStringLiteral("NumRaccomandata")})
         order << m_receiptEdits.value(f);
-    order << m_dataSpedizione << m_receiptEdits.value(QStringLiteral("UfficioPostale"));
+    order << m_shippingDate << m_receiptEdits.value(QStringLiteral("UfficioPostale"));
     for (int i = 1; i < order.size(); ++i)
         setTabOrder(order.at(i - 1), order.at(i));
     return page;
@@ -688,9 +688,9 @@ void TFormPrincipale::buildKeyboardRoute()
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, this, slot);
     };
-    bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_nuova->click(); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { m_conferma->click(); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { m_conferma->click(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_newLetterButton->click(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { m_confirmButton->click(); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { m_confirmButton->click(); });
     const QList<QPair<int, ui::RecordNavigator::Button>> moves = {
         {Qt::Key_Home, ui::RecordNavigator::First},   {Qt::Key_PageUp, ui::RecordNavigator::Prior},
         {Qt::Key_PageDown, ui::RecordNavigator::Next}, {Qt::Key_End, ui::RecordNavigator::Last},
@@ -701,13 +701,13 @@ void TFormPrincipale::buildKeyboardRoute()
     }
     bind(QKeySequence(Qt::CTRL | Qt::Key_S), [this] { m_buttons.value(QStringLiteral("TeButton9"))->click(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_O), [this] { m_buttons.value(QStringLiteral("TeButton10"))->click(); });
-    bind(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { printFromKeyboard(1); });
-    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] { printFromKeyboard(2); });
+    bind(QKeySequence(Qt::CTRL | Qt::Key_P), [this] { printFromKeyboard(printing::PrintMode::Preview); });
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] { printFromKeyboard(printing::PrintMode::Print); });
 }
 
 // Ctrl+P on the letter tab shows the letter forms; on the receipt tab it shows the half
 // of the card the clerk is typing on (the sender's half unless the focus is in the lower one).
-void TFormPrincipale::printFromKeyboard(int mode)
+void TFormPrincipale::printFromKeyboard(printing::PrintMode mode)
 {
     if (m_pages->currentIndex() == 0) {
         StampaModuloRaccomandata(mode);
@@ -746,11 +746,11 @@ void TFormPrincipale::setCountriesVisible(bool visible)
 void TFormPrincipale::updateRecordNumber()
 {
     if (m_letters->isEmpty()) {
-        m_recId->clear();
+        m_recordNumber->clear();
         return;
     }
     const QVariant id = m_letters->value(m_letters->autoIncField());
-    m_recId->setText(id.isValid() ? QString::number(id.toInt()) : QString());
+    m_recordNumber->setText(id.isValid() ? QString::number(id.toInt()) : QString());
 }
 
 // --- handlers ---------------------------------------------------------------
@@ -851,38 +851,38 @@ void TFormPrincipale::RadioInternazionaleClick()
     setCountriesVisible(true);
 }
 
-void TFormPrincipale::TeButton3Click() { StampaModuloRaccomandata(2); }
-void TFormPrincipale::TeButton4Click() { StampaModuloRaccomandata(1); }
-void TFormPrincipale::TeButton5Click() { StampaAvvisoMittente(2); }
-void TFormPrincipale::TeButton6Click() { StampaAvvisoMittente(1); }
-void TFormPrincipale::TeButton7Click() { StampaAvvisoDestinatario(2); }
-void TFormPrincipale::TeButton8Click() { StampaAvvisoDestinatario(1); }
+void TFormPrincipale::TeButton3Click() { StampaModuloRaccomandata(printing::PrintMode::Print); }
+void TFormPrincipale::TeButton4Click() { StampaModuloRaccomandata(printing::PrintMode::Preview); }
+void TFormPrincipale::TeButton5Click() { StampaAvvisoMittente(printing::PrintMode::Print); }
+void TFormPrincipale::TeButton6Click() { StampaAvvisoMittente(printing::PrintMode::Preview); }
+void TFormPrincipale::TeButton7Click() { StampaAvvisoDestinatario(printing::PrintMode::Print); }
+void TFormPrincipale::TeButton8Click() { StampaAvvisoDestinatario(printing::PrintMode::Preview); }
 
 QString TFormPrincipale::templateFolder() const
 {
     return m_templateFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_templateFolder;
 }
 
-void TFormPrincipale::StampaModuloRaccomandata(int mode)
+void TFormPrincipale::StampaModuloRaccomandata(printing::PrintMode mode)
 {
-    print(printing::PrintDocument::LetterForm, TeRadioRaccomandata->itemIndex(), MarTop->value(), MarLeft->value(),
+    print(printing::PrintDocument::LetterForm, m_letterOrientation->itemIndex(), m_letterTopMargin->value(), m_letterLeftMargin->value(),
           mode);
 }
 
-void TFormPrincipale::StampaAvvisoMittente(int mode)
+void TFormPrincipale::StampaAvvisoMittente(printing::PrintMode mode)
 {
-    print(printing::PrintDocument::SenderReceipt, TeRadioSistematoMittente->itemIndex(), MarTopMittente->value(),
-          MarLeftMittente->value(), mode);
+    print(printing::PrintDocument::SenderReceipt, m_senderOrientation->itemIndex(), m_senderTopMargin->value(),
+          m_senderLeftMargin->value(), mode);
 }
 
-void TFormPrincipale::StampaAvvisoDestinatario(int mode)
+void TFormPrincipale::StampaAvvisoDestinatario(printing::PrintMode mode)
 {
-    print(printing::PrintDocument::RecipientReceipt, TeRadioSistematoDestina->itemIndex(), MarTopDestina->value(),
-          MarLeftDestina->value(), mode);
+    print(printing::PrintDocument::RecipientReceipt, m_recipientOrientation->itemIndex(), m_recipientTopMargin->value(),
+          m_recipientLeftMargin->value(), mode);
 }
 
 void TFormPrincipale::print(printing::PrintDocument document, int orientationItem, double topMm, double leftMm,
-                            int mode)
+                            printing::PrintMode mode)
 {
     const printing::PrintRequest request{document, letterKind(), orientationItem, topMm, leftMm, mode,
                                          templateFolder()};

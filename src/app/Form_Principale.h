@@ -26,6 +26,7 @@ class RecordNavigator;
 namespace velmora::printing {
 class HeldReport;
 enum class PrintDocument;
+enum class PrintMode;
 } // namespace velmora::printing
 
 namespace velmora::app {
@@ -42,7 +43,7 @@ public:
     explicit TFormPrincipale(QWidget *parent = nullptr);
     ~TFormPrincipale() override;
 
-    letters::Raccomanda *Raccomanda() const { return m_letters; }
+    letters::Raccomanda *workingSet() const { return m_letters; }
     letters::LetterKind letterKind() const;
 
     // Controls, for the windows and tests that drive them.
@@ -50,29 +51,29 @@ public:
     ui::BoundLineEdit *receiptEdit(const QString &field) const { return m_receiptEdits.value(field); }
     ui::BoundCheckBox *letterCheck(const QString &field) const { return m_letterChecks.value(field); }
     ui::BoundCheckBox *receiptCheck(const QString &field) const { return m_receiptChecks.value(field); }
-    ui::BoundDateEdit *dataSpedizione() const { return m_dataSpedizione; }
-    ui::RecordNavigator *cxDBNavigator1() const { return m_navigator; }
-    QLabel *recordNumber() const { return m_recId; }
+    ui::BoundDateEdit *shippingDateEdit() const { return m_shippingDate; }
+    ui::RecordNavigator *navigator() const { return m_navigator; }
+    QLabel *recordNumber() const { return m_recordNumber; }
     QTabWidget *pages() const { return m_pages; }
-    QToolButton *tefxSpeedButton4() const { return m_nuova; }
-    QToolButton *tefxSpeedButton3() const { return m_conferma; }
-    QToolButton *cxButton2() const { return m_modificaStampe; }
-    QMenu *PopupMenu1() const { return m_popupMenu; }
-    QAction *ApriCartellaconelencoModellicreati1() const { return m_azzera; }
+    QToolButton *newLetterButton() const { return m_newLetterButton; }
+    QToolButton *confirmButton() const { return m_confirmButton; }
+    QToolButton *templatesButton() const { return m_templatesButton; }
+    QMenu *templatesMenu() const { return m_templatesMenu; }
+    QAction *clearAllLettersAction() const { return m_clearAllLetters; }
     QRadioButton *radio(letters::LetterKind kind) const;
     QWidget *countryWidget(const QString &name) const { return m_countryWidgets.value(name); }
     QPushButton *button(const QString &name) const { return m_buttons.value(name); }
 
     // Page set-up controls of the three documents.
-    MarginEdit *MarTop = nullptr;
-    MarginEdit *MarLeft = nullptr;
-    MarginEdit *MarTopMittente = nullptr;
-    MarginEdit *MarLeftMittente = nullptr;
-    MarginEdit *MarTopDestina = nullptr;
-    MarginEdit *MarLeftDestina = nullptr;
-    OrientationGroup *TeRadioRaccomandata = nullptr;
-    OrientationGroup *TeRadioSistematoMittente = nullptr;
-    OrientationGroup *TeRadioSistematoDestina = nullptr;
+    MarginEdit *letterTopMargin() const { return m_letterTopMargin; }
+    MarginEdit *letterLeftMargin() const { return m_letterLeftMargin; }
+    MarginEdit *senderTopMargin() const { return m_senderTopMargin; }
+    MarginEdit *senderLeftMargin() const { return m_senderLeftMargin; }
+    MarginEdit *recipientTopMargin() const { return m_recipientTopMargin; }
+    MarginEdit *recipientLeftMargin() const { return m_recipientLeftMargin; }
+    OrientationGroup *letterOrientation() const { return m_letterOrientation; }
+    OrientationGroup *senderOrientation() const { return m_senderOrientation; }
+    OrientationGroup *recipientOrientation() const { return m_recipientOrientation; }
 
     // The report object every print and preview works on, and the folder its
     // templates are read from (the program folder unless set).
@@ -110,10 +111,10 @@ public slots:
     void TeButton9Click(); // "Salva"
     void TeButton10Click(); // "Carica"
 
-    // Print (mode 2) or preview (mode 1) of the three documents.
-    void StampaModuloRaccomandata(int mode);
-    void StampaAvvisoMittente(int mode);
-    void StampaAvvisoDestinatario(int mode);
+    // Preview or print of the three documents.
+    void StampaModuloRaccomandata(printing::PrintMode mode);
+    void StampaAvvisoMittente(printing::PrintMode mode);
+    void StampaAvvisoDestinatario(printing::PrintMode mode);
 
 signals:
     // The window became the active window (after its own activation work).
@@ -135,25 +136,35 @@ private:
                              const QString &text, const PaperInk &ink);
     QPushButton *makeButton(const QString &name, const QString &caption, const QStringList &hint);
     void buildKeyboardRoute();
-    void printFromKeyboard(int mode);
+    void printFromKeyboard(printing::PrintMode mode);
     void setCountriesVisible(bool visible);
     void updateRecordNumber();
-    void print(printing::PrintDocument document, int orientationItem, double topMm, double leftMm, int mode);
+    void print(printing::PrintDocument document, int orientationItem, double topMm, double leftMm,
+               printing::PrintMode mode);
 
     letters::Raccomanda *m_letters = nullptr;
+    MarginEdit *m_letterTopMargin = nullptr;
+    MarginEdit *m_letterLeftMargin = nullptr;
+    MarginEdit *m_senderTopMargin = nullptr;
+    MarginEdit *m_senderLeftMargin = nullptr;
+    MarginEdit *m_recipientTopMargin = nullptr;
+    MarginEdit *m_recipientLeftMargin = nullptr;
+    OrientationGroup *m_letterOrientation = nullptr;
+    OrientationGroup *m_senderOrientation = nullptr;
+    OrientationGroup *m_recipientOrientation = nullptr;
     QTabWidget *m_pages = nullptr;
     ui::RecordNavigator *m_navigator = nullptr;
-    QToolButton *m_nuova = nullptr;
-    QToolButton *m_conferma = nullptr;
-    QToolButton *m_modificaStampe = nullptr;
-    QMenu *m_popupMenu = nullptr;
-    QAction *m_azzera = nullptr;
-    QLabel *m_recId = nullptr;
+    QToolButton *m_newLetterButton = nullptr;
+    QToolButton *m_confirmButton = nullptr;
+    QToolButton *m_templatesButton = nullptr;
+    QMenu *m_templatesMenu = nullptr;
+    QAction *m_clearAllLetters = nullptr;
+    QLabel *m_recordNumber = nullptr;
     QHash<QString, ui::BoundLineEdit *> m_letterEdits;
     QHash<QString, ui::BoundLineEdit *> m_receiptEdits;
     QHash<QString, ui::BoundCheckBox *> m_letterChecks;
     QHash<QString, ui::BoundCheckBox *> m_receiptChecks;
-    ui::BoundDateEdit *m_dataSpedizione = nullptr;
+    ui::BoundDateEdit *m_shippingDate = nullptr;
     QHash<QString, QWidget *> m_countryWidgets;
     QHash<QString, QPushButton *> m_buttons;
     QRadioButton *m_kindRadios[5] = {};

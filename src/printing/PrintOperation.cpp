@@ -76,12 +76,12 @@ PrintOutcome PrintOperation::runOnHeld(HeldReport &held, letters::Raccomanda &le
 
     // 6: a preview is always portrait.
     switch (request.mode) {
-    case 1:
+    case PrintMode::Preview:
         PageSetup::applyOrientation(*page, ReportPage::Orientation::Portrait);
         outcome.prepared = prepare(held.report(), letters);
         outcome.next = PrintOutcome::Next::Preview;
         break;
-    case 2:
+    case PrintMode::Print:
         // Preparing settles a pending letter first, so the set is counted afterwards.
         outcome.prepared = prepare(held.report(), letters);
         outcome.walksLetters = LetterDataSet::walkedBy(held.report());
@@ -92,7 +92,7 @@ PrintOutcome PrintOperation::runOnHeld(HeldReport &held, letters::Raccomanda &le
         else
             outcome.next = PrintOutcome::Next::Print;
         break;
-    default:
+    case PrintMode::SetupOnly:
         return outcome;
     }
     outcome.errors.append(outcome.prepared.errors);

@@ -13,7 +13,7 @@ namespace velmora::printing {
 
 // What one print or preview button asks for: the document, the letter kind
 // chosen on the letter tab, the document's orientation item and margins, and
-// the mode (1 preview, 2 print, anything else: page set-up only).
+// the mode.
 struct PrintRequest
 {
     // A margin takes -200.0 to 500.0 mm; a value outside is read as the nearer bound.
@@ -26,7 +26,7 @@ struct PrintRequest
     int orientationItem = 0;
     double topMm = 0;
     double leftMm = 0;
-    int mode = 0;
+    PrintMode mode = PrintMode::SetupOnly;
     QString programFolder;
 };
 

@@ -1,11 +1,10 @@
 #include "ui/TableGridModel.h"
 
-#include <QDate>
-#include <QLocale>
+#include "table/FieldText.h"
+
 
 namespace velmora::ui {
 
-using table::FieldType;
 using table::Table;
 
 TableGridModel::TableGridModel(Table *table, QList<GridColumn> columns, QObject *parent)
@@ -148,15 +147,9 @@ QVariant TableGridModel::data(const QModelIndex &index, int role) const
     const QVariant v = pending ? m_table->value(field) : m_table->rowValue(entry, field);
     if (!v.isValid() || v.isNull())
         return {};
-    switch (m_table->field(field).type) {
-    case FieldType::Float:
-    case FieldType::Currency:
-        return QLocale().toString(v.toDouble(), 'f', QLocale::FloatingPointShortest);
-    case FieldType::Date:
-        return v.toDate().toString(QStringLiteral("dd/MM/yyyy"));
-    default:
+    if (m_table->field(field).isText())
         return v.toString();
-    }
+    return table::FieldText::system().write(m_table->field(field), v, table::FieldText::Form::Display);
 }
 
 QVariant TableGridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -220,6 +220,16 @@ private slots:
         QCOMPARE(clienti().value(QStringLiteral("Numero")).toString(), QStringLiteral("7"));
     }
 
+    // "Importo" is a float shown as 0.###### (no thousands separator, no trailing zeros).
+    void importoIsTypedAndShownAsANumber()
+    {
+        open(kThree);
+        typeInto("ImportoEsecutore", QStringLiteral("1234.50"));
+        QTest::keyClick(editor("ImportoEsecutore"), Qt::Key_Return);
+        QCOMPARE(clienti().value(QStringLiteral("ImportoEsecutore")).toDouble(), 1234.5);
+        QCOMPARE(qobject_cast<QLineEdit *>(editor("ImportoEsecutore"))->text(), QStringLiteral("1234.5"));
+    }
+
     void cancellaOnAnEmptyBookAsksNothing()
     {
         open({});

@@ -43,7 +43,7 @@ class TestMainWindow : public QObject {
         QTest::keyClicks(w, text);
     }
     int recordNumberShown() const { return m_form->recordNumber()->text().toInt(); }
-    letters::Raccomanda *letters() const { return m_form->Raccomanda(); }
+    letters::Raccomanda *letters() const { return m_form->workingSet(); }
     QString stored(const char *field) const { return letters()->value(QLatin1String(field)).toString(); }
 
     // Presses Tab (or Shift+Tab) on whatever has the focus until `target` has it.
@@ -119,65 +119,65 @@ private slots:
         QCOMPARE(m_form->pages()->tabText(0), QStringLiteral("Stampa Raccomandata"));
         QCOMPARE(m_form->pages()->tabText(1), QStringLiteral("Avviso di ricevimento"));
         QCOMPARE(m_form->pages()->tabPosition(), QTabWidget::South);
-        QVERIFY(m_form->Raccomanda()->isEmpty());
+        QVERIFY(m_form->workingSet()->isEmpty());
         QVERIFY(m_form->recordNumber()->text().isEmpty());
         QCOMPARE(m_form->letterKind(), LetterKind::StampaGrafica);
         QVERIFY(!m_form->letterEdit(QStringLiteral("Des_Nazione"))->isVisible());
         QVERIFY(!(m_form->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(m_form->size(), TFormPrincipale::designedSize(m_form->logicalDpiY()));
         QCOMPARE(TFormPrincipale::designedSize(106), QSize(847, 656));
-        QCOMPARE(m_form->MarTopMittente->value(), 50.0);
-        QCOMPARE(m_form->TeRadioSistematoMittente->itemIndex(), 1);
-        QCOMPARE(m_form->TeRadioRaccomandata->itemIndex(), 0);
+        QCOMPARE(m_form->senderTopMargin()->value(), 50.0);
+        QCOMPARE(m_form->senderOrientation()->itemIndex(), 1);
+        QCOMPARE(m_form->letterOrientation()->itemIndex(), 0);
     }
 
     void typingIntoAnEmptySetStartsLetterOne()
     {
         typeInto(m_form->letterEdit(QStringLiteral("Destinatario")), QStringLiteral("Rossi Mario"));
-        QCOMPARE(m_form->Raccomanda()->state(), State::Insert);
+        QCOMPARE(m_form->workingSet()->state(), State::Insert);
         QCOMPARE(recordNumberShown(), 1);
-        QTest::mouseClick(m_form->tefxSpeedButton3(), Qt::LeftButton); // "Conferma"
-        QCOMPARE(m_form->Raccomanda()->recordCount(), 1);
-        QCOMPARE(m_form->Raccomanda()->value(QStringLiteral("Destinatario")).toString(), QStringLiteral("Rossi Mario"));
+        QTest::mouseClick(m_form->confirmButton(), Qt::LeftButton); // "Conferma"
+        QCOMPARE(m_form->workingSet()->recordCount(), 1);
+        QCOMPARE(m_form->workingSet()->value(QStringLiteral("Destinatario")).toString(), QStringLiteral("Rossi Mario"));
     }
 
     void numberingThroughTheButtons()
     {
-        auto *nuova = m_form->tefxSpeedButton4();
+        auto *nuova = m_form->newLetterButton();
         for (const char *name : {"A", "B", "C"}) {
             QTest::mouseClick(nuova, Qt::LeftButton);
             typeInto(m_form->letterEdit(QStringLiteral("Destinatario")), QLatin1String(name));
         }
-        QTest::mouseClick(m_form->tefxSpeedButton3(), Qt::LeftButton);
+        QTest::mouseClick(m_form->confirmButton(), Qt::LeftButton);
         QCOMPARE(recordNumberShown(), 3);
         // Delete the third, answering OK.
         m_prompts->answers = {Answer::Yes};
-        QTest::mouseClick(m_form->cxDBNavigator1()->button(ui::RecordNavigator::Delete), Qt::LeftButton);
+        QTest::mouseClick(m_form->navigator()->button(ui::RecordNavigator::Delete), Qt::LeftButton);
         QCOMPARE(m_prompts->asked.last(), QStringLiteral("Delete record?"));
-        QCOMPARE(m_form->Raccomanda()->recordCount(), 2);
+        QCOMPARE(m_form->workingSet()->recordCount(), 2);
         QTest::mouseClick(nuova, Qt::LeftButton);
         QCOMPARE(recordNumberShown(), 4);
         // "Nuova" twice without typing leaves one new letter.
         QTest::mouseClick(nuova, Qt::LeftButton);
         QCOMPARE(recordNumberShown(), 4);
-        QCOMPARE(m_form->Raccomanda()->recordCount(), 2);
+        QCOMPARE(m_form->workingSet()->recordCount(), 2);
         // Cancel gives the number back.
-        QTest::mouseClick(m_form->cxDBNavigator1()->button(ui::RecordNavigator::Cancel), Qt::LeftButton);
-        QCOMPARE(m_form->Raccomanda()->recordCount(), 2);
+        QTest::mouseClick(m_form->navigator()->button(ui::RecordNavigator::Cancel), Qt::LeftButton);
+        QCOMPARE(m_form->workingSet()->recordCount(), 2);
         QTest::mouseClick(nuova, Qt::LeftButton);
         QCOMPARE(recordNumberShown(), 4);
     }
 
     void deleteAnsweredCancelOrDismissedKeepsTheLetter()
     {
-        QTest::mouseClick(m_form->tefxSpeedButton4(), Qt::LeftButton);
+        QTest::mouseClick(m_form->newLetterButton(), Qt::LeftButton);
         typeInto(m_form->letterEdit(QStringLiteral("Mittente")), QStringLiteral("X"));
-        QTest::mouseClick(m_form->tefxSpeedButton3(), Qt::LeftButton);
+        QTest::mouseClick(m_form->confirmButton(), Qt::LeftButton);
         m_prompts->answers = {Answer::Cancel, Answer::Dismissed};
-        auto *del = m_form->cxDBNavigator1()->button(ui::RecordNavigator::Delete);
+        auto *del = m_form->navigator()->button(ui::RecordNavigator::Delete);
         QTest::mouseClick(del, Qt::LeftButton);
         QTest::mouseClick(del, Qt::LeftButton);
-        QCOMPARE(m_form->Raccomanda()->recordCount(), 1);
+        QCOMPARE(m_form->workingSet()->recordCount(), 1);
     }
 
     void clearConfirmation_data()
@@ -195,16 +195,16 @@ private slots:
         QFETCH(int, answer);
         QFETCH(bool, cleared);
         for (int i = 0; i < 2; ++i) {
-            QTest::mouseClick(m_form->tefxSpeedButton4(), Qt::LeftButton);
+            QTest::mouseClick(m_form->newLetterButton(), Qt::LeftButton);
             typeInto(m_form->letterEdit(QStringLiteral("Destinatario")), QStringLiteral("N"));
         }
         m_prompts->answers = {Answer(answer)};
-        m_form->ApriCartellaconelencoModellicreati1()->trigger();
+        m_form->clearAllLettersAction()->trigger();
         QCOMPARE(m_prompts->asked.last(), QStringLiteral("Sei sicuro di azzeare tutte le raccomandate create?"));
-        QCOMPARE(m_form->Raccomanda()->isEmpty(), cleared);
+        QCOMPARE(m_form->workingSet()->isEmpty(), cleared);
         if (cleared) {
             QVERIFY(m_form->recordNumber()->text().isEmpty());
-            QTest::mouseClick(m_form->tefxSpeedButton4(), Qt::LeftButton);
+            QTest::mouseClick(m_form->newLetterButton(), Qt::LeftButton);
             QCOMPARE(recordNumberShown(), 1);
         }
     }
@@ -248,16 +248,16 @@ private slots:
             QTest::keyClick(e, Qt::Key_Delete);
             QTest::keyClicks(e, sixty + QStringLiteral("b"));
             QCOMPARE(e->text(), sixty);
-            QVERIFY(m_form->Raccomanda()->isEditing());
+            QVERIFY(m_form->workingSet()->isEditing());
             QVERIFY(e->flush());
         }
         QVERIFY(m_prompts->beeps >= 4);
         // A 100-character name set by the program stays whole.
         const QString hundred(100, QLatin1Char('Z'));
-        m_form->Raccomanda()->setValue(QStringLiteral("Destinatario"), hundred);
+        m_form->workingSet()->setValue(QStringLiteral("Destinatario"), hundred);
         QCOMPARE(m_form->letterEdit(QStringLiteral("Destinatario"))->text(), hundred);
-        QVERIFY(m_form->Raccomanda()->confirm());
-        QCOMPARE(m_form->Raccomanda()->value(QStringLiteral("Destinatario")).toString(), hundred);
+        QVERIFY(m_form->workingSet()->confirm());
+        QCOMPARE(m_form->workingSet()->value(QStringLiteral("Destinatario")).toString(), hundred);
         QCOMPARE(m_form->receiptEdit(QStringLiteral("Destinatario"))->text(), hundred);
     }
 
@@ -267,7 +267,7 @@ private slots:
         typeInto(comune, QStringLiteral("milano"));
         QCOMPARE(comune->text(), QStringLiteral("MILANO"));
         QTest::keyClick(comune, Qt::Key_Return); // hands the text over and moves on
-        QCOMPARE(m_form->Raccomanda()->value(QStringLiteral("Des_Comune")).toString(), QStringLiteral("MILANO"));
+        QCOMPARE(m_form->workingSet()->value(QStringLiteral("Des_Comune")).toString(), QStringLiteral("MILANO"));
         QCOMPARE(QApplication::focusWidget(), m_form->letterEdit(QStringLiteral("Des_Provincia")));
         typeInto(comune, QStringLiteral("xx"));
         QTest::keyClick(comune, Qt::Key_Escape);
@@ -289,10 +289,10 @@ private slots:
         // A check box on one tab and the date edit write the same letter.
         m_form->pages()->setCurrentIndex(1);
         QTest::mouseClick(m_form->receiptCheck(QStringLiteral("Pacco")), Qt::LeftButton);
-        QCOMPARE(m_form->Raccomanda()->value(QStringLiteral("Pacco")).toBool(), true);
-        typeInto(m_form->dataSpedizione(), QStringLiteral("11122026"));
-        QVERIFY(m_form->Raccomanda()->confirm());
-        QCOMPARE(m_form->Raccomanda()->value(QStringLiteral("DataSpedizione")).toDate(), QDate(2026, 12, 11));
+        QCOMPARE(m_form->workingSet()->value(QStringLiteral("Pacco")).toBool(), true);
+        typeInto(m_form->shippingDateEdit(), QStringLiteral("11122026"));
+        QVERIFY(m_form->workingSet()->confirm());
+        QCOMPARE(m_form->workingSet()->value(QStringLiteral("DataSpedizione")).toDate(), QDate(2026, 12, 11));
     }
 
     void countryFieldsFollowTheKind()
@@ -304,11 +304,11 @@ private slots:
         QVERIFY(m_form->letterEdit(QStringLiteral("Mit_Nazione"))->isVisible());
         QVERIFY(m_form->countryWidget(QStringLiteral("Label_Des_Nazione"))->isVisible());
         typeInto(country, QStringLiteral("francia"));
-        QVERIFY(m_form->Raccomanda()->confirm());
+        QVERIFY(m_form->workingSet()->confirm());
         QTest::mouseClick(m_form->radio(LetterKind::TNT), Qt::LeftButton);
         QVERIFY(!country->isVisible());
         QVERIFY(!m_form->countryWidget(QStringLiteral("Label_Mit_Nazione"))->isVisible());
-        QCOMPARE(m_form->Raccomanda()->value(QStringLiteral("Des_Nazione")).toString(), QStringLiteral("FRANCIA"));
+        QCOMPARE(m_form->workingSet()->value(QStringLiteral("Des_Nazione")).toString(), QStringLiteral("FRANCIA"));
         QTest::mouseClick(m_form->radio(LetterKind::Internazionale), Qt::LeftButton);
         QCOMPARE(country->text(), QStringLiteral("FRANCIA"));
     }
@@ -318,7 +318,7 @@ private slots:
         auto *amount = m_form->letterEdit(QStringLiteral("AssegnoEuro"));
         typeInto(amount, QStringLiteral("12,5"));
         QTest::keyClick(amount, Qt::Key_Return);
-        QCOMPARE(m_form->Raccomanda()->value(QStringLiteral("AssegnoEuro")).toDouble(), 12.5);
+        QCOMPARE(m_form->workingSet()->value(QStringLiteral("AssegnoEuro")).toDouble(), 12.5);
         // Letters are refused with a beep.
         const int beeps = m_prompts->beeps;
         typeInto(amount, QStringLiteral("x"));
@@ -330,11 +330,11 @@ private slots:
         QCOMPARE(m_prompts->errors.last(),
                  QStringLiteral("'1,2,3' is not a valid floating point value for field 'Importo Assegno'"));
         QCOMPARE(amount->selectedText(), QStringLiteral("1,2,3"));
-        QCOMPARE(m_form->Raccomanda()->value(QStringLiteral("AssegnoEuro")).toDouble(), 12.5);
+        QCOMPARE(m_form->workingSet()->value(QStringLiteral("AssegnoEuro")).toDouble(), 12.5);
         // The letter cannot be confirmed until the amount is mended.
-        QVERIFY(!m_form->Raccomanda()->confirm());
+        QVERIFY(!m_form->workingSet()->confirm());
         QTest::keyClick(amount, Qt::Key_Escape);
-        QVERIFY(m_form->Raccomanda()->confirm());
+        QVERIFY(m_form->workingSet()->confirm());
         // Shown in the currency format when not focused.
         m_form->letterEdit(QStringLiteral("Destinatario"))->setFocus();
         QCOMPARE(amount->text(), QLocale().toCurrencyString(12.5));
@@ -342,11 +342,11 @@ private slots:
 
     void calendarOffersToday()
     {
-        auto *cal = m_form->dataSpedizione()->letterCalendar();
+        auto *cal = m_form->shippingDateEdit()->letterCalendar();
         QCOMPARE(cal->month()->firstDayOfWeek(), Qt::Sunday);
         QCOMPARE(cal->todayButton()->text(),
                  QStringLiteral("Oggi: ") + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
-        QVERIFY(!m_form->dataSpedizione()->shownDate().isValid()); // empty set: blank date
+        QVERIFY(!m_form->shippingDateEdit()->shownDate().isValid()); // empty set: blank date
     }
 
     void saveAndLoadThroughTheDialogs()
@@ -354,25 +354,25 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         for (const char *name : {"Rossi", "Bianchi"}) {
-            QTest::mouseClick(m_form->tefxSpeedButton4(), Qt::LeftButton);
+            QTest::mouseClick(m_form->newLetterButton(), Qt::LeftButton);
             typeInto(m_form->letterEdit(QStringLiteral("Destinatario")), QLatin1String(name));
         }
         // A name without extension gets ".bck"; the pending letter is confirmed by the save.
         m_prompts->fileNames = {dir.filePath(QStringLiteral("lettere"))};
         QTest::mouseClick(m_form->button(QStringLiteral("TeButton9")), Qt::LeftButton);
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("lettere.bck"))));
-        QCOMPARE(m_form->Raccomanda()->recordCount(), 2);
+        QCOMPARE(m_form->workingSet()->recordCount(), 2);
 
         // Cancelled dialogs change nothing.
         QTest::mouseClick(m_form->button(QStringLiteral("TeButton10")), Qt::LeftButton);
-        QCOMPARE(m_form->Raccomanda()->recordCount(), 2);
+        QCOMPARE(m_form->workingSet()->recordCount(), 2);
 
         m_prompts->answers = {Answer::Yes};
-        m_form->ApriCartellaconelencoModellicreati1()->trigger();
-        QVERIFY(m_form->Raccomanda()->isEmpty());
+        m_form->clearAllLettersAction()->trigger();
+        QVERIFY(m_form->workingSet()->isEmpty());
         m_prompts->fileNames = {dir.filePath(QStringLiteral("lettere.bck"))};
         QTest::mouseClick(m_form->button(QStringLiteral("TeButton10")), Qt::LeftButton);
-        QCOMPARE(m_form->Raccomanda()->recordCount(), 2);
+        QCOMPARE(m_form->workingSet()->recordCount(), 2);
         QCOMPARE(recordNumberShown(), 1);
         QCOMPARE(m_form->letterEdit(QStringLiteral("Destinatario"))->text(), QStringLiteral("Rossi"));
 
@@ -382,7 +382,7 @@ private slots:
         QTest::mouseClick(m_form->button(QStringLiteral("TeButton10")), Qt::LeftButton);
         QVERIFY(!m_prompts->errors.isEmpty());
         QVERIFY(m_prompts->errors.last().contains(QStringLiteral("manca.bck")));
-        QCOMPARE(m_form->Raccomanda()->recordCount(), 2);
+        QCOMPARE(m_form->workingSet()->recordCount(), 2);
 
         // Each dialog opens in the folder last used with it, also in a new window.
         m_form.reset();
@@ -395,7 +395,7 @@ private slots:
 
     void marginsAreClamped()
     {
-        auto *m = m_form->MarTop;
+        auto *m = m_form->letterTopMargin();
         auto *line = m->findChild<QLineEdit *>();
         m->setFocus();
         line->selectAll();
@@ -498,7 +498,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QDate, expected);
         m_form->pages()->setCurrentIndex(1);
-        auto *date = m_form->dataSpedizione();
+        auto *date = m_form->shippingDateEdit();
         auto *numero = m_form->receiptEdit(QStringLiteral("NumRaccomandata"));
         auto *ufficio = m_form->receiptEdit(QStringLiteral("UfficioPostale"));
         if (way == QLatin1String("click")) {
@@ -532,7 +532,7 @@ private slots:
     void calendarChangesOnlyWhenADayIsPicked()
     {
         m_form->pages()->setCurrentIndex(1);
-        auto *date = m_form->dataSpedizione();
+        auto *date = m_form->shippingDateEdit();
         auto *cal = date->letterCalendar();
         typeInto(date, QString());
         key(Qt::Key_F4);
@@ -592,7 +592,7 @@ private slots:
             else
                 box->close();
         });
-        m_form->ApriCartellaconelencoModellicreati1()->trigger();
+        m_form->clearAllLettersAction()->trigger();
         QCOMPARE(asked, QStringLiteral("Sei sicuro di azzeare tutte le raccomandate create?"));
         QCOMPARE(letters()->recordCount(), 1);
 
@@ -627,8 +627,8 @@ private slots:
         QCOMPARE(letters()->recordCount(), 3);
         key(Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(letters()->recordCount(), 2);
-        QVERIFY(m_form->cxDBNavigator1()->button(ui::RecordNavigator::Next)->toolTip().contains(QStringLiteral("Ctrl+PagGiù")));
-        QVERIFY(m_form->tefxSpeedButton3()->toolTip().contains(QStringLiteral("Ctrl+Invio")));
+        QVERIFY(m_form->navigator()->button(ui::RecordNavigator::Next)->toolTip().contains(QStringLiteral("Ctrl+PagGiù")));
+        QVERIFY(m_form->confirmButton()->toolTip().contains(QStringLiteral("Ctrl+Invio")));
     }
 
     // While an amount is edited it is a plain number; the separators come back on leaving.
@@ -766,7 +766,7 @@ private slots:
             keys(t.insured);
             key(Qt::Key_Tab);
             key(Qt::Key_Tab);
-            QCOMPARE(QApplication::focusWidget(), m_form->dataSpedizione());
+            QCOMPARE(QApplication::focusWidget(), m_form->shippingDateEdit());
             keys(t.date);
             key(Qt::Key_Tab);
             keys(t.office);

@@ -77,7 +77,7 @@ void TestTemplateMenu::cleanup()
 
 QAction *TestTemplateMenu::item(const QString &name) const
 {
-    return m_form->PopupMenu1()->findChild<QAction *>(name);
+    return m_form->templatesMenu()->findChild<QAction *>(name);
 }
 
 void TestTemplateMenu::runEditor(QAction *action, const std::function<void(DesignerWindow *)> &inspect)
@@ -97,9 +97,9 @@ void TestTemplateMenu::runEditor(QAction *action, const std::function<void(Desig
 
 void TestTemplateMenu::captions()
 {
-    QCOMPARE(m_form->cxButton2()->menu(), m_form->PopupMenu1());
+    QCOMPARE(m_form->templatesButton()->menu(), m_form->templatesMenu());
     QStringList captions;
-    for (QAction *a : m_form->PopupMenu1()->actions())
+    for (QAction *a : m_form->templatesMenu()->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
     QCOMPARE(captions, (QStringList{QStringLiteral("Modifica la stampa Raccomandata"),
                                     QStringLiteral("Modifica la stampa avviso ricevimento parte mittente"),

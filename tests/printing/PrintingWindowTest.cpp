@@ -145,7 +145,7 @@ private slots:
         for (const QString &f : QDir(m_program.path()).entryList(QDir::Files))
             QFile::remove(m_program.filePath(f));
         copyTemplates();
-        addSampleLetters(*m_form->Raccomanda());
+        addSampleLetters(*m_form->workingSet());
     }
 
     void cleanup()
@@ -158,7 +158,7 @@ private slots:
     void previewShowsTheLettersAndEndsOnTheLast()
     {
         m_form->radio(LetterKind::Raccomanda)->click();
-        m_form->Raccomanda()->first();
+        m_form->workingSet()->first();
         int pages = 0;
         bool maximized = false;
         double zoom = 0;
@@ -176,7 +176,7 @@ private slots:
         QVERIFY(maximized);
         QCOMPARE(zoom, 1.0);
         QVERIFY(m_prompts->errors.isEmpty());
-        QCOMPARE(m_form->Raccomanda()->recNo(), 2);
+        QCOMPARE(m_form->workingSet()->recNo(), 2);
         QCOMPARE(m_form->recordNumber()->text(), QStringLiteral("3"));
         QVERIFY(!m_form->heldReport().fileName().isEmpty());
     }
@@ -187,9 +187,9 @@ private slots:
     void receiptPreviewTurnsTheMargins()
     {
         m_form->radio(LetterKind::Raccomanda)->click();
-        QCOMPARE(m_form->TeRadioSistematoDestina->itemIndex(), 1);
-        m_form->MarTopDestina->setValue(42.0);
-        m_form->MarLeftDestina->setValue(3.5);
+        QCOMPARE(m_form->recipientOrientation()->itemIndex(), 1);
+        m_form->recipientTopMargin()->setValue(42.0);
+        m_form->recipientLeftMargin()->setValue(3.5);
         QVERIFY(withPreview([&] { m_form->button(QStringLiteral("TeButton8"))->click(); },
                             [&](PreviewWindow *w) {
                                 QCOMPARE(w->pageCount(), 3);
@@ -235,7 +235,7 @@ private slots:
             {m_form->letterEdit(QStringLiteral("Destinatario")), QStringLiteral("StampaRaccomandata.fr3")},
             {m_form->receiptEdit(QStringLiteral("GentileSig")), QStringLiteral("AvvisoRicevimentoMittente.fr3")},
             {m_form->receiptEdit(QStringLiteral("UfficioPostale")), QStringLiteral("AvvisoRicevimentoDestinatario.fr3")},
-            {m_form->MarTopDestina, QStringLiteral("AvvisoRicevimentoDestinatario.fr3")}};
+            {m_form->recipientTopMargin(), QStringLiteral("AvvisoRicevimentoDestinatario.fr3")}};
         for (const auto &[box, file] : cases) {
             m_form->pages()->setCurrentIndex(box == cases.first().first ? 0 : 1);
             m_form->activateWindow(); // back from the previous preview
@@ -263,14 +263,14 @@ private slots:
         QCOMPARE(dialogs.asked, 1);
         QCOMPARE(dialogs.lastPageCount, 3);
         QVERIFY(m_prompts->errors.isEmpty());
-        QCOMPARE(m_form->Raccomanda()->recNo(), 2);
+        QCOMPARE(m_form->workingSet()->recNo(), 2);
     }
 
     void emptyWorkingSetIsNotPrinted()
     {
         FakePrintDialogs dialogs;
         dialogs.pdfFile = m_program.filePath(QStringLiteral("vuoto.pdf"));
-        m_form->Raccomanda()->clearAll();
+        m_form->workingSet()->clearAll();
         m_form->button(QStringLiteral("TeButton7"))->click();
         QCOMPARE(dialogs.asked, 0);
         QCOMPARE(m_prompts->informations, QStringList{QStringLiteral("Non ci sono raccomandate da stampare.")});
@@ -281,16 +281,16 @@ private slots:
 
     void marginsAreClampedToTheirBounds()
     {
-        m_form->MarTop->selectAll();
-        QTest::keyClicks(m_form->MarTop, QStringLiteral("600"));
-        m_form->MarTop->interpretText();
-        m_form->MarLeft->selectAll();
-        QTest::keyClicks(m_form->MarLeft, QStringLiteral("-300"));
-        m_form->MarLeft->interpretText();
-        QCOMPARE(m_form->MarTop->value(), 500.0);
-        QCOMPARE(m_form->MarLeft->value(), -200.0);
+        m_form->letterTopMargin()->selectAll();
+        QTest::keyClicks(m_form->letterTopMargin(), QStringLiteral("600"));
+        m_form->letterTopMargin()->interpretText();
+        m_form->letterLeftMargin()->selectAll();
+        QTest::keyClicks(m_form->letterLeftMargin(), QStringLiteral("-300"));
+        m_form->letterLeftMargin()->interpretText();
+        QCOMPARE(m_form->letterTopMargin()->value(), 500.0);
+        QCOMPARE(m_form->letterLeftMargin()->value(), -200.0);
         m_form->radio(LetterKind::TNT)->click();
-        m_form->StampaModuloRaccomandata(0); // page set-up only
+        m_form->StampaModuloRaccomandata(printing::PrintMode::SetupOnly);
         const report::ReportPage *page = m_form->heldReport().report().page(1);
         QCOMPARE(page->topMargin, 500.0);
         QCOMPARE(page->leftMargin, -200.0);
@@ -316,8 +316,8 @@ private slots:
         FakePrintDialogs dialogs;
         dialogs.pdfFile = out.filePath(QStringLiteral("stampante.pdf"));
         m_form->radio(kind)->click();
-        m_form->MarTop->setValue(1.7);
-        m_form->MarLeft->setValue(2.3);
+        m_form->letterTopMargin()->setValue(1.7);
+        m_form->letterLeftMargin()->setValue(2.3);
         m_form->button(button)->click();
         QVERIFY(m_prompts->errors.isEmpty());
         QVERIFY(QFile::exists(dialogs.pdfFile));
@@ -330,9 +330,9 @@ private slots:
                                              letterForm ? 0 : 1,
                                              letterForm ? 1.7 : 50.0,
                                              letterForm ? 2.3 : 1.0,
-                                             2,
+                                             printing::PrintMode::Print,
                                              m_program.path()};
-        const printing::PrintOutcome outcome = printing::PrintOperation::run(held, *m_form->Raccomanda(), request);
+        const printing::PrintOutcome outcome = printing::PrintOperation::run(held, *m_form->workingSet(), request);
         const QString exported = out.filePath(QStringLiteral("esportato.pdf"));
         QVERIFY(report::PdfExporter::write(outcome.prepared, exported));
 
@@ -390,18 +390,18 @@ private slots:
             QVERIFY(report::Fr3Writer::writeFile(layout, templatePath));
         }
         if (!letters)
-            m_form->Raccomanda()->clearAll();
+            m_form->workingSet()->clearAll();
         QTemporaryDir out;
         const QString bck = out.filePath(QStringLiteral("lettere.bck"));
-        QVERIFY(letters::LetterFile::save(*m_form->Raccomanda(), bck).ok);
+        QVERIFY(letters::LetterFile::save(*m_form->workingSet(), bck).ok);
 
         // The window: letter form, kind "Raccomanda", margins typed as a clerk does.
         FakePrintDialogs dialogs;
         dialogs.pdfFile = out.filePath(QStringLiteral("finestra.pdf"));
         m_form->radio(LetterKind::Raccomanda)->click();
-        for (app::MarginEdit *edit : {m_form->MarTop, m_form->MarLeft}) {
+        for (app::MarginEdit *edit : {m_form->letterTopMargin(), m_form->letterLeftMargin()}) {
             edit->selectAll();
-            QTest::keyClicks(edit, edit == m_form->MarTop ? QStringLiteral("3,5") : QStringLiteral("-1,5"));
+            QTest::keyClicks(edit, edit == m_form->letterTopMargin() ? QStringLiteral("3,5") : QStringLiteral("-1,5"));
             edit->interpretText();
         }
         m_form->button(QStringLiteral("TeButton3"))->click();

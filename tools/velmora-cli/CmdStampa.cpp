@@ -93,7 +93,7 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
     request.orientationItem = orientationItem;
     request.topMm = top;
     request.leftMm = left;
-    request.mode = 2;
+    request.mode = printing::PrintMode::Print;
     printing::PrintOutcome outcome = printing::PrintOperation::runOnHeld(held, letters, request);
     outcome.errors = readErrors + outcome.errors;
     auto reportErrors = [&] {
