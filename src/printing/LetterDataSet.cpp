@@ -70,3 +70,18 @@ bool LetterDataSet::value(const QString &field, QVariant &out) const
 }
 
 } // namespace velmora::printing
+
+namespace velmora::printing {
+
+report::DataCatalog LetterDataSet::catalog()
+{
+    report::DataCatalog::DataSet letters;
+    letters.name = dataSetName();
+    for (const table::FieldDef &field : letters::Raccomanda::letterFields())
+        letters.fields.append({field.name, field.type == table::FieldType::String ? field.size : 0});
+    report::DataCatalog out;
+    out.dataSets << letters;
+    return out;
+}
+
+} // namespace velmora::printing

@@ -2,6 +2,7 @@
 
 #include "letters/Raccomanda.h"
 #include "report/layout/ReportDataSet.h"
+#include "report/model/DataCatalog.h"
 #include "report/model/Report.h"
 
 namespace velmora::printing {
@@ -15,6 +16,9 @@ public:
     explicit LetterDataSet(letters::Raccomanda &letters);
 
     static QString dataSetName() { return QStringLiteral("frxDBDataset1"); }
+    // The letters as the template editor's data panel lists them: the
+    // dataset with the letter's fields by their names, in table order.
+    static report::DataCatalog catalog();
     // True when a data band of the layout walks the letters, so that the pages
     // follow the working set; false for a layout that prints the same pages
     // whatever the letters are.

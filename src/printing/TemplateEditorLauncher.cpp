@@ -1,5 +1,6 @@
 #include "printing/TemplateEditorLauncher.h"
 
+#include "printing/LetterDataSet.h"
 #include "report/designer/DesignerWindow.h"
 #include "report/model/ReportErrors.h"
 #include "ui/Prompts.h"
@@ -18,7 +19,7 @@ void TemplateEditorLauncher::run(QWidget *parent, HeldReport &held, const QStrin
         if (!errors.isEmpty())
             ui::Prompts::current().error(parent, report::ReportErrors::message(errors));
     }
-    reportdesigner::DesignerWindow::edit(held.report(), parent);
+    reportdesigner::DesignerWindow::edit(held.report(), parent, LetterDataSet::catalog());
 }
 
 } // namespace velmora::printing

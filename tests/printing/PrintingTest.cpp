@@ -456,6 +456,21 @@ private slots:
         f.close();
         QCOMPARE(copy(), 0); // a second run changes nothing
     }
+
+    // The editor's data panel lists the letters under the name templates use,
+    // every field of the table by its own name.
+    void letterFieldsForTheEditor()
+    {
+        const report::DataCatalog catalog = printing::LetterDataSet::catalog();
+        QCOMPARE(catalog.dataSets.size(), 1);
+        const report::DataCatalog::DataSet &letters = catalog.dataSets.first();
+        QCOMPARE(letters.name, QStringLiteral("frxDBDataset1"));
+        QCOMPARE(letters.fields.size(), 28);
+        QCOMPARE(letters.fields.at(2).name, QStringLiteral("Destinatario"));
+        QCOMPARE(letters.fields.at(2).length, 100);
+        QCOMPARE(letters.fields.at(5).name, QStringLiteral("Des_Cap"));
+        QCOMPARE(letters.fields.at(5).length, 5);
+    }
 };
 
 QTEST_MAIN(TestPrinting)

@@ -1,10 +1,13 @@
 #include "report/designer/DesignCanvas.h"
 
+#include "report/designer/DataPanel.h"
 #include "report/designer/Measures.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/paint/PagePainter.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -40,6 +43,7 @@ DesignCanvas::DesignCanvas(DesignSession *session, QScrollArea *scrollArea, QWid
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setAcceptDrops(true);
     connect(m_document, &ReportDocument::reset, this, [this] {
         const QList<quint32> pages = m_document->pageIds();
         setPage(pages.isEmpty() ? 0 : pages.first());
@@ -606,6 +610,11 @@ void DesignCanvas::keyPressEvent(QKeyEvent *event)
     case Qt::Key_Delete:
         m_session->removeSelection();
         return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (m_session->selection().size() == 1)
+            emit editTextRequested(m_session->selection().first());
+        return;
     default:
         QWidget::keyPressEvent(event);
         return;
@@ -659,6 +668,72 @@ void DesignCanvas::showGeometry()
     } else {
         emit geometryShown(Measures::geometryStatus(box));
     }
+}
+
+} // namespace velmora::reportdesigner
+
+namespace velmora::reportdesigner {
+
+bool DesignCanvas::event(QEvent *event)
+{
+    // Tab walks through the page's objects instead of leaving the canvas.
+    if (event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            m_session->selectNext(m_pageId, key->key() == Qt::Key_Tab);
+            showGeometry();
+            if (m_scrollArea && !m_session->selection().isEmpty()) {
+                const QRect box = toWidget(m_session->selectionRect()).toAlignedRect();
+                m_scrollArea->ensureVisible(box.center().x(), box.center().y(), box.width() / 2 + 20,
+                                            box.height() / 2 + 20);
+            }
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void DesignCanvas::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    const quint32 hit = objectAt(toMm(event->position()));
+    if (hit && event->button() == Qt::LeftButton) {
+        m_gesture = Gesture::None;
+        m_session->select({hit});
+        emit editTextRequested(hit);
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
+void DesignCanvas::dragEnterEvent(QDragEnterEvent *event)
+{
+    DataPanel::Item item;
+    if (DataPanel::decode(event->mimeData(), &item))
+        event->acceptProposedAction();
+}
+
+void DesignCanvas::dragMoveEvent(QDragMoveEvent *event)
+{
+    event->acceptProposedAction();
+}
+
+void DesignCanvas::dropEvent(QDropEvent *event)
+{
+    DataPanel::Item item;
+    const ReportPage *p = page();
+    if (!p || !DataPanel::decode(event->mimeData(), &item))
+        return;
+    const QPointF mm = toMm(event->position());
+    const quint32 band = bandAt(mm);
+    const QPointF origin = band ? m_document->paperRect(band).topLeft() : QPointF(p->leftMargin, p->topMargin);
+    const quint32 parent = band ? band : m_pageId;
+    if (!item.field.isEmpty())
+        m_session->dropField(parent, mm - origin, item.dataSet, item.field, item.length);
+    else
+        m_session->insert(parent, DesignSession::Insert::Text, mm - origin, item.text);
+    event->acceptProposedAction();
+    setFocus();
 }
 
 } // namespace velmora::reportdesigner

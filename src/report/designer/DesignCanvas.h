@@ -54,6 +54,8 @@ signals:
     void zoomChanged(double zoom);
     // Position and size of what is being moved, for the status bar.
     void geometryShown(const QString &text);
+    // Double-click or Enter on a text box.
+    void editTextRequested(quint32 objectId);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -62,6 +64,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     enum class Gesture { None, Pending, Move, Resize, BandHeight, Rubber };

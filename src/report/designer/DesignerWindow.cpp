@@ -1,7 +1,9 @@
 #include "report/designer/DesignerWindow.h"
 
 #include "report/builtin/BuiltinLayouts.h"
+#include "report/designer/DataPanel.h"
 #include "report/designer/DesignCanvas.h"
+#include "report/designer/TextEditorDialog.h"
 #include "report/designer/PropertyPanel.h"
 #include "report/designer/Ruler.h"
 #include "ui/Prompts.h"
@@ -9,7 +11,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDoubleSpinBox>
+#include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
+#include <QInputDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -25,7 +30,12 @@
 #include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
+#include <QToolButton>
+#include <QBuffer>
+#include <QLineEdit>
 #include <QVBoxLayout>
+
+#include <tuple>
 
 namespace velmora::reportdesigner {
 
@@ -106,11 +116,20 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
     panelArea->setMinimumWidth(m_panel->minimumSizeHint().width() + panelArea->verticalScrollBar()->sizeHint().width()
                                + 2 * panelArea->frameWidth());
 
+    m_dataPanel = new DataPanel(this);
+    m_dataPanel->setContent(m_catalog, m_document->report());
+    connect(m_dataPanel, &DataPanel::textChosen, this, [this](const QString &text) {
+        if (!text.isEmpty())
+            insertObject(report::DesignSession::Insert::Text, text);
+    });
+
     auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_dataPanel);
     splitter->addWidget(canvasBox);
     splitter->addWidget(panelArea);
-    splitter->setStretchFactor(0, 1);
-    splitter->setStretchFactor(1, 0);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setStretchFactor(2, 0);
     splitter->setChildrenCollapsible(false);
     m_splitter = splitter;
 
@@ -127,6 +146,7 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
     layout->addWidget(status);
 
     connect(m_canvas, &DesignCanvas::geometryShown, m_geometry, &QLabel::setText);
+    connect(m_canvas, &DesignCanvas::editTextRequested, this, &DesignerWindow::editText);
     connect(m_canvas, &DesignCanvas::zoomChanged, this, [this](double zoom) {
         m_zoomLabel->setText(QStringLiteral("Zoom %1 %").arg(int(std::lround(zoom * 100))));
         m_topRuler->update();
@@ -145,6 +165,7 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
         }
     });
     connect(m_document, &ReportDocument::reset, this, [this] {
+        m_dataPanel->setContent(m_catalog, m_document->report());
         updatePages();
         updateTitle();
         if (!m_document->pageIds().isEmpty())
@@ -167,7 +188,8 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
     resize(int(screen.width() * 0.9), int(screen.height() * 0.9));
     // The canvas takes what the panel does not need.
     const int panelWidth = panelArea->minimumWidth() + fontMetrics().averageCharWidth() * 4;
-    m_splitter->setSizes({width() - panelWidth, panelWidth});
+    const int dataWidth = fontMetrics().averageCharWidth() * 32;
+    m_splitter->setSizes({dataWidth, width() - panelWidth - dataWidth, panelWidth});
 }
 
 DesignerWindow::~DesignerWindow() = default;
@@ -292,6 +314,7 @@ void DesignerWindow::buildActions()
     for (QAction *a : {zoomOut, zoomIn})
         tools->widgetForAction(a)->setToolTip(a->text());
     m_fileActions = {newAction, saveAction, saveAsAction};
+    buildInsertActions(menus, tools);
 }
 
 QString DesignerWindow::displayName() const
@@ -429,7 +452,7 @@ report::Report DesignerWindow::blankLayout()
     return report::BuiltinLayouts::blankLayout(mm.width(), mm.height(), paperCodeFor(size.id()), orientation);
 }
 
-void DesignerWindow::edit(report::Report &layout, QWidget *parent)
+void DesignerWindow::edit(report::Report &layout, QWidget *parent, const report::DataCatalog &catalog)
 {
     ReportDocument document;
     if (layout.pages.isEmpty()) {
@@ -440,8 +463,271 @@ void DesignerWindow::edit(report::Report &layout, QWidget *parent)
         document.setReport(layout);
     }
     DesignerWindow window(&document, parent);
+    window.setDataCatalog(catalog);
     window.exec();
     layout = document.report();
+}
+
+} // namespace velmora::reportdesigner
+
+namespace velmora::reportdesigner {
+
+void DesignerWindow::setDataCatalog(const report::DataCatalog &catalog)
+{
+    m_catalog = catalog;
+    m_dataPanel->setContent(m_catalog, m_document->report());
+}
+
+void DesignerWindow::buildInsertActions(QMenuBar *menus, QToolBar *tools)
+{
+    using I = report::DesignSession::Insert;
+    auto *toolBar = new QToolBar(this);
+    toolBar->setObjectName(QStringLiteral("insertTools"));
+    toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(static_cast<QVBoxLayout *>(layout())->indexOf(tools) + 1,
+                                                       toolBar);
+    toolBar->addWidget(new QLabel(QStringLiteral(" Inserisci: "), toolBar));
+
+    QMenu *insertMenu = menus->addMenu(QStringLiteral("&Inserisci"));
+    struct Entry
+    {
+        const char *text;
+        const char *name;
+        I kind;
+        const char *keys;
+        bool onToolBar;
+    };
+    static const Entry entries[] = {
+        {"Testo", "insertTextAction", I::Text, "Ctrl+T", true},
+        {"Linea orizzontale", "insertHLineAction", I::HorizontalLine, "", true},
+        {"Linea verticale", "insertVLineAction", I::VerticalLine, "", true},
+        {"Linea diagonale", "insertDLineAction", I::DiagonalLine, "", false},
+        {"Rettangolo", "insertRectangleAction", I::Rectangle, "", true},
+        {"Rettangolo arrotondato", "insertRoundRectAction", I::RoundRectangle, "", false},
+        {"Ellisse", "insertEllipseAction", I::Ellipse, "", false},
+        {"Triangolo", "insertTriangleAction", I::Triangle, "", false},
+        {"Rombo", "insertDiamondAction", I::Diamond, "", false},
+    };
+    for (const Entry &entry : entries) {
+        auto *a = new QAction(QString::fromUtf8(entry.text), this);
+        a->setObjectName(QLatin1String(entry.name));
+        if (*entry.keys)
+            a->setShortcut(QKeySequence(QLatin1String(entry.keys)));
+        const I kind = entry.kind;
+        connect(a, &QAction::triggered, this, [this, kind] { insertObject(kind); });
+        addAction(a);
+        insertMenu->addAction(a);
+        if (entry.onToolBar)
+            toolBar->addAction(a);
+    }
+    auto *picture = new QAction(QStringLiteral("Immagine..."), this);
+    picture->setObjectName(QStringLiteral("insertPictureAction"));
+    connect(picture, &QAction::triggered, this, &DesignerWindow::insertPicture);
+    insertMenu->addAction(picture);
+    toolBar->addAction(picture);
+
+    QMenu *system = insertMenu->addMenu(QStringLiteral("Testo di sistema"));
+    QToolButton *systemButton = nullptr;
+    for (const report::DataCatalog::SystemValue &value : report::DataCatalog::systemValues()) {
+        auto *a = new QAction(value.caption, this);
+        const QString text = value.text;
+        connect(a, &QAction::triggered, this, [this, text] { insertObject(I::SystemText, text); });
+        system->addAction(a);
+    }
+    system->setObjectName(QStringLiteral("systemTextMenu"));
+    systemButton = new QToolButton(toolBar);
+    systemButton->setText(QStringLiteral("Testo di sistema"));
+    systemButton->setMenu(system);
+    systemButton->setPopupMode(QToolButton::InstantPopup);
+    toolBar->addWidget(systemButton);
+
+    QMenu *bands = menus->addMenu(QStringLiteral("&Bande"));
+    bands->setObjectName(QStringLiteral("bandMenu"));
+    using K = report::Band::Kind;
+    const QList<QPair<QString, K>> kinds = {
+        {QStringLiteral("Titolo del report"), K::ReportTitle},
+        {QStringLiteral("Riepilogo del report"), K::ReportSummary},
+        {QStringLiteral("Intestazione di pagina"), K::PageHeader},
+        {QStringLiteral("Piè di pagina"), K::PageFooter},
+        {QStringLiteral("Dati principali (master)..."), K::MasterData},
+        {QStringLiteral("Intestazione dei dati"), K::Header},
+        {QStringLiteral("Piè dei dati"), K::Footer},
+        {QStringLiteral("Intestazione di gruppo..."), K::GroupHeader},
+        {QStringLiteral("Piè di gruppo"), K::GroupFooter},
+        {QStringLiteral("Banda figlia"), K::Child},
+    };
+    QMenu *addMenu = bands->addMenu(QStringLiteral("Aggiungi banda"));
+    for (const auto &[caption, kind] : kinds) {
+        QAction *a = addMenu->addAction(caption);
+        const K bandKind = kind;
+        connect(a, &QAction::triggered, this, [this, bandKind] { addBand(bandKind); });
+    }
+    auto *removeAction = new QAction(QStringLiteral("Elimina banda"), this);
+    removeAction->setObjectName(QStringLiteral("removeBandAction"));
+    connect(removeAction, &QAction::triggered, this, &DesignerWindow::removeBand);
+    bands->addAction(removeAction);
+    QMenu *arrange = menus->addMenu(QStringLiteral("&Disponi"));
+    arrange->setObjectName(QStringLiteral("arrangeMenu"));
+    using A = report::DesignSession::Align;
+    const QList<std::tuple<QString, QString, A>> aligns = {
+        {QStringLiteral("Allinea a sinistra"), QStringLiteral("alignLeftAction"), A::Left},
+        {QStringLiteral("Allinea a destra"), QStringLiteral("alignRightAction"), A::Right},
+        {QStringLiteral("Allinea in alto"), QStringLiteral("alignTopAction"), A::Top},
+        {QStringLiteral("Allinea in basso"), QStringLiteral("alignBottomAction"), A::Bottom},
+        {QStringLiteral("Centra orizzontalmente"), QStringLiteral("alignHCentreAction"), A::HorizontalCentre},
+        {QStringLiteral("Centra verticalmente"), QStringLiteral("alignVCentreAction"), A::VerticalCentre},
+    };
+    for (const auto &[caption, name, how] : aligns) {
+        QAction *a = arrange->addAction(caption);
+        a->setObjectName(name);
+        const A alignment = how;
+        connect(a, &QAction::triggered, this, [this, alignment] { m_session->align(alignment); });
+    }
+    arrange->addSeparator();
+    connect(arrange->addAction(QStringLiteral("Stessa larghezza")), &QAction::triggered, m_session,
+            &report::DesignSession::sameWidth);
+    connect(arrange->addAction(QStringLiteral("Stessa altezza")), &QAction::triggered, m_session,
+            &report::DesignSession::sameHeight);
+    connect(arrange->addAction(QStringLiteral("Spazia orizzontalmente")), &QAction::triggered, this,
+            [this] { m_session->spaceEvenly(Qt::Horizontal); });
+    connect(arrange->addAction(QStringLiteral("Spazia verticalmente")), &QAction::triggered, this,
+            [this] { m_session->spaceEvenly(Qt::Vertical); });
+    arrange->addSeparator();
+    QAction *front = arrange->addAction(QStringLiteral("Porta in primo piano"));
+    front->setObjectName(QStringLiteral("bringToFrontAction"));
+    front->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+F")));
+    addAction(front);
+    connect(front, &QAction::triggered, m_session, &report::DesignSession::bringToFront);
+    QAction *back = arrange->addAction(QStringLiteral("Porta sullo sfondo"));
+    back->setObjectName(QStringLiteral("sendToBackAction"));
+    back->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+B")));
+    addAction(back);
+    connect(back, &QAction::triggered, m_session, &report::DesignSession::sendToBack);
+
+    auto *bandButton = new QToolButton(toolBar);
+    bandButton->setText(QStringLiteral("Banda"));
+    bandButton->setMenu(addMenu);
+    bandButton->setPopupMode(QToolButton::InstantPopup);
+    toolBar->addSeparator();
+    toolBar->addWidget(bandButton);
+}
+
+quint32 DesignerWindow::insertTarget() const
+{
+    const quint32 current = m_session->current();
+    if (m_document->kindOf(current) == ReportDocument::Kind::Band)
+        return current;
+    if (const report::Band *band = m_document->bandOf(current))
+        return band->id;
+    const report::ReportPage *page = m_document->page(m_canvas->pageId());
+    if (!page)
+        return 0;
+    return page->bands.isEmpty() ? page->id : page->bands.first().id;
+}
+
+quint32 DesignerWindow::insertObject(report::DesignSession::Insert kind, const QString &text)
+{
+    const quint32 target = insertTarget();
+    const quint32 id = m_session->insert(target, kind, QPointF(0, 0), text);
+    if (!id)
+        Prompts::current().error(this, QStringLiteral("Nessuna pagina su cui inserire l'oggetto."));
+    m_canvas->setFocus();
+    return id;
+}
+
+quint32 DesignerWindow::insertPicture()
+{
+    const quint32 target = insertTarget();
+    if (!target)
+        return 0;
+    const QString path = Prompts::current().openFileName(this, QStringLiteral("Inserisci immagine"), QString(),
+                                                         QStringLiteral("Immagini (*.png *.jpg *.jpeg *.bmp)"));
+    if (path.isEmpty())
+        return 0;
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    QImage image;
+    if (bytes.isEmpty() || !image.loadFromData(bytes)) {
+        Prompts::current().error(this, QStringLiteral("Il file \"%1\" non è un'immagine leggibile.")
+                                           .arg(QFileInfo(path).fileName()));
+        return 0;
+    }
+    // Kept as PNG inside the template, whatever the file was.
+    QByteArray png = bytes;
+    if (!bytes.startsWith("\x89PNG")) {
+        png.clear();
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+    }
+    const quint32 id = m_session->insert(target, report::DesignSession::Insert::Picture, QPointF(0, 0), {}, png);
+    m_canvas->setFocus();
+    return id;
+}
+
+bool DesignerWindow::editText(quint32 objectId)
+{
+    const report::ReportObject *o = m_document->object(objectId);
+    if (!o || !o->isText())
+        return false;
+    TextEditorDialog dialog(o->text, m_catalog, m_document->report(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    o = m_document->object(objectId);
+    if (!o || o->text == dialog.text())
+        return false;
+    report::ReportObject changed = *o;
+    changed.text = dialog.text();
+    m_document->setObject(changed, QStringLiteral("Testo"));
+    return true;
+}
+
+quint32 DesignerWindow::addBand(report::Band::Kind kind)
+{
+    using K = report::Band::Kind;
+    const quint32 pageId = m_canvas->pageId();
+    QString dataSet;
+    QString condition;
+    bool ok = true;
+    if (kind == K::MasterData) {
+        QStringList names;
+        for (const report::DataCatalog::DataSet &d : m_catalog.dataSets)
+            names << d.name;
+        for (const report::ReportDataSetRef &ref : m_document->report().datasets) {
+            if (!names.contains(ref.dataSetName))
+                names << ref.dataSetName;
+        }
+        if (names.isEmpty())
+            names << QStringLiteral("frxDBDataset1");
+        dataSet = QInputDialog::getItem(this, QStringLiteral("Dati principali"), QStringLiteral("Dati:"), names, 0,
+                                        false, &ok);
+    } else if (kind == K::GroupHeader) {
+        condition = QInputDialog::getText(this, QStringLiteral("Intestazione di gruppo"),
+                                          QStringLiteral("Condizione del gruppo:"), QLineEdit::Normal, QString(), &ok);
+    }
+    if (!ok)
+        return 0;
+    quint32 parent = 0;
+    if (kind == K::Child) {
+        parent = insertTarget();
+        if (m_document->kindOf(parent) != ReportDocument::Kind::Band) {
+            Prompts::current().error(this, QStringLiteral("Scegliere prima la banda a cui aggiungere la banda figlia."));
+            return 0;
+        }
+    }
+    return m_session->addBand(pageId, kind, dataSet, condition, parent);
+}
+
+void DesignerWindow::removeBand()
+{
+    const quint32 band = insertTarget();
+    if (m_document->kindOf(band) != ReportDocument::Kind::Band) {
+        Prompts::current().error(this, QStringLiteral("Scegliere la banda da eliminare."));
+        return;
+    }
+    m_session->removeBand(band);
 }
 
 } // namespace velmora::reportdesigner

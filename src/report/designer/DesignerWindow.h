@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/model/DataCatalog.h"
 #include "report/model/DesignSession.h"
 #include "report/model/Report.h"
 #include "report/model/ReportDocument.h"
@@ -9,6 +10,8 @@
 class QAction;
 class QDoubleSpinBox;
 class QLabel;
+class QMenuBar;
+class QToolBar;
 class QScrollArea;
 class QSplitter;
 class QTabBar;
@@ -16,6 +19,7 @@ class QTabBar;
 namespace velmora::reportdesigner {
 
 class DesignCanvas;
+class DataPanel;
 class PropertyPanel;
 class Ruler;
 
@@ -33,13 +37,25 @@ public:
     // the layout is then the edited one, saved or not. An empty layout (its
     // template was missing) first gets a blank page on the default
     // printer's paper.
-    static void edit(report::Report &layout, QWidget *parent);
+    // catalog: the datasets and fields the data panel offers.
+    static void edit(report::Report &layout, QWidget *parent, const report::DataCatalog &catalog = {});
     // The blank layout of an empty report, on the default printer's paper.
     static report::Report blankLayout();
 
     report::DesignSession *session() const { return m_session; }
     DesignCanvas *canvas() const { return m_canvas; }
     PropertyPanel *panel() const { return m_panel; }
+    DataPanel *dataPanel() const { return m_dataPanel; }
+    void setDataCatalog(const report::DataCatalog &catalog);
+
+    // The text editor on a text box; true when its text was changed.
+    bool editText(quint32 objectId);
+    // Inserting from the menu and tool bar: into the chosen band (or the
+    // band of the selected object, or the page's first band).
+    quint32 insertObject(report::DesignSession::Insert kind, const QString &text = {});
+    quint32 insertPicture();
+    quint32 addBand(report::Band::Kind kind);
+    void removeBand();
 
     // "Salva": the layout's own file without asking; a layout without a
     // file asks as "Salva con nome". False when nothing was written.
@@ -57,6 +73,8 @@ protected:
 
 private:
     void buildActions();
+    void buildInsertActions(QMenuBar *menus, QToolBar *tools);
+    quint32 insertTarget() const;
     void updateTitle();
     void updatePages();
     void commitTyping();
@@ -68,6 +86,8 @@ private:
     report::DesignSession *m_session;
     DesignCanvas *m_canvas = nullptr;
     PropertyPanel *m_panel = nullptr;
+    DataPanel *m_dataPanel = nullptr;
+    report::DataCatalog m_catalog;
     QScrollArea *m_scrollArea = nullptr;
     QSplitter *m_splitter = nullptr;
     Ruler *m_topRuler = nullptr;

@@ -1,5 +1,9 @@
 #include "report/model/DesignSession.h"
 
+#include "report/model/DataCatalog.h"
+
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 
@@ -258,6 +262,373 @@ void DesignSession::endDrag()
     m_drag = Drag::None;
     m_dragStart.clear();
     m_handle = Handle::None;
+}
+
+} // namespace velmora::report
+
+namespace velmora::report {
+
+namespace {
+
+ReportObject newObject(const QString &className)
+{
+    ReportObject o;
+    o.className = className;
+    o.type = ReportObject::typeForClass(className);
+    // The editor's font, written with the object (not taken from the band).
+    o.font = ReportFont();
+    o.parentFont = false;
+    return o;
+}
+
+} // namespace
+
+QString DesignSession::uniqueName(const QString &prefix) const
+{
+    QSet<QString> taken;
+    for (const ReportPage &page : m_document->report().pages) {
+        taken.insert(page.name.toLower());
+        for (const Band &band : page.bands) {
+            taken.insert(band.name.toLower());
+            for (const ReportObject &o : band.objects)
+                taken.insert(o.name.toLower());
+        }
+        for (const ReportObject &o : page.objects)
+            taken.insert(o.name.toLower());
+    }
+    for (int n = 1;; ++n) {
+        const QString name = prefix + QString::number(n);
+        if (!taken.contains(name.toLower()))
+            return name;
+    }
+}
+
+quint32 DesignSession::add(quint32 parentId, ReportObject object, const QString &text)
+{
+    const ReportDocument::Kind kind = m_document->kindOf(parentId);
+    if (kind != ReportDocument::Kind::Band && kind != ReportDocument::Kind::Page)
+        return 0;
+    object.left = snapped(object.left);
+    object.top = snapped(object.top);
+    const quint32 id = m_document->addObject(parentId, object, text);
+    if (id)
+        select({id});
+    return id;
+}
+
+quint32 DesignSession::insert(quint32 parentId, Insert kind, QPointF at, const QString &text,
+                              const QByteArray &picture)
+{
+    ReportObject o;
+    QString prefix;
+    double width = 40;
+    double height = 5;
+    switch (kind) {
+    case Insert::Text:
+    case Insert::SystemText:
+        o = newObject(QLatin1String(kind == Insert::Text ? "TfrxMemoView" : "TfrxSysMemoView"));
+        o.text = text;
+        prefix = QLatin1String(kind == Insert::Text ? "Memo" : "SysMemo");
+        break;
+    case Insert::HorizontalLine:
+    case Insert::VerticalLine:
+    case Insert::DiagonalLine:
+        o = newObject(QStringLiteral("TfrxLineView"));
+        prefix = QStringLiteral("Line");
+        width = kind == Insert::VerticalLine ? 0 : 40;
+        height = kind == Insert::HorizontalLine ? 0 : 20;
+        if (kind == Insert::DiagonalLine)
+            o.attributes.set(QStringLiteral("Diagonal"), QStringLiteral("True"));
+        o.frame.sides = kind == Insert::VerticalLine ? ReportFrame::Left : ReportFrame::Top;
+        break;
+    case Insert::Rectangle:
+    case Insert::RoundRectangle:
+    case Insert::Ellipse:
+    case Insert::Triangle:
+    case Insert::Diamond: {
+        static const char *shapes[] = {"skRectangle", "skRoundRectangle", "skEllipse", "skTriangle", "skDiamond"};
+        o = newObject(QStringLiteral("TfrxShapeView"));
+        o.shape = QLatin1String(shapes[int(kind) - int(Insert::Rectangle)]);
+        prefix = QStringLiteral("Shape");
+        height = 20;
+        break;
+    }
+    case Insert::Picture:
+        o = newObject(QStringLiteral("TfrxPictureView"));
+        o.pictureData = picture;
+        prefix = QStringLiteral("Picture");
+        height = 30;
+        break;
+    }
+    o.name = uniqueName(prefix);
+    o.left = at.x();
+    o.top = at.y();
+    o.width = width;
+    o.height = height;
+    return add(parentId, o, QStringLiteral("Inserisci %1").arg(o.name));
+}
+
+quint32 DesignSession::dropField(quint32 parentId, QPointF at, const QString &dataSet, const QString &field,
+                                 int length)
+{
+    ReportObject o = newObject(QStringLiteral("TfrxMemoView"));
+    o.name = uniqueName(QStringLiteral("Memo"));
+    o.text = DataCatalog::fieldExpression(dataSet, field);
+    o.dataSetName = dataSet;
+    o.dataField = field;
+    o.left = at.x();
+    o.top = at.y();
+    o.width = std::max(m_snap ? m_gridStep : minimumSize, snapped(DataCatalog::widthForLength(length)));
+    o.height = 5;
+    return add(parentId, o, QStringLiteral("Inserisci %1").arg(field));
+}
+
+} // namespace velmora::report
+
+namespace velmora::report {
+
+int DesignSession::bandRank(Band::Kind kind)
+{
+    using K = Band::Kind;
+    switch (kind) {
+    case K::PageHeader: return 0;
+    case K::ReportTitle: return 1;
+    case K::ColumnHeader: return 2;
+    case K::Header: return 3;
+    case K::GroupHeader: return 4;
+    case K::MasterData: return 5;
+    case K::DetailData: return 6;
+    case K::Child: return 6;
+    case K::GroupFooter: return 7;
+    case K::Footer: return 8;
+    case K::ColumnFooter: return 9;
+    case K::ReportSummary: return 10;
+    case K::PageFooter: return 11;
+    case K::Overlay: return 12;
+    }
+    return 6;
+}
+
+namespace {
+
+const double bandGap = 5.0; // mm between bands in the editor
+
+} // namespace
+
+quint32 DesignSession::addBand(quint32 pageId, Band::Kind kind, const QString &dataSetName,
+                               const QString &condition, quint32 parentBandId)
+{
+    const ReportPage *page = m_document->page(pageId);
+    if (!page)
+        return 0;
+    Band band;
+    band.kind = kind;
+    band.className = Band::classForKind(kind);
+    band.name = uniqueName(band.className.mid(4));
+    band.width = page->paperWidth - page->leftMargin - page->rightMargin;
+    band.height = band.isDataBand() ? 20 : 10;
+    if (band.isDataBand()) {
+        band.dataSetName = dataSetName;
+        band.dataSet = dataSetName;
+        for (const ReportDataSetRef &ref : m_document->report().datasets) {
+            if (ref.dataSetName == dataSetName)
+                band.dataSet = ref.dataSet;
+        }
+    }
+    if (kind == Band::Kind::GroupHeader)
+        band.condition = condition;
+
+    // The place: after the parent for a child, else after every band that
+    // the engine prepares before or with this kind.
+    int index = 0;
+    const Band *parent = kind == Band::Kind::Child ? m_document->band(parentBandId) : nullptr;
+    for (int i = 0; i < page->bands.size(); ++i) {
+        const Band &b = page->bands.at(i);
+        if (parent ? b.id == parentBandId : bandRank(b.kind) <= bandRank(kind))
+            index = i + 1;
+    }
+    band.top = index == 0 ? 0 : page->bands.at(index - 1).top + page->bands.at(index - 1).height + bandGap;
+
+    QUndoStack *stack = m_document->undoStack();
+    stack->beginMacro(QStringLiteral("Aggiungi %1").arg(band.name));
+    const double shift = band.height + bandGap;
+    for (int i = index; i < page->bands.size(); ++i) {
+        Band below = page->bands.at(i);
+        below.top += shift;
+        m_document->setBand(below, QString());
+    }
+    if (parent) {
+        Band named = *parent;
+        named.childName = band.name;
+        m_document->setBand(named, QString());
+    }
+    const quint32 id = m_document->addBand(pageId, band, QString(), index);
+    stack->endMacro();
+    choose(id);
+    return id;
+}
+
+void DesignSession::removeBand(quint32 bandId)
+{
+    const Band *band = m_document->band(bandId);
+    const ReportPage *page = m_document->pageOf(bandId);
+    if (!band || !page)
+        return;
+    const Band removed = *band;
+    QUndoStack *stack = m_document->undoStack();
+    stack->beginMacro(QStringLiteral("Elimina %1").arg(removed.name));
+    m_document->removeBand(bandId, QString());
+    const QList<Band> bands = m_document->pageOf(page->id)->bands;
+    for (const Band &b : bands) {
+        const bool below = b.top > removed.top;
+        const bool parent = !removed.name.isEmpty() && b.childName == removed.name;
+        if (!below && !parent)
+            continue;
+        Band changed = b;
+        if (below)
+            changed.top -= removed.height + bandGap;
+        if (parent)
+            changed.childName.clear();
+        m_document->setBand(changed, QString());
+    }
+    stack->endMacro();
+    if (m_current == bandId)
+        choose(page->id);
+}
+
+} // namespace velmora::report
+
+namespace velmora::report {
+
+void DesignSession::selectNext(quint32 pageId, bool forward)
+{
+    const ReportPage *page = m_document->page(pageId);
+    if (!page)
+        return;
+    QList<quint32> order;
+    for (const Band &band : page->bands) {
+        for (const ReportObject &o : band.objects)
+            order << o.id;
+    }
+    for (const ReportObject &o : page->objects)
+        order << o.id;
+    if (order.isEmpty())
+        return;
+    const int at = m_selection.isEmpty() ? -1 : int(order.indexOf(m_selection.last()));
+    int next;
+    if (at < 0)
+        next = forward ? 0 : int(order.size()) - 1;
+    else
+        next = int((at + (forward ? 1 : order.size() - 1)) % order.size());
+    select({order.at(next)});
+}
+
+} // namespace velmora::report
+
+namespace velmora::report {
+
+namespace {
+
+const QString arrangeText = QStringLiteral("Disponi");
+
+} // namespace
+
+void DesignSession::align(Align how)
+{
+    if (m_selection.size() < 2)
+        return;
+    // Compared on the paper, so that objects of different bands line up.
+    const QRectF first = m_document->paperRect(m_selection.first());
+    QList<ReportObject> changed;
+    for (quint32 id : std::as_const(m_selection)) {
+        const QRectF box = m_document->paperRect(id);
+        ReportObject o = *m_document->object(id);
+        switch (how) {
+        case Align::Left: o.left += first.left() - box.left(); break;
+        case Align::Right: o.left += first.right() - box.right(); break;
+        case Align::Top: o.top += first.top() - box.top(); break;
+        case Align::Bottom: o.top += first.bottom() - box.bottom(); break;
+        case Align::HorizontalCentre: o.left += first.center().x() - box.center().x(); break;
+        case Align::VerticalCentre: o.top += first.center().y() - box.center().y(); break;
+        }
+        changed << o;
+    }
+    m_document->setObjects(changed, arrangeText);
+}
+
+void DesignSession::sameWidth()
+{
+    if (m_selection.size() < 2)
+        return;
+    const double width = m_document->object(m_selection.first())->width;
+    QList<ReportObject> changed;
+    for (quint32 id : std::as_const(m_selection)) {
+        ReportObject o = *m_document->object(id);
+        o.width = width;
+        changed << o;
+    }
+    m_document->setObjects(changed, arrangeText);
+}
+
+void DesignSession::sameHeight()
+{
+    if (m_selection.size() < 2)
+        return;
+    const double height = m_document->object(m_selection.first())->height;
+    QList<ReportObject> changed;
+    for (quint32 id : std::as_const(m_selection)) {
+        ReportObject o = *m_document->object(id);
+        o.height = height;
+        changed << o;
+    }
+    m_document->setObjects(changed, arrangeText);
+}
+
+void DesignSession::spaceEvenly(Qt::Orientation direction)
+{
+    if (m_selection.size() < 3)
+        return;
+    const bool across = direction == Qt::Horizontal;
+    QList<quint32> ids = m_selection;
+    auto start = [&](quint32 id) {
+        const QRectF r = m_document->paperRect(id);
+        return across ? r.left() : r.top();
+    };
+    auto length = [&](quint32 id) {
+        const QRectF r = m_document->paperRect(id);
+        return across ? r.width() : r.height();
+    };
+    std::sort(ids.begin(), ids.end(), [&](quint32 a, quint32 b) { return start(a) < start(b); });
+    double total = 0;
+    for (quint32 id : ids)
+        total += length(id);
+    const double from = start(ids.first());
+    const double to = start(ids.last()) + length(ids.last());
+    const double gap = (to - from - total) / (ids.size() - 1);
+    double at = from;
+    QList<ReportObject> changed;
+    for (quint32 id : ids) {
+        ReportObject o = *m_document->object(id);
+        const double shift = at - start(id);
+        (across ? o.left : o.top) += shift;
+        at += length(id) + gap;
+        changed << o;
+    }
+    m_document->setObjects(changed, arrangeText);
+}
+
+void DesignSession::bringToFront()
+{
+    const QList<quint32> ids = m_selection;
+    m_document->restackObjects(ids, true, QStringLiteral("Porta in primo piano"));
+    select(ids);
+}
+
+void DesignSession::sendToBack()
+{
+    const QList<quint32> ids = m_selection;
+    m_document->restackObjects(ids, false, QStringLiteral("Porta sullo sfondo"));
+    select(ids);
 }
 
 } // namespace velmora::report

@@ -4,6 +4,8 @@
 
 #include <QList>
 #include <QObject>
+#include <QByteArray>
+#include <QPointF>
 #include <QRectF>
 
 namespace velmora::report {
@@ -39,6 +41,10 @@ public:
     quint32 current() const { return m_current; }
     void select(const QList<quint32> &objectIds);
     void toggle(quint32 objectId);
+    // Tab: the object after (or before) the current one on the page, in the
+    // order of the bands and of the objects in them; the first (last) when
+    // none is selected.
+    void selectNext(quint32 pageId, bool forward);
     // A band or a page: shown in the panel, no object selected.
     void choose(quint32 bandOrPageId);
     void clearSelection() { select({}); }
@@ -61,6 +67,44 @@ public:
     void bandHeightTo(double dyMm);
     void endDrag();
 
+    // Inserting. parentId is a band or a page; at is the new object's
+    // top-left corner in mm from the parent's, put on the grid. The new
+    // object gets a name no other element has, the editor's font (Arial
+    // 10) and is selected; its handle is returned (0 for a bad parent).
+    enum class Insert {
+        Text, HorizontalLine, VerticalLine, DiagonalLine, Rectangle, RoundRectangle, Ellipse, Triangle,
+        Diamond, Picture, SystemText
+    };
+    quint32 insert(quint32 parentId, Insert kind, QPointF at, const QString &text = {},
+                   const QByteArray &picture = {});
+    // A field dropped from the data panel: a text box holding the field's
+    // expression, as wide as the field's length (characters) asks.
+    quint32 dropField(quint32 parentId, QPointF at, const QString &dataSet, const QString &field, int length);
+    // Bands. A new band goes where the engine prepares it among the page's
+    // bands (a child right after the chosen band, which then names it); the
+    // bands below it move down to make room. One undo step each.
+    quint32 addBand(quint32 pageId, Band::Kind kind, const QString &dataSetName = {},
+                    const QString &condition = {}, quint32 parentBandId = 0);
+    // Removes a band with its objects; the bands below move up.
+    void removeBand(quint32 bandId);
+    // Where a band kind comes in the order the engine prepares bands.
+    static int bandRank(Band::Kind kind);
+
+    // Arranging the selection. Aligning lines the objects up with the first
+    // one picked; the same width/height takes the first one's; spacing
+    // evenly leaves equal gaps between the outermost (three or more).
+    enum class Align { Left, Right, Top, Bottom, HorizontalCentre, VerticalCentre };
+    void align(Align how);
+    void sameWidth();
+    void sameHeight();
+    void spaceEvenly(Qt::Orientation direction);
+    // Drawing order within each object's band or page.
+    void bringToFront();
+    void sendToBack();
+
+    // A name like prefix1, prefix2, ... that no page, band or object has.
+    QString uniqueName(const QString &prefix) const;
+
     // The smallest size a drag or Shift+arrows leaves an object.
     static constexpr double minimumSize = 0.1;
 
@@ -69,6 +113,7 @@ signals:
 
 private:
     void pruneSelection();
+    quint32 add(quint32 parentId, ReportObject object, const QString &text);
     int runKey();
 
     ReportDocument *m_document;

@@ -2,6 +2,7 @@
 
 #include "report/fr3/Fr3Writer.h"
 
+#include <QPair>
 #include <QUndoCommand>
 
 #include <algorithm>
@@ -396,6 +397,45 @@ quint32 ReportDocument::addObject(quint32 parentId, const ReportObject &object, 
     return added.id;
 }
 
+void ReportDocument::restackObjects(const QList<quint32> &ids, bool toFront, const QString &text)
+{
+    QList<ReportObject> values;
+    QList<Place> from;
+    QList<Place> to;
+    QList<quint32> kept;
+    for (quint32 id : ids) {
+        if (kindOf(id) == Kind::Object && !kept.contains(id))
+            kept << id;
+    }
+    std::sort(kept.begin(), kept.end(), [this](quint32 a, quint32 b) {
+        const Place pa = m_places.value(a);
+        const Place pb = m_places.value(b);
+        return std::tie(pa.page, pa.band, pa.object) < std::tie(pb.page, pb.band, pb.object);
+    });
+    for (quint32 id : kept) {
+        values << *object(id);
+        from << m_places.value(id);
+    }
+    if (values.isEmpty())
+        return;
+    // Taken out and put back: at the front after the others of its list,
+    // at the back before them, in the order the objects were in.
+    m_undo.beginMacro(text);
+    push(new AddObjectsCommand(this, QString(), values, from, false));
+    QHash<QPair<int, int>, int> placed;
+    for (int i = 0; i < values.size(); ++i) {
+        Place place = from.at(i);
+        const QPair<int, int> list(place.page, place.band);
+        const ReportPage &page = m_report.pages.at(place.page);
+        const int remaining = int(place.band >= 0 ? page.bands.at(place.band).objects.size() : page.objects.size());
+        place.object = toFront ? remaining + placed.value(list) : placed.value(list);
+        placed[list] += 1;
+        to << place;
+    }
+    push(new AddObjectsCommand(this, QString(), values, to, true));
+    m_undo.endMacro();
+}
+
 void ReportDocument::removeObjects(const QList<quint32> &ids, const QString &text)
 {
     QList<ReportObject> values;
@@ -412,7 +452,7 @@ void ReportDocument::removeObjects(const QList<quint32> &ids, const QString &tex
     push(new AddObjectsCommand(this, text, values, places, false));
 }
 
-quint32 ReportDocument::addBand(quint32 pageId, const Band &band, const QString &text)
+quint32 ReportDocument::addBand(quint32 pageId, const Band &band, const QString &text, int index)
 {
     if (kindOf(pageId) != Kind::Page)
         return 0;
@@ -421,7 +461,8 @@ quint32 ReportDocument::addBand(quint32 pageId, const Band &band, const QString 
     added.id = m_nextId++;
     for (ReportObject &o : added.objects)
         o.id = m_nextId++;
-    push(new AddBandCommand(this, text, added, pageIndex, int(m_report.pages.at(pageIndex).bands.size()), true));
+    const int count = int(m_report.pages.at(pageIndex).bands.size());
+    push(new AddBandCommand(this, text, added, pageIndex, index < 0 || index > count ? count : index, true));
     return added.id;
 }
 

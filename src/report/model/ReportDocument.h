@@ -81,7 +81,11 @@ public:
     // handle is returned (0 when the parent is not in the document).
     quint32 addObject(quint32 parentId, const ReportObject &object, const QString &text);
     void removeObjects(const QList<quint32> &ids, const QString &text);
-    quint32 addBand(quint32 pageId, const Band &band, const QString &text);
+    // index: the band's place among the page's bands (-1: last).
+    // Moves objects to the end (front) or the start (back) of the list they
+    // are in, the order they are painted in.
+    void restackObjects(const QList<quint32> &ids, bool toFront, const QString &text);
+    quint32 addBand(quint32 pageId, const Band &band, const QString &text, int index = -1);
     void removeBand(quint32 bandId, const QString &text);
 
     // A fresh merge key for a drag or a run of key presses.

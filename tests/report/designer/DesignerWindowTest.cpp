@@ -1,7 +1,9 @@
 #include "common/FakePrompts.h"
 #include "common/PdfWords.h"
 #include "common/ReportElements.h"
+#include "report/designer/DataPanel.h"
 #include "report/designer/DesignCanvas.h"
+#include "report/designer/TextEditorDialog.h"
 #include "report/designer/DesignerWindow.h"
 #include "report/designer/PropertyPanel.h"
 #include "report/fr3/Fr3Reader.h"
@@ -15,6 +17,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -64,6 +70,22 @@ void clickObject(DesignCanvas *canvas, const ReportDocument &doc, quint32 id,
     QTest::mouseClick(canvas, Qt::LeftButton, modifiers, centre);
 }
 
+// Runs what is given on the first modal window of type T that opens.
+template <typename T, typename F>
+void whenModalOpens(F &&work)
+{
+    auto *timer = new QTimer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, work] {
+        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            work(dialog);
+        }
+    });
+    timer->start();
+}
+
 using Word = PdfWord;
 
 QList<Word> printWithCli(const QString &templatePath, const QString &pdf)
@@ -97,6 +119,8 @@ private slots:
     void pagesAsTabs();
     void emptyReportGetsABlankPage();
     void movedThreeMillimetresOnPaper();
+    void fieldDroppedOntoABandAndTextEdited();
+    void insertFromTheMenuAndTabThroughObjects();
 };
 
 void TestDesignerWindow::arrowKeysMoveAndUndoKeysUndo()
@@ -494,6 +518,109 @@ void TestDesignerWindow::movedThreeMillimetresOnPaper()
         }
     }
     QVERIFY(moved >= 3);
+}
+
+void TestDesignerWindow::fieldDroppedOntoABandAndTextEdited()
+{
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    DesignerWindow window(&t.doc);
+    DataCatalog catalog;
+    catalog.dataSets.append({QStringLiteral("frxDBDataset1"),
+                             {{QStringLiteral("Destinatario"), 100}, {QStringLiteral("Des_Cap"), 5}}});
+    window.setDataCatalog(catalog);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FakePrompts prompts;
+
+    // The panel's own drag data for "Des_Cap", dropped inside the first band.
+    const QList<QTreeWidgetItem *> found = window.dataPanel()->findItems(QStringLiteral("Des_Cap"),
+                                                                           Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(found.size(), 1);
+    const QModelIndex index = window.dataPanel()->model()->index(1, 0, window.dataPanel()->model()->index(0, 0));
+    QCOMPARE(index.data().toString(), QStringLiteral("Des_Cap"));
+    std::unique_ptr<QMimeData> mime(window.dataPanel()->model()->mimeData({index}));
+    QVERIFY(mime);
+    const Band &band = t.doc.report().pages.first().bands.first();
+    const QRectF bandBox = t.doc.paperRect(band.id);
+    const QPoint at = window.canvas()->toWidget(bandBox.topLeft() + QPointF(12.2, 1.1)).toPoint();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.canvas(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.canvas(), &drop);
+    QCOMPARE(window.session()->selection().size(), 1);
+    const quint32 memo = window.session()->selection().first();
+    QCOMPARE(t.doc.object(memo)->text, QStringLiteral("[frxDBDataset1.\"Des_Cap\"]"));
+    QCOMPARE(t.doc.bandOf(memo)->id, band.id);
+    QVERIFY(std::abs(t.doc.object(memo)->left - 12.0) < 0.51);
+
+    // Enter opens the text editor; a broken expression is refused with its
+    // place, the editor stays open; a good one is taken.
+    bool refused = false;
+    whenModalOpens<velmora::reportdesigner::TextEditorDialog>([&](velmora::reportdesigner::TextEditorDialog *dialog) {
+        QPlainTextEdit *edit = dialog->editor();
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("CAP [1 +]"));
+        QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        refused = dialog->isVisible() && prompts.errors.size() == 1
+            && prompts.errors.first().contains(QLatin1String("carattere 5"));
+        edit->selectAll();
+        QTest::keyClicks(edit, QStringLiteral("CAP "));
+        // Double-clicking a value of the list puts it where the cursor is.
+        const QList<QTreeWidgetItem *> cap = dialog->dataPanel()->findItems(
+            QStringLiteral("Des_Cap"), Qt::MatchExactly | Qt::MatchRecursive);
+        emit dialog->dataPanel()->itemDoubleClicked(cap.first(), 0);
+        QTest::mouseClick(ok, Qt::LeftButton);
+        if (dialog->isVisible())
+            dialog->reject(); // never leave the test waiting on it
+    });
+    QTest::keyClick(window.canvas(), Qt::Key_Return);
+    QVERIFY(refused);
+    QCOMPARE(t.doc.object(memo)->text, QStringLiteral("CAP [frxDBDataset1.\"Des_Cap\"]"));
+    QCOMPARE(t.doc.undoStack()->count(), 2);
+    while (t.doc.undoStack()->canUndo())
+        t.doc.undoStack()->undo();
+    QCOMPARE(Fr3Writer::toData(t.doc.report()), t.original);
+}
+
+void TestDesignerWindow::insertFromTheMenuAndTabThroughObjects()
+{
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    DesignerWindow window(&t.doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FakePrompts prompts;
+    const quint32 first = elementNamed(t.doc, QStringLiteral("Memo2"));
+    clickObject(window.canvas(), t.doc, first);
+    const int before = t.doc.page(window.canvas()->pageId())->objectCount();
+    window.findChild<QAction *>(QStringLiteral("insertRectangleAction"))->trigger();
+    QCOMPARE(t.doc.page(window.canvas()->pageId())->objectCount(), before + 1);
+    const quint32 shape = window.session()->selection().first();
+    QCOMPARE(t.doc.object(shape)->className, QStringLiteral("TfrxShapeView"));
+    QCOMPARE(t.doc.bandOf(shape)->id, t.doc.bandOf(first)->id);
+    QTest::keyClick(window.canvas(), Qt::Key_T, Qt::ControlModifier);
+    QCOMPARE(t.doc.object(window.session()->selection().first())->className, QStringLiteral("TfrxMemoView"));
+
+    // Tab walks the objects in order and comes round; Shift+Tab goes back.
+    QList<quint32> order;
+    for (const Band &b : t.doc.page(window.canvas()->pageId())->bands)
+        for (const ReportObject &o : b.objects)
+            order << o.id;
+    for (const ReportObject &o : t.doc.page(window.canvas()->pageId())->objects)
+        order << o.id;
+    window.session()->clearSelection();
+    QTest::keyClick(window.canvas(), Qt::Key_Tab);
+    QCOMPARE(window.session()->selection().first(), order.first());
+    QTest::keyClick(window.canvas(), Qt::Key_Tab);
+    QCOMPARE(window.session()->selection().first(), order.at(1));
+    QTest::keyClick(window.canvas(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QTest::keyClick(window.canvas(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(window.session()->selection().first(), order.last());
+    QVERIFY(window.canvas()->hasFocus());
+    while (t.doc.undoStack()->canUndo())
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Fr3Writer::toData(t.doc.report()), t.original);
 }
 
 QTEST_MAIN(TestDesignerWindow)
