@@ -3,6 +3,7 @@
 #include "addressbook/Archivi.h"
 #include "addressbook/EntryPanel.h"
 #include "addressbook/EntrySearch.h"
+#include "batch/SelectionCopy.h"
 #include "municipalities/Comuni_Form.h"
 #include "report/model/ReportErrors.h"
 #include "report/ui/PreviewWindow.h"
@@ -387,6 +388,13 @@ void TAnagaClienti::closeEvent(QCloseEvent *event)
     // edited, as when the focus leaves the panel.
     m_panel->leave();
     QDialog::closeEvent(event);
+}
+
+void TAnagaClienti::done(int result)
+{
+    // The batch window's copy is taken again next time, with this visit's changes.
+    batch::SelectionCopy::closeCurrent();
+    QDialog::done(result);
 }
 
 } // namespace velmora::addressbook

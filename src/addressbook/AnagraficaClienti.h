@@ -61,6 +61,8 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override; // FormClose
+    // Every way of closing (close box, "&Chiudi", Esc) ends here.
+    void done(int result) override;
 
 private:
     QWidget *buildLeft();

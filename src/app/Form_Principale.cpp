@@ -6,6 +6,7 @@
 #include "app/OrientationGroup.h"
 #include "app/PaperBox.h"
 #include "app/WindowRefs.h"
+#include "batch/Form_CreaAutomatico.h"
 #include "letters/LetterFile.h"
 #include "printing/HeldReport.h"
 #include "printing/PrintOperation.h"
@@ -762,6 +763,16 @@ void TFormPrincipale::FormCreate()
 
 void TFormPrincipale::FormActivate()
 {
+    // Each activation makes the batch window that "Importa Esecutori/Mittenti" shows next,
+    // so it copies the address book as it stands then. The one it replaces is not used again.
+    if (addressbook::DataModule1) {
+        batch::TFormCreaAutomatico *previous = batch::FormCreaAutomatico;
+        if (!previous || !previous->isVisible()) {
+            batch::FormCreaAutomatico = new batch::TFormCreaAutomatico(addressbook::DataModule1->clienti(), *m_letters, this);
+            if (previous)
+                previous->deleteLater();
+        }
+    }
     if (!m_letters->isOpen())
         m_letters->open();
     emit activated();
@@ -824,7 +835,10 @@ void TFormPrincipale::PDJGradButton1Click()
 
 void TFormPrincipale::TeButton1Click()
 {
-    // The batch-creation window arrives with its own module.
+    if (!batch::FormCreaAutomatico)
+        FormActivate();
+    if (batch::FormCreaAutomatico)
+        batch::FormCreaAutomatico->exec();
 }
 
 void TFormPrincipale::TeButton2Click()
