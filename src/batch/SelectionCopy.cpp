@@ -68,10 +68,7 @@ void SelectionCopy::setTickOnShown(bool ticked)
     for (int row : shown) {
         if (isTicked(row) == ticked && m_copy.rowValue(row, tick).isValid())
             continue;
-        m_copy.moveTo(row);
-        m_copy.edit();
-        m_copy.setValue(tick, ticked);
-        m_copy.post();
+        m_copy.setRowValue(row, tick, ticked);
     }
     if (!shown.isEmpty())
         m_copy.moveTo(shown.last());

@@ -291,4 +291,46 @@ QVector<QVariant> RowCodec::decodeAll(const FieldList &fields, const QByteArray 
     return values;
 }
 
+QByteArray RowCodec::withValue(const FieldList &fields, const QByteArray &row, int field, const QVariant &value)
+{
+    const qsizetype word = sizeof(quint32);
+    const quint32 count = row.size() >= word ? wordAt(row, 0) : 0;
+    if (field < 0 || quint32(field) >= count || field >= fields.size()) {
+        QVector<QVariant> values = decodeAll(fields, row);
+        if (field >= 0 && field < values.size())
+            values[field] = value;
+        return encode(fields, values);
+    }
+    // The value's bytes, as a one-field row packs them; a flag, the common case of
+    // ticking many entries, without building one.
+    char flag = 0;
+    QByteArray single;
+    QByteArrayView bytes;
+    if (fields.at(field).type == FieldType::Boolean && value.isValid() && !value.isNull()) {
+        flag = value.toBool() ? '\1' : '\0';
+        bytes = QByteArrayView(&flag, 1);
+    } else {
+        single = encode(FieldList{fields.at(field)}, QVector<QVariant>{value});
+        bytes = QByteArrayView(single.constData() + 3 * word, single.size() - 3 * word);
+    }
+
+    const qsizetype dataStart = (qsizetype(count) + 2) * word;
+    const quint32 begin = wordAt(row, field + 1);
+    const quint32 end = wordAt(row, field + 2);
+    const qint64 delta = qint64(bytes.size()) - qint64(end - begin);
+    QByteArray out;
+    out.reserve(row.size() + delta);
+    out.append(row.constData(), dataStart + begin);
+    out.append(bytes.data(), bytes.size());
+    out.append(row.constData() + dataStart + end, row.size() - dataStart - end);
+    char *header = out.data();
+    for (quint32 i = quint32(field) + 1; i <= count; ++i) {
+        quint32 off;
+        std::memcpy(&off, header + (i + 1) * word, word);
+        off = quint32(qint64(off) + delta);
+        std::memcpy(header + (i + 1) * word, &off, word);
+    }
+    return out;
+}
+
 } // namespace velmora::table

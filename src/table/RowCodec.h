@@ -19,6 +19,8 @@ public:
     static bool isNull(const QByteArray &row, int field);
     // The raw bytes of one value (UTF-8 for text), for fast comparisons.
     static QByteArrayView slice(const QByteArray &row, int field);
+    // The row with one value replaced, the others copied byte for byte.
+    static QByteArray withValue(const FieldList &fields, const QByteArray &row, int field, const QVariant &value);
 };
 
 } // namespace velmora::table

@@ -298,6 +298,19 @@ QVariant Table::rowValue(int row, int field) const
     return RowCodec::decode(m_fields, m_rows.at(row), field);
 }
 
+void Table::setRowValue(int row, int field, const QVariant &value)
+{
+    if (row < 0 || row >= m_rows.size() || field < 0 || field >= m_fields.size())
+        return;
+    if (isEditing() && row == m_cur)
+        return;
+    m_rows[row] = RowCodec::withValue(m_fields, m_rows.at(row), field, cutToField(field, value));
+    m_changed = true;
+    rowsMutated();
+    if (!heldBack())
+        emit rowChanged(row);
+}
+
 QVariant Table::cutToField(int field, const QVariant &value) const
 {
     const FieldDef &f = m_fields.at(field);

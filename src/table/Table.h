@@ -87,6 +87,12 @@ public:
     void setValue(int field, const QVariant &value);
     void setValue(const QString &fieldName, const QVariant &value);
     QVariant rowValue(int row, int field) const;
+    // Puts one value straight into a stored entry, without the edit states or the
+    // before-store hook: for walks that change one field of many entries. Text is cut
+    // to the field's size. The entry counts as changed; bound controls hear rowChanged
+    // (or one refresh at the end while they are suspended). Nothing happens to an entry
+    // that is being edited.
+    void setRowValue(int row, int field, const QVariant &value);
     const QByteArray &rawRow(int row) const { return m_rows.at(row); }
 
     // --- editing ---

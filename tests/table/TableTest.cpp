@@ -58,6 +58,7 @@ void addEntry(Table &t, const QString &description)
 class TableTest : public QObject {
     Q_OBJECT
 private slots:
+    void setRowValueReplacesOneValue();
     void operations_data();
     void operations();
     void numbering_data();
@@ -589,6 +590,45 @@ void TableTest::signalsForGrids()
     QCOMPARE(resets.count(), 0);
     t.enableControls();
     QCOMPARE(resets.count(), 1);
+}
+
+// One value put straight into a stored entry: the others stay byte for byte, the value
+// may grow, shrink, appear or vanish, and the entry counts as changed.
+void TableTest::setRowValueReplacesOneValue()
+{
+    Table t(QStringLiteral("t"), testFields());
+    load(t, {QStringLiteral("Rossi"), QStringLiteral("Verdi")});
+    t.commit();
+    const QVector<QVariant> before = RowCodec::decodeAll(t.fields(), t.rawRow(0));
+    QSignalSpy changed(&t, &Table::rowChanged);
+    const struct {
+        int field;
+        QVariant value;
+        QVariant stored;
+    } cases[] = {
+        {5, true, true},                                      // an empty flag set
+        {5, false, false},                                    // the same width, new content
+        {1, QStringLiteral("Bianchi Anna Maria"), QStringLiteral("Bianchi Anna")}, // longer, cut
+        {1, QStringLiteral("Neri"), QStringLiteral("Neri")},  // shorter
+        {3, QStringLiteral("memo"), QStringLiteral("memo")},  // after the others
+        {6, QDate(2026, 12, 14), QDate(2026, 12, 14)},        // the last field
+        {4, QVariant(), QVariant()},                          // emptied
+    };
+    QVector<QVariant> expected = before;
+    for (const auto &c : cases) {
+        t.setRowValue(0, c.field, c.value);
+        expected[c.field] = c.stored;
+        QCOMPARE(RowCodec::decodeAll(t.fields(), t.rawRow(0)), expected);
+    }
+    QCOMPARE(t.rowValue(1, 1).toString(), QStringLiteral("Verdi"));
+    QCOMPARE(changed.size(), int(std::size(cases)));
+    QVERIFY(t.hasUncommittedChanges());
+    t.disableControls();
+    t.setRowValue(1, 5, true);
+    QCOMPARE(changed.size(), int(std::size(cases))); // held back while suspended
+    QSignalSpy reset(&t, &Table::rowsReset);
+    t.enableControls();
+    QCOMPARE(reset.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TableTest)
