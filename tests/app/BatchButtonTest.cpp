@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(seen.size(), 2);
         QVERIFY(seen.at(0) != seen.at(1));
         QVERIFY(batch::FormCreaAutomatico != seen.at(1));
-        QCOMPARE(form.Raccomanda()->recordCount(), 0); // "Chiudi" makes no letter
+        QCOMPARE(form.workingSet()->recordCount(), 0); // "Chiudi" makes no letter
         addressbook::DataModule1 = nullptr;
     }
 };
