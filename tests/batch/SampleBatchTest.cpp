@@ -62,8 +62,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::mouseClick(window.button(QStringLiteral("Button1")), Qt::LeftButton);
-        QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("CheckAR")), Qt::LeftButton);
-        QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("CheckImportoEsecutori")), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("CheckAR")), Qt::LeftButton, {}, QPoint(8, window.findChild<QWidget *>(QStringLiteral("CheckAR"))->height() / 2)); // on the box
+        QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("CheckImportoEsecutori")), Qt::LeftButton, {}, QPoint(8, window.findChild<QWidget *>(QStringLiteral("CheckImportoEsecutori"))->height() / 2)); // on the box
         QTest::keyClicks(window.findChild<QWidget *>(QStringLiteral("PDJUfficio")), QStringLiteral("Fidenza"));
         QTest::mouseClick(window.button(QStringLiteral("Button3")), Qt::LeftButton);
         QCOMPARE(prompts.informations, QStringList{QStringLiteral("Sono stati creati n° 200 raccomandate")});
