@@ -144,8 +144,11 @@ QWidget *TFormCreaAutomatico::buildLeft()
     m_grid->setSortingEnabled(true);
     m_grid->modelReady();
     const QList<SelectionGridModel::Column> &columns = m_model->columns();
+    // The designed widths, never narrower than the title.
+    const QFontMetrics titleFont(m_grid->horizontalHeader()->font());
     for (int i = 0; i < columns.size(); ++i)
-        m_grid->setColumnWidth(i, scaled(columns.at(i).width > 0 ? columns.at(i).width : kDefaultColumnWidth, dpi));
+        m_grid->setColumnWidth(i, qMax(scaled(columns.at(i).width > 0 ? columns.at(i).width : kDefaultColumnWidth, dpi),
+                                       titleFont.horizontalAdvance(columns.at(i).title) + 16));
     layout->addWidget(m_grid, 1);
     connect(m_grid->filterHeader(), &FilterHeader::filterEdited, this, &TFormCreaAutomatico::filterRowEdited);
     connect(m_model, &SelectionGridModel::refused, this,
@@ -186,7 +189,8 @@ QWidget *TFormCreaAutomatico::buildRight()
 {
     const qreal dpi = logicalDpiY();
     auto *right = new QWidget(this);
-    right->setFixedWidth(scaled(250, dpi));
+    // Wide enough for both "Tipo Spedizione" groups side by side.
+    right->setFixedWidth(scaled(300, dpi));
     auto *layout = new QVBoxLayout(right);
     layout->setContentsMargins(0, 0, 0, 0);
 

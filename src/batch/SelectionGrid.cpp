@@ -31,13 +31,14 @@ public:
         }
         QStyleOptionViewItem background = option;
         initStyleOption(&background, index);
+        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        // The indicator's size, asked while the option still says it has one.
+        const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &background, option.widget);
+        QStyleOptionViewItem box = background;
         background.features &= ~QStyleOptionViewItem::HasCheckIndicator;
         background.text.clear();
-        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &background, painter, option.widget);
 
-        QStyleOptionViewItem box = option;
-        const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, option.widget);
         box.rect = QRect(QPoint(0, 0), indicator.size());
         box.rect.moveCenter(option.rect.center());
         box.state &= ~(QStyle::State_On | QStyle::State_Off);

@@ -197,8 +197,8 @@ private slots:
         QTest::mouseClick(senders->viewport(), Qt::LeftButton, {}, senders->visualRect(senders->model()->index(2, 0)).center());
         QCOMPARE(m_book->value(QStringLiteral("Descrizione")).toString(), QStringLiteral("Gialli"));
 
-        QTest::mouseClick(m_window->check(QStringLiteral("CheckImportoEsecutori")), Qt::LeftButton);
-        QTest::mouseClick(m_window->check(QStringLiteral("CheckAR")), Qt::LeftButton);
+        QTest::mouseClick(m_window->check(QStringLiteral("CheckImportoEsecutori")), Qt::LeftButton, {}, QPoint(8, m_window->check(QStringLiteral("CheckImportoEsecutori"))->height() / 2)); // on the box
+        QTest::mouseClick(m_window->check(QStringLiteral("CheckAR")), Qt::LeftButton, {}, QPoint(8, m_window->check(QStringLiteral("CheckAR"))->height() / 2)); // on the box
         m_window->shippingDate()->selectAll();
         QTest::keyClicks(m_window->shippingDate(), QStringLiteral("1/2/27"));
         QTest::keyClicks(m_window->postOffice(), QStringLiteral("Parma 3"));
