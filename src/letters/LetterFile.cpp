@@ -1,5 +1,7 @@
 #include "letters/LetterFile.h"
 
+#include "files/InputFile.h"
+#include "files/SystemReason.h"
 #include "letters/Raccomanda.h"
 #include "table/Cp1252.h"
 #include "table/FieldText.h"
@@ -13,6 +15,7 @@
 #include <QSaveFile>
 #include <QVarLengthArray>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -91,6 +94,59 @@ bool isAscii(QByteArrayView bytes)
     for (; n > 0; ++p, --n) {
         if (uchar(*p) & 0x80)
             return false;
+    }
+    return true;
+}
+
+// True when the bytes are well-formed UTF-8: no stray continuation byte, no
+// overlong form, no surrogate, nothing above U+10FFFF. Text in Windows-1252
+// with accented letters practically never passes.
+bool isValidUtf8(QByteArrayView bytes)
+{
+    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+    const auto *end = p + bytes.size();
+    while (p != end) {
+        if (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, sizeof word);
+            if (!(word & 0x8080808080808080ULL)) {
+                p += 8;
+                continue;
+            }
+        }
+        const uchar c = *p;
+        if (c < 0x80) {
+            ++p;
+            continue;
+        }
+        int more = 0;
+        uint lowest = 0;
+        uint code = 0;
+        if (c >= 0xC2 && c <= 0xDF) {
+            more = 1;
+            lowest = 0x80;
+            code = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            more = 2;
+            lowest = 0x800;
+            code = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            more = 3;
+            lowest = 0x10000;
+            code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (end - p <= more)
+            return false;
+        for (int i = 1; i <= more; ++i) {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (p[i] & 0x3F);
+        }
+        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        p += more + 1;
     }
     return true;
 }
@@ -415,31 +471,50 @@ LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes,
 {
     LetterFileResult result;
     QByteArrayView text(bytes);
-    const bool utf8 = text.startsWith(QByteArrayView(kBom));
+    // Files of this program are Windows-1252, or UTF-8 with a byte-order mark.
+    // A file saved again by an editor as UTF-8 without the mark is recognised
+    // by being wholly valid UTF-8 while holding bytes above 127.
+    bool utf8 = text.startsWith(QByteArrayView(kBom));
     if (utf8)
         text = text.sliced(3);
+    else
+        utf8 = !isAscii(text) && isValidUtf8(text);
     LineReader lines(text);
     if (lines.atEnd())
         return result; // no line at all: the working set stays as it was
+
+    QByteArrayView line;
+    lines.next(line);
+    const int fieldCount = set.fieldCount();
+    qsizetype columnCount = 0;
+    int namedFields = 0;
+    QVarLengthArray<int, 32> columnOf(fieldCount); // column of each field, -1 when none
+    std::fill(columnOf.begin(), columnOf.end(), -1);
+    splitAtTabs(line, [&](QByteArrayView name) {
+        // A name is short; a "name" of many kilobytes is no field and is not decoded.
+        const int f = name.size() <= 256 ? set.fieldIndex(decodeValue(name, utf8)) : -1;
+        if (f >= 0 && set.field(f).type != FieldType::AutoInc) {
+            if (columnOf[f] < 0)
+                ++namedFields;
+            columnOf[f] = int(columnCount); // a name given twice: its last column counts
+        }
+        ++columnCount;
+    });
+    // A first line that names no field of a letter is no letter file (another
+    // text, UTF-16, a damaged file): nothing is loaded and the working set stays.
+    if (namedFields == 0) {
+        result.ok = false;
+        result.line = 1;
+        result.error = QStringLiteral(
+            "Il file non contiene raccomandate salvate: la prima riga non nomina alcun campo della raccomandata");
+        return result;
+    }
 
     // Emptied before the freeze, so that bound controls see the empty set at once
     // and drop any text typed but not yet handed over; frozen, they would hand it
     // to the first letter read.
     set.clearAll();
     FrozenControls frozen(set);
-
-    QByteArrayView line;
-    lines.next(line);
-    const int fieldCount = set.fieldCount();
-    qsizetype columnCount = 0;
-    QVarLengthArray<int, 32> columnOf(fieldCount); // column of each field, -1 when none
-    std::fill(columnOf.begin(), columnOf.end(), -1);
-    splitAtTabs(line, [&](QByteArrayView name) {
-        const int f = set.fieldIndex(decodeValue(name, utf8));
-        if (f >= 0 && set.field(f).type != FieldType::AutoInc)
-            columnOf[f] = int(columnCount); // a name given twice: its last column counts
-        ++columnCount;
-    });
 
     // Every letter is packed in place and the set takes them all at once, numbered
     // 1, 2, 3 ... in file order, as confirming them one by one would number them.
@@ -503,14 +578,21 @@ LetterFileResult LetterFile::save(Raccomanda &set, const QString &path, const QL
         return result;
 
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
+        const int saved = errno;
         result.ok = false;
-        result.error = QStringLiteral("Impossibile creare il file \"%1\": %2").arg(nativeName(path), file.errorString());
+        result.error = QStringLiteral("Impossibile creare il file \"%1\": %2")
+                           .arg(nativeName(path), files::systemReason(file, saved));
         return result;
     }
+    errno = 0;
     if (file.write(bytes) != bytes.size() || !file.commit()) {
+        const int saved = errno;
+        file.cancelWriting();
         result.ok = false;
-        result.error = QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(nativeName(path), file.errorString());
+        result.error = QStringLiteral("Impossibile scrivere il file \"%1\": %2")
+                           .arg(nativeName(path), files::systemReason(file, saved));
         return result;
     }
     return result;
@@ -518,18 +600,12 @@ LetterFileResult LetterFile::save(Raccomanda &set, const QString &path, const QL
 
 LetterFileResult LetterFile::load(Raccomanda &set, const QString &path, const QLocale &locale)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    QString error;
+    if (!files::InputFile::read(path, &bytes, &error)) {
         LetterFileResult result;
         result.ok = false;
-        result.error = QStringLiteral("Impossibile aprire il file \"%1\": %2").arg(nativeName(path), file.errorString());
-        return result;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        LetterFileResult result;
-        result.ok = false;
-        result.error = QStringLiteral("Impossibile leggere il file \"%1\": %2").arg(nativeName(path), file.errorString());
+        result.error = error;
         return result;
     }
     return fromBytes(set, bytes, locale);

@@ -281,6 +281,8 @@ ReadResult BiffDecoder::decode(BiffStream &stream)
         return decoder.run();
     } catch (const Failure &f) {
         return ReadResult::failure(f.kind, f.detail);
+    } catch (const SheetLimitExceeded &e) {
+        return ReadResult::failure(e.tooLarge ? ReadError::Kind::TooLarge : ReadError::Kind::Damaged, e.detail);
     } catch (const std::bad_alloc &) {
         return ReadResult::failure(ReadError::Kind::TooLarge, QStringLiteral("memoria esaurita"));
     }
@@ -630,6 +632,7 @@ void BiffDecoder::readWorksheet(qint64 offset, SheetBuilder &sheet, qint64 *end)
     if (!recordAt(offset, r) || !isBof(r.id))
         damaged(QStringLiteral("il foglio \"%1\" non inizia con un record BOF").arg(sheet.name()));
     offset += 4 + r.size;
+    sheet.setLimits(m_version >= 8 ? SheetBuilder::biff8Rows : SheetBuilder::biff5Rows, SheetBuilder::biffColumns);
     sheet.setSharedStrings(m_sst);
     // Every cell takes at least six bytes of the sheet's records: room reserved that way is
     // bounded by the file and costs nothing until cells are stored in it.

@@ -11,6 +11,8 @@
 #if defined(Q_OS_UNIX)
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -20,6 +22,29 @@ namespace velmora::spreadsheet {
 namespace {
 
 constexpr quint32 magic = 0x56534844; // identifies a complete message
+
+#if defined(Q_OS_UNIX)
+// Caps the child's address space at what it maps now plus the budget, and its
+// processor time. Called in the child right after the fork.
+void limitChild()
+{
+    unsigned long pages = 0;
+    if (FILE *statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%lu", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const long pageSize = ::sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0) {
+        const rlim_t space = rlim_t(pages) * rlim_t(pageSize) + rlim_t(ContainedReader::memoryBudget);
+        const rlimit memory{space, space};
+        ::setrlimit(RLIMIT_AS, &memory);
+    }
+    // The soft limit sends SIGXCPU; the hard one a second later ends a child that ignores it.
+    const rlimit cpu{rlim_t(ContainedReader::cpuSeconds), rlim_t(ContainedReader::cpuSeconds + 1)};
+    ::setrlimit(RLIMIT_CPU, &cpu);
+}
+#endif
 
 } // namespace
 
@@ -159,6 +184,7 @@ ReadResult ContainedReader::run(const std::function<ReadResult()> &read)
     if (pid == 0) {
         // The child: read, send, and leave without running the parent's exit handlers.
         ::close(fds[0]);
+        limitChild();
         const QByteArray bytes = serialize(read());
         const char *p = bytes.constData();
         qsizetype left = bytes.size();
@@ -191,6 +217,10 @@ ReadResult ContainedReader::run(const std::function<ReadResult()> &read)
     ReadResult result;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && deserialize(bytes, result))
         return result;
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) {
+        return ReadResult::failure(ReadError::Kind::TooLarge,
+                                   QStringLiteral("la lettura ha superato il limite di %1 secondi").arg(cpuSeconds));
+    }
     const QString how = WIFSIGNALED(status) ? QStringLiteral("segnale %1").arg(WTERMSIG(status))
                                             : QStringLiteral("uscita %1").arg(WEXITSTATUS(status));
     return ReadResult::failure(ReadError::Kind::Damaged, QStringLiteral("il lettore si è interrotto (%1)").arg(how));

@@ -356,6 +356,7 @@ public:
         : builder(name), m_strings(strings), m_styles(styles), m_formula(*this)
     {
         builder.setSharedStrings(strings.table);
+        builder.setLimits(SheetBuilder::xmlRows, SheetBuilder::xmlColumns);
     }
 
     SheetBuilder builder;
@@ -547,7 +548,7 @@ ReadResult OrcusReader::readInProcess(const QByteArray &data)
     case ZipContent::Broken:
         return ReadResult::failure(ReadError::Kind::Damaged, QStringLiteral("archivio zip non valido"));
     case ZipContent::TooLarge:
-        return ReadResult::failure(ReadError::Kind::TooLarge, QStringLiteral("contenuto compresso troppo grande"));
+        return ReadResult::failure(ReadError::Kind::TooLarge, QStringLiteral("il contenuto estratto supererebbe %1 MB").arg(maxUnpackedBytes / (1024 * 1024)));
     case ZipContent::Other:
         return ReadResult::failure(ReadError::Kind::UnknownFormat, QStringLiteral("archivio zip senza cartella di lavoro"));
     case ZipContent::Xlsx:
@@ -565,8 +566,10 @@ ReadResult OrcusReader::readInProcess(const QByteArray &data)
             orcus::orcus_ods filter(&factory);
             filter.read_stream(stream);
         }
+    } catch (const SheetLimitExceeded &e) {
+        return ReadResult::failure(e.tooLarge ? ReadError::Kind::TooLarge : ReadError::Kind::Damaged, e.detail);
     } catch (const std::bad_alloc &) {
-        return ReadResult::failure(ReadError::Kind::TooLarge, QStringLiteral("memoria esaurita"));
+        return ReadResult::failure(ReadError::Kind::TooLarge, QStringLiteral("memoria esaurita (limite di %1 MB)").arg(ContainedReader::memoryBudget / (1024 * 1024)));
     } catch (const std::exception &e) {
         return ReadResult::failure(ReadError::Kind::Damaged, QString::fromLocal8Bit(e.what()));
     }

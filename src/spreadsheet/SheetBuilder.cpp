@@ -22,8 +22,24 @@ void SheetBuilder::setSharedStrings(std::shared_ptr<const std::vector<QString>> 
     m_sharedStrings = std::move(strings);
 }
 
+void SheetBuilder::setLimits(quint32 rows, quint32 columns, size_t cells)
+{
+    m_maxRows = rows;
+    m_maxColumns = columns;
+    m_maxCells = cells;
+}
+
 void SheetBuilder::add(quint32 row, quint32 column, quint32 string, CellType type, double number)
 {
+    if (m_maxRows != 0 && (row >= m_maxRows || column >= m_maxColumns)) {
+        throw SheetLimitExceeded(false, QStringLiteral("cella oltre i limiti del formato (riga %1, colonna %2; al massimo %3 righe e %4 colonne)")
+                                            .arg(quint64(row) + 1)
+                                            .arg(quint64(column) + 1)
+                                            .arg(m_maxRows)
+                                            .arg(m_maxColumns));
+    }
+    if (m_maxCells != 0 && m_cells.size() >= m_maxCells)
+        throw SheetLimitExceeded(true, QStringLiteral("più di %1 celle").arg(m_maxCells));
     if (row > maxIndex || column > maxColumn)
         return;
     if (m_ordered && !m_cells.empty()) {

@@ -2,7 +2,25 @@
 
 #include "spreadsheet/Sheet.h"
 
+#include <exception>
+
 namespace velmora::spreadsheet {
+
+// Thrown while a sheet is built when the file goes past what its format can hold
+// or past the number of cells any address book needs; `detail` says which limit.
+class SheetLimitExceeded : public std::exception
+{
+public:
+    SheetLimitExceeded(bool tooMany, const QString &why)
+        : tooLarge(tooMany)
+        , detail(why)
+    {
+    }
+    const char *what() const noexcept override { return "sheet limit exceeded"; }
+
+    bool tooLarge; // too many cells; otherwise a position no file of the format can have
+    QString detail;
+};
 
 // Collects cells in any order while a file is read, then freezes them into a Sheet.
 // A position set twice keeps the last value; empty cells are not stored.
@@ -10,6 +28,20 @@ class SheetBuilder
 {
 public:
     explicit SheetBuilder(const QString &name = QString());
+
+    // Widest and longest sheets of the formats: a cell beyond them is no cell of a
+    // sound file.
+    static constexpr quint32 biff8Rows = 65536;
+    static constexpr quint32 biff5Rows = 16384;
+    static constexpr quint32 biffColumns = 256;
+    static constexpr quint32 xmlRows = 1048576;
+    static constexpr quint32 xmlColumns = 16384;
+    // Far beyond any address book (a million clients of ten fields), well within memory.
+    static constexpr size_t maxCells = 10'000'000;
+
+    // A cell beyond `rows` or `columns`, or more than `cells` stored, throws
+    // SheetLimitExceeded. Without a call, only the cell store's own bounds hold.
+    void setLimits(quint32 rows, quint32 columns, size_t cells = maxCells);
 
     void setName(const QString &name) { m_name = name; }
     QString name() const { return m_name; }
@@ -35,6 +67,9 @@ private:
     std::shared_ptr<const std::vector<QString>> m_sharedStrings;
     std::vector<QString> m_ownStrings;
     bool m_ordered = true;
+    quint32 m_maxRows = 0; // 0: no limit of the format
+    quint32 m_maxColumns = 0;
+    size_t m_maxCells = 0;
 };
 
 } // namespace velmora::spreadsheet

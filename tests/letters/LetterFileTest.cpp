@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using velmora::letters::LetterFile;
 using velmora::letters::LetterFileResult;
 using velmora::letters::Raccomanda;
@@ -350,7 +352,13 @@ void TestLetterFile::loading_data()
         << "it_IT" << QByteArray("Destinatario\tMittente\t\r\nA\tB\t\r\n") << 1
         << QStringList{"0:Destinatario=A", "0:Mittente=B"};
     QTest::newRow("solo intestazione") << "it_IT" << QByteArray("Destinatario\r\n") << 0 << QStringList{};
-    QTest::newRow("riga vuota sola") << "it_IT" << QByteArray("\r\n") << 0 << QStringList{};
+    // Saved again by an editor as UTF-8 without the mark: read as UTF-8.
+    QTest::newRow("UTF-8 senza BOM")
+        << "it_IT" << QByteArray("Destinatario\tMittente\r\nNiccol\xC3\xB2\tCaff\xC3\xA8 \xE2\x82\xAC\r\n") << 1
+        << QStringList{"0:Destinatario=Niccolò", "0:Mittente=Caffè €"};
+    // Windows-1252 whose accents happen to follow each other is not valid UTF-8.
+    QTest::newRow("Windows-1252 con accenti vicini")
+        << "it_IT" << QByteArray("Destinatario\r\nCaff\xE8\xE0\r\n") << 1 << QStringList{"0:Destinatario=Caffèà"};
 }
 
 // Loading replaces the working set: letters numbered from 1 in file order, the
@@ -398,8 +406,19 @@ void TestLetterFile::loading()
 void TestLetterFile::noLineLeavesSetUnchanged_data()
 {
     QTest::addColumn<QByteArray>("content");
-    QTest::newRow("file vuoto") << QByteArray();
-    QTest::newRow("solo BOM") << QByteArray("\xEF\xBB\xBF");
+    QTest::addColumn<bool>("refused"); // no letter file at all: said so
+    QTest::newRow("file vuoto") << QByteArray() << false;
+    QTest::newRow("solo BOM") << QByteArray("\xEF\xBB\xBF") << false;
+    QTest::newRow("riga vuota sola") << QByteArray("\r\n\r\n") << true;
+    QByteArray utf16("\xFF\xFE");
+    for (const char c : QByteArray("Destinatario\tMittente\r\nA\tB\r\n"))
+        utf16.append(c).append('\0');
+    QTest::newRow("UTF-16") << utf16 << true;
+    QByteArray junk;
+    for (int i = 0; i < 4096; ++i)
+        junk.append(char((i * 7919 + 13) % 251));
+    QTest::newRow("byte a caso") << junk << true;
+    QTest::newRow("altro testo") << QByteArray("Caro Mario,\r\nti scrivo\tper\r\n") << true;
 }
 
 void TestLetterFile::noLineLeavesSetUnchanged()
@@ -415,8 +434,13 @@ void TestLetterFile::noLineLeavesSetUnchanged()
 
     const QString file = path("vuoto.bck");
     writeAll(file, content);
+    QFETCH(bool, refused);
     const LetterFileResult r = LetterFile::load(set, file, loc);
-    QVERIFY(r.ok);
+    QCOMPARE(r.ok, !refused);
+    if (refused) {
+        QCOMPARE(r.error, "Il file non contiene raccomandate salvate: la prima riga non nomina alcun campo della "
+                          "raccomandata");
+    }
     QCOMPARE(r.letters, 0);
     QCOMPARE(dump(set), before);
     QCOMPARE(set.recNo(), 1);
@@ -551,8 +575,21 @@ void TestLetterFile::fileErrors()
     QVERIFY(!r.ok);
     QVERIFY2(r.error.startsWith(QStringLiteral("Impossibile aprire il file \"%1\": ").arg(QDir::toNativeSeparators(missing))),
              qPrintable(r.error));
-    QVERIFY(r.error.size() > QStringLiteral("Impossibile aprire il file \"%1\": ").arg(missing).size());
+    QVERIFY2(r.error.endsWith(": il file o la cartella non esiste"), qPrintable(r.error));
     QCOMPARE(dump(set), before);
+
+    // Only a regular file is read: a FIFO with no writer must not hold the load,
+    // and a link to an endless device must not be read.
+    const QString fifo = path("coda.bck");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = path("zero.bck");
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), zero));
+    for (const QString &special : {fifo, zero}) {
+        r = LetterFile::load(set, special, loc);
+        QVERIFY(!r.ok);
+        QVERIFY2(r.error.endsWith(": non è un file ordinario (dispositivo, pipe o socket)"), qPrintable(r.error));
+        QCOMPARE(dump(set), before);
+    }
 
     const QString noFolder = path("nessuna/cartella.bck");
     r = LetterFile::save(set, noFolder, loc);

@@ -42,7 +42,7 @@ private slots:
         const QStringList lines = r.out.split(QLatin1Char('\n'));
         QCOMPARE(lines.value(0), QStringLiteral("Nome\tCittà\tCap\tImporto\tData\tAttivo"));
         QCOMPARE(lines.value(1), QStringLiteral("Mario Rossi\tForlì\t04100\t1234.5\t2024-03-15\tVERO"));
-        QCOMPARE(lines.value(3), QStringLiteral("\t\t\t\t\t"));
+        QCOMPARE(lines.value(3), QString()); // an empty row: a row runs to its last cell
     }
 
     void choosesASheet()

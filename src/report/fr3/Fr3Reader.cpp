@@ -1,5 +1,6 @@
 #include "report/fr3/Fr3Reader.h"
 
+#include "files/InputFile.h"
 #include "report/fr3/Fr3Values.h"
 #include "report/model/Units.h"
 
@@ -386,12 +387,14 @@ Fr3ReadResult Fr3Reader::readFile(const QString &path)
     if (!QFileInfo::exists(path))
         return result;
     result.fileFound = true;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.errors.append({QStringLiteral("Impossibile aprire il modello %1: %2").arg(path, file.errorString()), 0, 0});
+    // Only a regular file of a sensible size: a FIFO or a device must not hold or flood the reader.
+    QByteArray data;
+    QString error;
+    if (!files::InputFile::read(path, &data, &error)) {
+        result.errors.append({error, 0, 0});
         return result;
     }
-    result = readData(file.readAll());
+    result = readData(data);
     result.fileFound = true;
     result.report.fileName = path;
     return result;

@@ -1,5 +1,6 @@
 #include "report/paint/PdfExporter.h"
 
+#include "files/SystemReason.h"
 #include "report/paint/PagePainter.h"
 
 #include <QPageLayout>
@@ -7,6 +8,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+
+#include <cerrno>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -49,9 +52,11 @@ bool PdfExporter::write(const PreparedReport &report, const QString &path, QStri
 {
     keepLargeBlocksInHeap();
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly)) {
+        const int saved = errno;
         if (error)
-            *error = QStringLiteral("Impossibile creare il file %1: %2").arg(path, file.errorString());
+            *error = QStringLiteral("Impossibile creare il file %1: %2").arg(path, files::systemReason(file, saved));
         return false;
     }
     {
@@ -77,9 +82,11 @@ bool PdfExporter::write(const PreparedReport &report, const QString &path, QStri
         }
         painter.end();
     }
+    errno = 0;
     if (!file.commit()) {
+        const int saved = errno;
         if (error)
-            *error = QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, file.errorString());
+            *error = QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, files::systemReason(file, saved));
         return false;
     }
     return true;
