@@ -541,6 +541,10 @@ LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes,
     QVarLengthArray<QByteArrayView, 32> values;
     while (lines.next(line)) {
         ++lineNo;
+        // An empty line holds no letter (this program never writes one): it
+        // costs nothing, however many a damaged file has.
+        if (line.isEmpty())
+            continue;
         values.clear();
         splitAtTabs(line, [&values](QByteArrayView v) { values.append(v); });
         if (values.size() > columnCount) {

@@ -7,8 +7,11 @@
 #include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
 #include <orcus/spreadsheet/import_interface.hpp>
+#include <orcus/zip_archive.hpp>
+#include <orcus/zip_archive_stream.hpp>
 
 #include <QHash>
+#include <QXmlStreamReader>
 #include <QtEndian>
 
 #include <cctype>
@@ -391,8 +394,11 @@ public:
     void set_value(oss::row_t row, oss::col_t col, double value) override
     {
         noteCell(-1, -1);
-        if (valid(row, col))
-            numbers.push_back({quint32(row), quint32(col), value, 0, false});
+        if (!valid(row, col))
+            return;
+        // Numbers wait for their formats; they count towards the sheet's limits all the same.
+        builder.checkLimits(quint32(row), quint32(col), numbers.size());
+        numbers.push_back({quint32(row), quint32(col), value, 0, false});
     }
     void set_bool(oss::row_t row, oss::col_t col, bool value) override
     {
@@ -534,6 +540,133 @@ public:
     void finalize() override {}
 };
 
+// ---- inline strings of .xlsx -------------------------------------------------------
+
+// liborcus 0.17 passes over cells that carry their text in the cell itself
+// (t="inlineStr", written by many exporters instead of the shared string table).
+// They are read here from the worksheets, after liborcus: only worksheets that
+// hold such cells are parsed a second time.
+
+QByteArray zipEntry(const orcus::zip_archive &archive, const QString &name)
+{
+    std::vector<unsigned char> buffer;
+    const QByteArray utf8 = name.toUtf8();
+    if (!archive.read_file_entry(std::string_view(utf8.constData(), size_t(utf8.size())), buffer))
+        return {};
+    return QByteArray(reinterpret_cast<const char *>(buffer.data()), qsizetype(buffer.size()));
+}
+
+// The worksheet parts in the workbook's order of sheets.
+QStringList worksheetParts(const orcus::zip_archive &archive)
+{
+    QHash<QString, QString> targets;
+    QXmlStreamReader rels(zipEntry(archive, QStringLiteral("xl/_rels/workbook.xml.rels")));
+    while (!rels.atEnd() && !rels.hasError()) {
+        rels.readNext();
+        if (rels.isStartElement() && rels.name() == QLatin1String("Relationship")) {
+            const QString target = rels.attributes().value(QLatin1String("Target")).toString();
+            targets.insert(rels.attributes().value(QLatin1String("Id")).toString(),
+                           target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target);
+        }
+    }
+    QStringList parts;
+    QXmlStreamReader workbook(zipEntry(archive, QStringLiteral("xl/workbook.xml")));
+    while (!workbook.atEnd() && !workbook.hasError()) {
+        workbook.readNext();
+        if (workbook.isStartElement() && workbook.name() == QLatin1String("sheet")) {
+            QString id;
+            for (const QXmlStreamAttribute &a : workbook.attributes()) {
+                if (a.name() == QLatin1String("id"))
+                    id = a.value().toString();
+            }
+            parts.append(targets.value(id));
+        }
+    }
+    return parts;
+}
+
+// Row and column (0-based) of a reference such as "B12"; false when it is none.
+bool cellReference(QStringView ref, quint32 &row, quint32 &column)
+{
+    qsizetype i = 0;
+    quint64 c = 0;
+    for (; i < ref.size() && ref[i].isLetter() && i < 4; ++i)
+        c = c * 26 + quint64(ref[i].toUpper().unicode() - 'A' + 1);
+    quint64 r = 0;
+    qsizetype digits = 0;
+    for (; i < ref.size() && ref[i].isDigit() && digits < 8; ++i, ++digits)
+        r = r * 10 + quint64(ref[i].unicode() - '0');
+    if (c == 0 || r == 0 || i != ref.size())
+        return false;
+    row = quint32(r - 1);
+    column = quint32(c - 1);
+    return true;
+}
+
+void readInlineStrings(const QByteArray &sheetXml, SheetImport &sheet)
+{
+    QXmlStreamReader xml(sheetXml);
+    quint32 row = 0;
+    quint32 column = 0;
+    bool rowSeen = false;
+    while (!xml.atEnd() && !xml.hasError()) {
+        xml.readNext();
+        if (!xml.isStartElement())
+            continue;
+        const auto name = xml.name();
+        if (name == QLatin1String("row")) {
+            bool ok = false;
+            const quint32 r = xml.attributes().value(QLatin1String("r")).toUInt(&ok);
+            row = ok && r > 0 ? r - 1 : (rowSeen ? row + 1 : 0);
+            rowSeen = true;
+            column = 0;
+        } else if (name == QLatin1String("c")) {
+            quint32 r = row;
+            quint32 c = column;
+            if (cellReference(xml.attributes().value(QLatin1String("r")), r, c))
+                row = r;
+            column = c + 1;
+            if (xml.attributes().value(QLatin1String("t")) != QLatin1String("inlineStr"))
+                continue;
+            // The text of every run in <is>, phonetic readings left out.
+            QString text;
+            int depth = 1;
+            bool phonetic = false;
+            while (depth > 0 && !xml.atEnd() && !xml.hasError()) {
+                xml.readNext();
+                if (xml.isStartElement()) {
+                    if (xml.name() == QLatin1String("t") && !phonetic) {
+                        text += xml.readElementText(QXmlStreamReader::IncludeChildElements); // reads past </t>
+                        continue;
+                    }
+                    ++depth;
+                    if (xml.name() == QLatin1String("rPh"))
+                        phonetic = true;
+                } else if (xml.isEndElement()) {
+                    --depth;
+                    if (xml.name() == QLatin1String("rPh"))
+                        phonetic = false;
+                }
+            }
+            if (!text.isEmpty())
+                sheet.builder.setCell(r, c, Cell::fromText(text));
+        }
+    }
+}
+
+void addInlineStrings(const QByteArray &data, std::vector<std::unique_ptr<SheetImport>> &sheets)
+{
+    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
+    orcus::zip_archive archive(&stream);
+    archive.load();
+    const QStringList parts = worksheetParts(archive);
+    for (size_t i = 0; i < sheets.size() && i < size_t(parts.size()); ++i) {
+        const QByteArray xml = zipEntry(archive, parts.at(qsizetype(i)));
+        if (xml.contains("inlineStr"))
+            readInlineStrings(xml, *sheets[i]);
+    }
+}
+
 } // namespace
 
 ReadResult OrcusReader::read(const QByteArray &data)
@@ -560,8 +693,11 @@ ReadResult OrcusReader::readInProcess(const QByteArray &data)
     try {
         std::string_view stream(data.constData(), size_t(data.size()));
         if (content == ZipContent::Xlsx) {
-            orcus::orcus_xlsx filter(&factory);
-            filter.read_stream(stream);
+            {
+                orcus::orcus_xlsx filter(&factory);
+                filter.read_stream(stream);
+            }
+            addInlineStrings(data, factory.sheets);
         } else {
             orcus::orcus_ods filter(&factory);
             filter.read_stream(stream);

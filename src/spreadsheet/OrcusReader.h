@@ -18,7 +18,7 @@ public:
     static ReadResult readInProcess(const QByteArray &data);
 
     // Sum of the uncompressed sizes that a zip file declares.
-    static constexpr quint64 maxUnpackedBytes = 1024ull * 1024 * 1024;
+    static constexpr quint64 maxUnpackedBytes = 128ull * 1024 * 1024;
 };
 
 } // namespace velmora::spreadsheet

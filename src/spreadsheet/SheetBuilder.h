@@ -36,12 +36,15 @@ public:
     static constexpr quint32 biffColumns = 256;
     static constexpr quint32 xmlRows = 1048576;
     static constexpr quint32 xmlColumns = 16384;
-    // Far beyond any address book (a million clients of ten fields), well within memory.
-    static constexpr size_t maxCells = 10'000'000;
+    // Far beyond any address book (two hundred thousand clients of ten fields), well within memory.
+    static constexpr size_t maxCells = 2'000'000;
 
     // A cell beyond `rows` or `columns`, or more than `cells` stored, throws
     // SheetLimitExceeded. Without a call, only the cell store's own bounds hold.
     void setLimits(quint32 rows, quint32 columns, size_t cells = maxCells);
+    // Throws SheetLimitExceeded when a cell at (row, column) would pass the limits,
+    // with `pending` cells held elsewhere that are still to come in.
+    void checkLimits(quint32 row, quint32 column, size_t pending = 0) const;
 
     void setName(const QString &name) { m_name = name; }
     QString name() const { return m_name; }

@@ -309,9 +309,9 @@ void TestLetterFile::loading_data()
     QTest::newRow("meno valori dell'intestazione")
         << "it_IT" << QByteArray("Destinatario\tMittente\tAR\r\nRossi\r\nVerdi\tBianchi\t\r\n") << 2
         << QStringList{"0:Destinatario=Rossi", "0:Mittente=", "0:AR=", "1:Mittente=Bianchi", "1:AR="};
-    QTest::newRow("riga vuota in mezzo")
-        << "it_IT" << QByteArray("Destinatario\r\nA\r\n\r\nB\r\n") << 3
-        << QStringList{"0:Destinatario=A", "1:Destinatario=", "1:RecId=2", "2:Destinatario=B", "2:RecId=3"};
+    QTest::newRow("righe vuote saltate")
+        << "it_IT" << QByteArray("Destinatario\r\nA\r\n\r\n\n\rB\r\n\r\n") << 2
+        << QStringList{"0:Destinatario=A", "1:Destinatario=B", "1:RecId=2"};
     QTest::newRow("valori logici")
         << "it_IT" << QByteArray("ViaAerea\tAR\tAssegno\tPacco\tAssicurata\r\nTRUE\tt\tF\tfA\ttrUE\r\n") << 1
         << QStringList{"0:ViaAerea=true", "0:AR=true", "0:Assegno=false", "0:Pacco=false", "0:Assicurata=true"};
