@@ -64,15 +64,19 @@ int runFoglio(const QStringList &args, QTextStream &out, QTextStream &err)
         index = number - 1;
     }
 
+    // Driven by the cells present, never by the sheet's size: a row runs to its
+    // last cell, so one far-off cell costs one line of tabs, not the whole
+    // rectangle before it.
     const Sheet sheet = workbook->sheet(index);
-    const int columns = sheet.columnCount();
+    QString line;
     for (int row = 0; row < sheet.rowCount(); ++row) {
-        QString line;
-        for (int column = 0; column < columns; ++column) {
-            if (column > 0)
+        line.truncate(0);
+        int column = 0;
+        sheet.forEachCellInRow(row, [&](int cellColumn, const Cell &cell) {
+            for (; column < cellColumn; ++column)
                 line += QLatin1Char('\t');
-            line += escapeField(sheet.cell(row, column).displayText());
-        }
+            line += escapeField(cell.displayText());
+        });
         out << line << "\n";
     }
     return velmora::cli::Ok;

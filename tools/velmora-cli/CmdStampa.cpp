@@ -8,8 +8,11 @@
 #include "printing/PrintOperation.h"
 #include "report/paint/PdfExporter.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+
+#include <sys/stat.h>
 
 using namespace velmora;
 
@@ -22,6 +25,28 @@ bool parseMillimetres(const QString &text, double *value)
     bool ok = false;
     *value = t.toDouble(&ok);
     return ok;
+}
+
+// Why the PDF must not be written at `pdfPath`; empty when it may. Only a new
+// name or a regular file is written, and never one of the command's own inputs:
+// a device, a FIFO or a link to them would be replaced by a regular file, and
+// writing over the letters or the template would lose them.
+QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs)
+{
+    struct stat target {};
+    if (::stat(QFile::encodeName(pdfPath).constData(), &target) != 0)
+        return {}; // a new name (or a path the writer will report on)
+    if (S_ISDIR(target.st_mode))
+        return QStringLiteral("il nome indica una cartella, non un file");
+    if (!S_ISREG(target.st_mode))
+        return QStringLiteral("non è un file ordinario (dispositivo, pipe o socket) e non viene sostituito");
+    for (const QString &input : inputs) {
+        struct stat in {};
+        if (!input.isEmpty() && ::stat(QFile::encodeName(input).constData(), &in) == 0 && in.st_dev == target.st_dev
+            && in.st_ino == target.st_ino)
+            return QStringLiteral("è uno dei file da leggere (%1) e non viene sovrascritto").arg(input);
+    }
+    return {};
 }
 
 int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
@@ -68,6 +93,12 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
         err << "Uso: velmora-cli stampa LETTERE.bck --pdf USCITA.pdf [--modello MODELLO.fr3] "
                "[--orientamento orizzontale|verticale] [--margine-alto MM] [--margine-sinistro MM]\n";
         return cli::WrongUsage;
+    }
+
+    const QString pdfProblem = pdfTargetProblem(pdfPath, {batchPath, templatePath});
+    if (!pdfProblem.isEmpty()) {
+        err << "Impossibile scrivere il PDF " << pdfPath << ": " << pdfProblem << "\n";
+        return cli::Failed;
     }
 
     // Batch files are written, and forms printed, with Italian regional settings.
