@@ -12,8 +12,9 @@ namespace velmora::files {
 // `error` is a complete Italian sentence naming the file.
 class InputFile {
 public:
-    // Far above any letter file or template a clerk keeps.
-    static constexpr qint64 defaultLimit = 256ll * 1024 * 1024;
+    // Far above any letter file or template a clerk keeps (a million letters
+    // take about 360 MB).
+    static constexpr qint64 defaultLimit = 1024ll * 1024 * 1024;
 
     static bool read(const QString &path, QByteArray *bytes, QString *error, qint64 limit = defaultLimit);
 };

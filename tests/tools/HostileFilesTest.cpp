@@ -313,6 +313,12 @@ void TestHostileFiles::refusedOrSound_data()
                                      << kHeader + "1\tNiccol\xC3\xB2 Rossi\tVia Roma\t1\t00100\tForl\xC3\xAC\tFC\r\n"
                                      << ".bck" << 0 << "Stampate 1 raccomandate";
 
+    // Templates: the same rule at the opening of the file.
+    QTest::newRow("modello da una FIFO") << "modello" << "fifo" << QByteArray() << ".fr3" << 1
+                                         << "non è un file ordinario";
+    QTest::newRow("modello da /dev/zero") << "modello" << "link" << QByteArray("/dev/zero") << ".fr3" << 1
+                                          << "non è un file ordinario";
+
     // Workbooks.
     QTest::newRow("colonne ripetute due miliardi di volte")
         << "foglio" << "file"
