@@ -1,5 +1,7 @@
 #include "batch/Form_CreaAutomatico.h"
 
+#include "settings/WindowStorage.h"
+
 #include "batch/BatchCreation.h"
 #include "batch/FilterHeader.h"
 #include "batch/GridFilter.h"
@@ -23,7 +25,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
-#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
@@ -35,8 +36,6 @@ namespace {
 
 constexpr int kDesignDpi = 106;
 constexpr int kDefaultColumnWidth = 80;
-const QString kSettingsGroup = QStringLiteral("TFormCreaAutomatico");
-const QString kPostOfficeKey = QStringLiteral("PDJUfficio_Text");
 
 int scaled(int designPixels, qreal dpi)
 {
@@ -88,6 +87,9 @@ TFormCreaAutomatico::TFormCreaAutomatico(table::Table &book, letters::Raccomanda
     resize(designedSize(dpi));
     if (const QScreen *s = screen())
         move(s->availableGeometry().center() - rect().center());
+    // The post office and the window's place come back at the next showing; with no
+    // place kept (or another pixels per inch) the window stays centred.
+    new settings::WindowStorage(this, QStringLiteral("TFormCreaAutomatico"), {settings::storedText(m_postOffice)}, true);
 }
 
 TFormCreaAutomatico::~TFormCreaAutomatico()
@@ -246,8 +248,6 @@ QWidget *TFormCreaAutomatico::buildRight()
     m_postOffice = new QLineEdit(right);
     m_postOffice->setObjectName(QStringLiteral("PDJUfficio"));
     m_postOffice->setMaxLength(50);
-    QSettings settings;
-    m_postOffice->setText(settings.value(kSettingsGroup + QLatin1Char('/') + kPostOfficeKey).toString());
     dateLabel->setBuddy(m_date);
     officeLabel->setBuddy(m_postOffice);
     dates->addWidget(dateLabel, 0, 0);
@@ -269,13 +269,6 @@ void TFormCreaAutomatico::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
-}
-
-void TFormCreaAutomatico::done(int result)
-{
-    QSettings settings;
-    settings.setValue(kSettingsGroup + QLatin1Char('/') + kPostOfficeKey, m_postOffice->text());
-    QDialog::done(result);
 }
 
 void TFormCreaAutomatico::FormActivate()

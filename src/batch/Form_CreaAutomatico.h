@@ -64,8 +64,6 @@ public slots:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void done(int result) override;
 
 private:
     QWidget *buildLeft();
