@@ -8,7 +8,9 @@
 
 #include <QLocale>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 
 namespace velmora::addressbook {
 
@@ -247,7 +249,24 @@ ClientiImport::FileOutcome ClientiImport::importFile(TDataModule1 &data, const Q
     outcome.failure = checkColumns(mapping);
     if (!outcome.failure.isEmpty())
         return outcome;
-    const std::optional<spreadsheet::Sheet> sheet = readFirstSheet(path, &outcome.failure);
+    std::optional<spreadsheet::Sheet> sheet;
+    if (progress) {
+        // Reading a large workbook takes a while: it runs aside so that whoever shows the
+        // progress keeps being called (and can stop before anything changes).
+        QString message;
+        auto reading = std::async(std::launch::async, [&path, &message] { return readFirstSheet(path, &message); });
+        bool stopped = false;
+        while (reading.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            stopped = !progress(ImportProgress{}) || stopped;
+        sheet = reading.get();
+        outcome.failure = message;
+        if (stopped && sheet) {
+            outcome.result.cancelled = true;
+            return outcome;
+        }
+    } else {
+        sheet = readFirstSheet(path, &outcome.failure);
+    }
     if (!sheet)
         return outcome;
     if (mapping.isEmpty())

@@ -72,7 +72,9 @@ public:
     // The whole import of a file into the data module's address book: read the first sheet,
     // check the columns (by heading when the mapping is empty), empty the book when asked,
     // add the rows, then write and commit. When the file cannot be read or a column is
-    // refused, `failure` says why and the book and its file are untouched.
+    // refused, `failure` says why and the book and its file are untouched. With a progress
+    // callback the file is read aside, the callback hearing an empty progress meanwhile; a stop
+    // asked while reading ends the import with nothing changed (cancelled, no write).
     struct FileOutcome {
         QString failure;
         ImportResult result;
