@@ -21,6 +21,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace velmora;
 using addressbook::ClientiImport;
@@ -127,13 +128,17 @@ int main(int argc, char **argv)
     if (data.DataModuleCreate())
         qFatal("cannot open the book");
     t.start();
+    const std::clock_t cpuStart = std::clock();
     const auto outcome = ClientiImport::importFile(data, file, kMapping, 2, false);
     const double importSeconds = t.nsecsElapsed() / 1e9;
+    const double importCpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     if (!outcome.failure.isEmpty() || !outcome.writeError.isEmpty())
         qFatal("import failed");
 
     std::printf("rows_imported: %d rows\n", outcome.result.added);
     std::printf("import_and_write_seconds: %.3f s\n", importSeconds);
+    // On a shared, busy machine the wall time waits for the processor; this is the work itself.
+    std::printf("import_and_write_cpu_seconds: %.3f s\n", importCpu);
     std::printf("bare_reader_seconds: %.3f s\n", readSeconds);
     std::printf("bare_sqlite_insert_seconds: %.3f s\n", sqliteSeconds);
     std::printf("import_to_bare_ratio: %.2f x\n", importSeconds / (readSeconds + sqliteSeconds));
