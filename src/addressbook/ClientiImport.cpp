@@ -269,8 +269,14 @@ ClientiImport::FileOutcome ClientiImport::importFile(TDataModule1 &data, const Q
     }
     if (!sheet)
         return outcome;
-    if (mapping.isEmpty())
+    if (mapping.isEmpty()) {
         mapping = columnsByHeading(*sheet, data.clienti());
+        if (mapping.isEmpty()) {
+            outcome.failure = QStringLiteral("Nessuna colonna indicata e nessuna intestazione nella prima riga del foglio "
+                                             "corrisponde a un campo dell'anagrafica: non è stato importato nulla.");
+            return outcome;
+        }
+    }
     outcome.failure = checkColumns(mapping, sheet->columnCount());
     if (!outcome.failure.isEmpty())
         return outcome;

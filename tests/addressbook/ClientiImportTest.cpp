@@ -214,6 +214,17 @@ private slots:
         QCOMPARE(t.value(QStringLiteral("Codice")).toInt(), 1);
     }
 
+    void noHeadingNamesAField()
+    {
+        TDataModule1 &data = book(3);
+        const QByteArray before = readAll(data.clientiPath());
+        const QString path = writeCsv(QStringLiteral("intestazioni.csv"), "Nome;Via\nUno;Via A\n");
+        const auto o = ClientiImport::importFile(data, path, {}, 2, true);
+        QVERIFY(o.failure.startsWith(QStringLiteral("Nessuna colonna indicata")));
+        QCOMPARE(data.clienti().recordCount(), 3);
+        QCOMPARE(readAll(data.clientiPath()), before);
+    }
+
     void firstRowIsRespected()
     {
         TDataModule1 &data = book(0);
