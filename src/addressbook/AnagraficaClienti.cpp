@@ -401,6 +401,14 @@ void TAnagaClienti::closeEvent(QCloseEvent *event)
 void TAnagaClienti::ConfiguracolonneExcel1Click()
 {
     m_columnPanel->show();
+    // The boxes and their labels need their room: the list side widens when it is narrower.
+    const int needed = m_columnPanel->minimumSizeHint().width();
+    QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() == 2 && sizes[0] < needed) {
+        sizes[1] -= needed - sizes[0];
+        sizes[0] = needed;
+        m_splitter->setSizes(sizes);
+    }
 }
 
 void TAnagaClienti::SpeedButton3Click()

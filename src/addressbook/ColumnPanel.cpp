@@ -56,7 +56,7 @@ ColumnPanel::ColumnPanel(qreal scale, QWidget *parent)
     grid->setHorizontalSpacing(qRound(4 * scale));
     grid->setVerticalSpacing(qRound(1 * scale));
     v->addLayout(grid);
-    const int boxWidth = qRound(40 * scale);
+    const int boxWidth = qRound(34 * scale);
     const QList<ImportBox> &boxes = ClientiImport::boxes();
     auto *validator = new CapitalsValidator(this);
     for (int i = 0; i < boxes.size(); ++i) {
@@ -91,7 +91,7 @@ ColumnPanel::ColumnPanel(qreal scale, QWidget *parent)
     m_emptyFirst = new QCheckBox(QStringLiteral("Azzera anagrafiche"), this);
     m_emptyFirst->setObjectName(QStringLiteral("AzzeraAnagrafiche"));
     m_emptyFirst->setToolTip(QStringLiteral("Se questo flag è selezionato azzera\ntutte le anagrafiche inserite."));
-    grid->addWidget(m_emptyFirst, 5, 0, 1, 2);
+    grid->addWidget(m_emptyFirst, 5, 0, 1, 2, Qt::AlignLeft);
 
     m_close = new QPushButton(QStringLiteral("Chiudi"), this);
     m_close->setObjectName(QStringLiteral("SpeedButton3"));

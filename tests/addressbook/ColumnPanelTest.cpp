@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressDialog>
@@ -86,6 +87,10 @@ private slots:
         QVERIFY(panel()->isVisible());
         QTest::qWait(0);
         QVERIFY(m_window->list()->height() < listHeight);
+        // Every label has its room: none is drawn narrower than its text.
+        for (QLabel *label : panel()->findChildren<QLabel *>())
+            QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+        QVERIFY(panel()->emptyFirstBox()->width() >= panel()->emptyFirstBox()->sizeHint().width());
         QCOMPARE(panel()->firstRowBox()->value(), 2);
         QVERIFY(!panel()->emptyFirstBox()->isChecked());
         QTest::mouseClick(panel()->closeButton(), Qt::LeftButton);
