@@ -1,6 +1,8 @@
 #include "addressbook/AnagraficaClienti.h"
 
 #include "addressbook/Archivi.h"
+#include "addressbook/ClientiImport.h"
+#include "addressbook/ColumnPanel.h"
 #include "addressbook/EntryPanel.h"
 #include "addressbook/EntrySearch.h"
 #include "batch/SelectionCopy.h"
@@ -15,10 +17,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QProgressDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -135,11 +140,11 @@ QWidget *TAnagaClienti::buildLeft()
     connect(m_list, &ui::TableGrid::titleClicked, this, &TAnagaClienti::DBGridEh1TitleBtnClick);
     v->addWidget(m_list, 1);
 
-    // The place of the spreadsheet column panel; the import fills it.
-    m_columnPanel = new QWidget(left);
-    m_columnPanel->setObjectName(QStringLiteral("PanelColonne"));
-    m_columnPanel->setFixedHeight(qRound(188 * m_scale));
+    // The spreadsheet column panel, hidden at each opening; the list shortens while it shows.
+    m_columnPanel = new ColumnPanel(m_scale, left);
+    m_columnPanel->setFixedHeight(qMax(qRound(188 * m_scale), m_columnPanel->sizeHint().height()));
     m_columnPanel->hide();
+    connect(m_columnPanel->closeButton(), &QPushButton::clicked, this, &TAnagaClienti::SpeedButton3Click);
     v->addWidget(m_columnPanel);
     return left;
 }
@@ -204,10 +209,13 @@ QWidget *TAnagaClienti::buildBottom()
     importa->setPopupMode(QToolButton::InstantPopup);
     m_importMenu = new QMenu(importa);
     m_importMenu->setObjectName(QStringLiteral("PopupMenu1"));
-    m_importMenu->addAction(QStringLiteral("Importa dati da excel"))->setObjectName(QStringLiteral("Importadatidaexcel1"));
+    QAction *importAction = m_importMenu->addAction(QStringLiteral("Importa dati da excel"));
+    importAction->setObjectName(QStringLiteral("Importadatidaexcel1"));
+    connect(importAction, &QAction::triggered, this, &TAnagaClienti::Importadatidaexcel1Click);
     m_importMenu->addSeparator();
-    m_importMenu->addAction(QStringLiteral("Configura colonne Excel"))
-        ->setObjectName(QStringLiteral("ConfiguracolonneExcel1"));
+    QAction *configure = m_importMenu->addAction(QStringLiteral("Configura colonne Excel"));
+    configure->setObjectName(QStringLiteral("ConfiguracolonneExcel1"));
+    connect(configure, &QAction::triggered, this, &TAnagaClienti::ConfiguracolonneExcel1Click);
     importa->setMenu(m_importMenu);
     importa->setFixedSize(importa->size().expandedTo(importa->sizeHint()));
     h->addWidget(importa);
@@ -395,6 +403,84 @@ void TAnagaClienti::done(int result)
     // The batch window's copy is taken again next time, with this visit's changes.
     batch::SelectionCopy::closeCurrent();
     QDialog::done(result);
+}
+
+void TAnagaClienti::ConfiguracolonneExcel1Click()
+{
+    m_columnPanel->show();
+    // The boxes and their labels need their room: the list side widens when it is narrower.
+    const int needed = m_columnPanel->minimumSizeHint().width();
+    QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() == 2 && sizes[0] < needed) {
+        sizes[1] -= needed - sizes[0];
+        sizes[0] = needed;
+        m_splitter->setSizes(sizes);
+    }
+}
+
+void TAnagaClienti::SpeedButton3Click()
+{
+    m_columnPanel->hide();
+}
+
+void TAnagaClienti::Importadatidaexcel1Click()
+{
+    ui::Prompts &prompts = ui::Prompts::current();
+    if (!ui::goesAhead(prompts.confirm(this, QStringLiteral("Sei sicuro di importare le anagrafiche da file excel?"))))
+        return;
+    const QList<ImportColumn> mapping = m_columnPanel->mapping();
+    // Letters that are no column are refused before anything else happens.
+    const QString refused = ClientiImport::checkColumns(mapping);
+    if (!refused.isEmpty()) {
+        reportError(refused);
+        return;
+    }
+    const QString path = prompts.openFileName(
+        this, QStringLiteral("Importa anagrafiche"), m_programFolder,
+        QStringLiteral("File Excel (*.xls *.xlsx *.ods);;File salvati (*.bck);;File CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+
+    // The window stays modal-blocked behind the progress window; its cancel button is served
+    // every few tens of milliseconds.
+    QProgressDialog progressWindow(this);
+    progressWindow.setObjectName(QStringLiteral("ImportProgress"));
+    progressWindow.setWindowTitle(QStringLiteral("Importazione..."));
+    progressWindow.setWindowModality(Qt::WindowModal);
+    progressWindow.setCancelButtonText(QStringLiteral("Annulla"));
+    progressWindow.setLabelText(QStringLiteral("Lettura del file..."));
+    progressWindow.setMinimumDuration(0);
+    progressWindow.setAutoClose(false);
+    progressWindow.setAutoReset(false);
+    progressWindow.setMinimumWidth(qRound(320 * m_scale));
+    progressWindow.show();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QCoreApplication::processEvents();
+
+    QElapsedTimer sinceServed;
+    const auto progress = [&](const ImportProgress &p) {
+        if (sinceServed.isValid() && sinceServed.elapsed() < 40)
+            return true;
+        progressWindow.setMaximum(qMax(1, p.rowTotal));
+        progressWindow.setValue(p.row);
+        progressWindow.setLabelText(QStringLiteral("Riga %1 di %2\nImportate: %3   Errori: %4")
+                                        .arg(p.row).arg(p.rowTotal).arg(p.added).arg(p.errors));
+        QCoreApplication::processEvents();
+        sinceServed.start();
+        return !progressWindow.wasCanceled();
+    };
+    const ClientiImport::FileOutcome outcome = ClientiImport::importFile(
+        m_dataModule, path, mapping, m_columnPanel->firstRow(), m_columnPanel->emptyFirst(), progress);
+    QApplication::restoreOverrideCursor();
+    progressWindow.close();
+
+    if (!outcome.failure.isEmpty()) {
+        reportError(outcome.failure);
+        return;
+    }
+    if (!outcome.writeError.isEmpty())
+        reportError(outcome.writeError);
+    prompts.information(this, ClientiImport::doneMessage(outcome.result.added));
 }
 
 } // namespace velmora::addressbook

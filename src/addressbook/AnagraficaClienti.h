@@ -19,6 +19,7 @@ class TableGrid;
 
 namespace velmora::addressbook {
 
+class ColumnPanel;
 class EntryPanel;
 class EntrySearch;
 class TDataModule1;
@@ -41,7 +42,7 @@ public:
     EntryPanel *panel() const { return m_panel; }
     QLineEdit *searchBox() const { return m_searchBox; }
     QSplitter *splitter() const { return m_splitter; }
-    QWidget *columnPanel() const { return m_columnPanel; }
+    ColumnPanel *columnPanel() const { return m_columnPanel; }
     ui::RecordNavigator *navigator() const { return m_navigator; }
     QMenu *importMenu() const { return m_importMenu; }
     ClientiListPrint &listPrint() { return m_listPrint; }
@@ -58,6 +59,9 @@ public slots:
     void DBGridEh1TitleBtnClick(int column);
     void DBInspector1Row4EditButtonClick(); // the "Località" row's button
     void ClientiSouStateChange();
+    void Importadatidaexcel1Click();    // "Importa dati da excel"
+    void ConfiguracolonneExcel1Click(); // "Configura colonne Excel": shows the column panel
+    void SpeedButton3Click();           // "Chiudi" on the column panel
 
 protected:
     void closeEvent(QCloseEvent *event) override; // FormClose
@@ -82,7 +86,7 @@ private:
     ui::TableGrid *m_list = nullptr;
     EntrySearch *m_search = nullptr;
     QLineEdit *m_searchBox = nullptr;
-    QWidget *m_columnPanel = nullptr;
+    ColumnPanel *m_columnPanel = nullptr;
     EntryPanel *m_panel = nullptr;
     ui::RecordNavigator *m_navigator = nullptr;
     QMenu *m_importMenu = nullptr;

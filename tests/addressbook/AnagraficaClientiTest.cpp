@@ -2,6 +2,7 @@
 #include "common/FakePrompts.h"
 
 #include "addressbook/AnagraficaClienti.h"
+#include "addressbook/ColumnPanel.h"
 #include "addressbook/Archivi.h"
 #include "addressbook/EntryPanel.h"
 #include "report/ui/PreviewWindow.h"

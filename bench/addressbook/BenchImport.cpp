@@ -1,0 +1,183 @@
+// The spreadsheet import into an empty address book, against its parts measured bare in the
+// same run: the reader alone and a plain SQLite insert of the same rows; and how often the
+// address-book window serves its event loop (the progress window's cancel button) meanwhile.
+//   bench_import FILE.xls
+#include "addressbook/AnagraficaClienti.h"
+#include "addressbook/Archivi.h"
+#include "addressbook/ClientiImport.h"
+#include "addressbook/ColumnPanel.h"
+#include "spreadsheet/WorkbookReader.h"
+#include "ui/Prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <ctime>
+
+using namespace velmora;
+using addressbook::ClientiImport;
+using addressbook::ImportColumn;
+using addressbook::TDataModule1;
+
+namespace {
+
+// The columns of the benchmark workbook, as a clerk would map them.
+const QList<ImportColumn> kMapping = {
+    {QStringLiteral("Numero"), QStringLiteral("A"), {}},        {QStringLiteral("Descrizione"), QStringLiteral("C"), {}},
+    {QStringLiteral("Indirizzo"), QStringLiteral("D"), {}},     {QStringLiteral("NumeroCivico"), QStringLiteral("E"), {}},
+    {QStringLiteral("Cap"), QStringLiteral("F"), {}},           {QStringLiteral("Citta"), QStringLiteral("G"), {}},
+    {QStringLiteral("Provincia"), QStringLiteral("H"), {}},     {QStringLiteral("CodiceFiscale"), QStringLiteral("I"), {}},
+    {QStringLiteral("DescriSuCC"), QStringLiteral("B"), {}},    {QStringLiteral("Contatti"), QStringLiteral("J"), {}},
+    {QStringLiteral("ImportoEsecutore"), QStringLiteral("K"), {}}, {QStringLiteral("DescriSuCC1"), QStringLiteral("L"), {}},
+    {QStringLiteral("Note"), QStringLiteral("M"), {}},
+};
+
+QString emptyBook(const QTemporaryDir &dir)
+{
+    table::Table t(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+    if (table::SqliteTableFile(QDir(dir.path()).filePath(TDataModule1::clientiFileName())).writeAll(t))
+        qFatal("cannot write the book");
+    return dir.path();
+}
+
+double bareSqlite(const spreadsheet::Sheet &sheet, const QString &path)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3 *db = nullptr;
+    sqlite3_open(path.toUtf8().constData(), &db);
+    QString create = QStringLiteral("CREATE TABLE t (c0");
+    QString insert = QStringLiteral("INSERT INTO t VALUES (?");
+    for (int c = 1; c < sheet.columnCount(); ++c) {
+        create += QStringLiteral(", c%1").arg(c);
+        insert += QStringLiteral(", ?");
+    }
+    sqlite3_exec(db, (create + QStringLiteral(")")).toUtf8().constData(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, (insert + QStringLiteral(")")).toUtf8().constData(), -1, &st, nullptr);
+    for (int r = 1; r < sheet.rowCount(); ++r) {
+        for (int c = 0; c < sheet.columnCount(); ++c) {
+            const spreadsheet::Cell cell = sheet.cell(r, c);
+            if (cell.isNumber()) {
+                sqlite3_bind_double(st, c + 1, cell.number());
+            } else {
+                const QByteArray text = cell.text().toUtf8();
+                sqlite3_bind_text(st, c + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            }
+        }
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return t.nsecsElapsed() / 1e9;
+}
+
+// Answers Yes and gives the file to the window's dialog; the message goes nowhere.
+class BenchPrompts : public ui::Prompts {
+public:
+    QString file;
+    QString said;
+    Answer confirm(QWidget *, const QString &) override { return Answer::Yes; }
+    Answer confirmWithCancel(QWidget *, const QString &) override { return Answer::Yes; }
+    Answer okCancel(QWidget *, const QString &) override { return Answer::Yes; }
+    void information(QWidget *, const QString &text) override { said = text; }
+    void error(QWidget *, const QString &text) override { said = text; }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return file; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    void beep() override {}
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "Uso: bench_import FILE.xls\n");
+        return 2;
+    }
+    const QString file = QString::fromLocal8Bit(argv[1]);
+
+    QElapsedTimer t;
+    t.start();
+    const auto workbook = spreadsheet::WorkbookReader::open(file);
+    const double readSeconds = t.nsecsElapsed() / 1e9;
+    if (!workbook)
+        qFatal("cannot read the workbook");
+    QTemporaryDir bareDir;
+    const double sqliteSeconds = bareSqlite(workbook->sheet(0), bareDir.filePath(QStringLiteral("bare.db")));
+
+    QTemporaryDir dir;
+    TDataModule1 data(emptyBook(dir));
+    if (data.DataModuleCreate())
+        qFatal("cannot open the book");
+    t.start();
+    const std::clock_t cpuStart = std::clock();
+    const auto outcome = ClientiImport::importFile(data, file, kMapping, 2, false);
+    const double importSeconds = t.nsecsElapsed() / 1e9;
+    const double importCpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    if (!outcome.failure.isEmpty() || !outcome.writeError.isEmpty())
+        qFatal("import failed");
+
+    std::printf("rows_imported: %d rows\n", outcome.result.added);
+    std::printf("import_and_write_seconds: %.3f s\n", importSeconds);
+    // On a shared, busy machine the wall time waits for the processor; this is the work itself.
+    std::printf("import_and_write_cpu_seconds: %.3f s\n", importCpu);
+    std::printf("bare_reader_seconds: %.3f s\n", readSeconds);
+    std::printf("bare_sqlite_insert_seconds: %.3f s\n", sqliteSeconds);
+    std::printf("import_to_bare_ratio: %.2f x\n", importSeconds / (readSeconds + sqliteSeconds));
+
+    // The window: a timer that would fire every 5 ms records the longest wait between firings.
+    QTemporaryDir windowDir;
+    TDataModule1 windowData(emptyBook(windowDir));
+    if (windowData.DataModuleCreate())
+        qFatal("cannot open the book");
+    BenchPrompts prompts;
+    prompts.file = file;
+    ui::Prompts::install(&prompts);
+    auto *window = new addressbook::TAnagaClienti(windowData, windowDir.path());
+    window->show();
+    for (int i = 0; i < kMapping.size(); ++i) {
+        const QList<addressbook::ImportBox> &boxes = ClientiImport::boxes();
+        for (int b = 0; b < boxes.size(); ++b) {
+            if (boxes[b].field == kMapping[i].field)
+                window->columnPanel()->box(b)->setText(kMapping[i].letters);
+        }
+    }
+    QElapsedTimer gap;
+    qint64 longest = 0;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (gap.isValid())
+            longest = qMax(longest, gap.elapsed());
+        gap.start();
+    });
+    tick.start();
+    t.start();
+    window->importMenu()->findChild<QAction *>(QStringLiteral("Importadatidaexcel1"))->trigger();
+    const double windowSeconds = t.nsecsElapsed() / 1e9;
+    tick.stop();
+    std::printf("window_import_seconds: %.3f s\n", windowSeconds);
+    std::printf("window_longest_event_loop_gap: %lld ms\n", longest);
+    std::printf("window_rows_imported: %d rows\n", windowData.clienti().recordCount());
+    window->close();
+    ui::Prompts::install(nullptr);
+    return 0;
+}

@@ -1,0 +1,298 @@
+#include "addressbook/ClientiImport.h"
+
+#include "addressbook/Archivi.h"
+#include "spreadsheet/ColumnLetters.h"
+#include "spreadsheet/ReadError.h"
+#include "spreadsheet/WorkbookReader.h"
+#include "table/FieldText.h"
+
+#include <QLocale>
+
+#include <chrono>
+#include <cmath>
+#include <future>
+
+namespace velmora::addressbook {
+
+using spreadsheet::Cell;
+using spreadsheet::CellType;
+using table::FieldDef;
+using table::FieldText;
+using table::FieldType;
+
+const QList<ImportBox> &ClientiImport::boxes()
+{
+    static const QList<ImportBox> list = {
+        {QStringLiteral("IDCodice"), QStringLiteral("Numero"), QStringLiteral("Numero")},
+        {QStringLiteral("IDDescrizione"), QStringLiteral("Descrizione"), QStringLiteral("Descrizione")},
+        {QStringLiteral("IDIndirizzo"), QStringLiteral("Indirizzo"), QStringLiteral("Indirizzo")},
+        {QStringLiteral("IDCap"), QStringLiteral("Cap"), QStringLiteral("Cap")},
+        {QStringLiteral("IDCitta"), QStringLiteral("Città"), QStringLiteral("Citta")},
+        {QStringLiteral("IDProvincia"), QStringLiteral("Provincia"), QStringLiteral("Provincia")},
+        {QStringLiteral("IDCodiceFiscale"), QStringLiteral("Cod. Fiscale"), QStringLiteral("CodiceFiscale")},
+        {QStringLiteral("IDDescrizione1"), QStringLiteral("Descriz. C/C 1"), QStringLiteral("DescriSuCC")},
+        {QStringLiteral("IDDescrizione2"), QStringLiteral("Descriz. C/C 2"), QStringLiteral("DescriSuCC1")},
+        {QStringLiteral("IDContatto"), QStringLiteral("Contatto"), QStringLiteral("Contatti")},
+        {QStringLiteral("IDImporto"), QStringLiteral("Importo"), QStringLiteral("ImportoEsecutore")},
+        {QStringLiteral("IDNCivico"), QStringLiteral("N° Civico"), QStringLiteral("NumeroCivico")},
+        {QStringLiteral("IDNote"), QStringLiteral("Note"), QStringLiteral("Note")},
+    };
+    return list;
+}
+
+std::optional<spreadsheet::Sheet> ClientiImport::readFirstSheet(const QString &path, QString *message)
+{
+    spreadsheet::ReadError error;
+    std::optional<spreadsheet::Workbook> workbook = spreadsheet::WorkbookReader::open(path, &error);
+    if (!workbook) {
+        if (message)
+            *message = error.message();
+        return std::nullopt;
+    }
+    return workbook->sheet(0);
+}
+
+QString ClientiImport::checkColumns(const QList<ImportColumn> &mapping, int columnCount)
+{
+    for (const ImportColumn &c : mapping) {
+        const int column = spreadsheet::columnFromLetters(c.letters.trimmed());
+        if (column == 0)
+            return QStringLiteral("La colonna \"%1\" indicata per \"%2\" non è una lettera di colonna valida.")
+                .arg(c.letters, c.source);
+        if (columnCount > 0 && column > columnCount)
+            return QStringLiteral("La colonna \"%1\" indicata per \"%2\" è oltre l'ultima colonna del foglio (%3).")
+                .arg(c.letters.trimmed().toUpper(), c.source, spreadsheet::lettersFromColumn(columnCount));
+    }
+    return {};
+}
+
+QList<ImportColumn> ClientiImport::columnsByHeading(const spreadsheet::Sheet &sheet, const table::Table &clienti)
+{
+    QList<ImportColumn> mapping;
+    sheet.forEachCellInRow(0, [&](int column, const Cell &cell) {
+        const QString heading = cell.text().trimmed();
+        const int field = heading.isEmpty() ? -1 : clienti.fieldIndex(heading);
+        if (field < 0 || field == clienti.autoIncField())
+            return;
+        mapping.append({clienti.field(field).name, spreadsheet::lettersFromColumn(column + 1), heading});
+    });
+    return mapping;
+}
+
+namespace {
+
+struct Target {
+    int field;
+    int column; // 0-based
+    const FieldDef *def;
+    bool isCap;
+};
+
+// The amount rule: "." and "€" go, a leading "," gets a "0", "," is the decimal separator.
+bool readAmount(const FieldText &italian, QString text, double &value)
+{
+    text.remove(QChar(0x20AC));
+    text = text.trimmed();
+    // A lone "." that cannot be a thousands separator (no ",", not three digits after it)
+    // is the decimal point of a sheet written with English separators: 1234.5.
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    if (dot >= 0 && !text.contains(QLatin1Char(',')) && text.lastIndexOf(QLatin1Char('.')) == dot
+        && text.size() - dot - 1 != 3)
+        text[dot] = QLatin1Char(',');
+    else
+        text.remove(QLatin1Char('.'));
+    if (text.startsWith(QLatin1Char(',')))
+        text.prepend(QLatin1Char('0'));
+    return italian.readNumber(text, value);
+}
+
+// The value a cell gives a field; false when the field cannot take it.
+bool cellValue(const Target &t, const Cell &cell, const QString &trimmedText, const FieldText &system,
+               const FieldText &italian, QVariant &out)
+{
+    const FieldDef &def = *t.def;
+    if (def.isText()) {
+        QString text;
+        if (cell.isNumber()) {
+            const double n = cell.number();
+            if (t.isCap && cell.type() == CellType::Integer && n >= 0 && n < 100000)
+                text = QStringLiteral("%1").arg(qint64(n), 5, 10, QLatin1Char('0'));
+            else
+                text = system.write(FieldDef(QString(), FieldType::Float), n);
+        } else if (cell.type() == CellType::Date) {
+            text = system.write(FieldDef(QString(), FieldType::Date), cell.date());
+        } else if (cell.type() == CellType::Text || cell.type() == CellType::Error) {
+            text = trimmedText;
+        } else {
+            text = cell.displayText();
+        }
+        out = FieldText::cut(def, text);
+        return true;
+    }
+    if (def.type == FieldType::Float || def.type == FieldType::Currency) {
+        if (cell.isNumber() || cell.isTemporal() || cell.type() == CellType::Boolean) {
+            out = cell.number();
+            return true;
+        }
+        double n = 0;
+        if (!readAmount(italian, trimmedText, n))
+            return false;
+        out = n;
+        return true;
+    }
+    if (def.type == FieldType::Integer && cell.isNumber()) {
+        const double n = cell.number();
+        if (n != std::floor(n) || n < -2147483648.0 || n > 2147483647.0)
+            return false;
+        out = qint32(n);
+        return true;
+    }
+    if (def.type == FieldType::Date && cell.isTemporal()) {
+        out = cell.date();
+        return true;
+    }
+    if (def.type == FieldType::Boolean && cell.type() == CellType::Boolean) {
+        out = cell.boolean();
+        return true;
+    }
+    const QString text = cell.type() == CellType::Text ? trimmedText : cell.displayText();
+    const table::FieldValue v = system.read(def, text);
+    if (!v.ok())
+        return false;
+    out = v.value;
+    return true;
+}
+
+} // namespace
+
+ImportResult ClientiImport::run(table::Table &clienti, const spreadsheet::Sheet &sheet,
+                                const QList<ImportColumn> &mapping, int firstRow,
+                                const std::function<bool(const ImportProgress &)> &progress)
+{
+    ImportResult result;
+    QList<Target> targets;
+    for (const ImportColumn &c : mapping) {
+        const int field = clienti.fieldIndex(c.field);
+        const int column = spreadsheet::columnFromLetters(c.letters.trimmed());
+        if (field < 0 || column == 0)
+            continue;
+        targets.append({field, column - 1, &clienti.field(field),
+                        clienti.field(field).name.compare(QLatin1String("Cap"), Qt::CaseInsensitive) == 0});
+    }
+
+    const FieldText system = FieldText::system();
+    const FieldText italian{QLocale(QLocale::Italian, QLocale::Italy)};
+    const int first = qMax(1, firstRow) - 1;
+    const int last = sheet.rowCount();
+    ImportProgress state;
+    state.rowTotal = qMax(0, last - first);
+
+    QList<Cell> cells(targets.size());
+    QList<QString> texts(targets.size());
+    QList<QVariant> values(targets.size());
+
+    clienti.disableControls();
+    for (int row = first; row < last; ++row) {
+        bool any = false;
+        if (!targets.isEmpty() && !sheet.isRowEmpty(row)) {
+            for (qsizetype i = 0; i < targets.size(); ++i) {
+                cells[i] = sheet.cell(row, targets[i].column);
+                texts[i] = cells[i].type() == CellType::Text ? cells[i].text().trimmed() : QString();
+                const bool empty = cells[i].isEmpty() || (cells[i].type() == CellType::Text && texts[i].isEmpty());
+                if (empty)
+                    cells[i] = Cell();
+                any = any || !empty;
+            }
+        }
+        if (any) {
+            bool ok = true;
+            for (qsizetype i = 0; i < targets.size() && ok; ++i) {
+                values[i] = QVariant();
+                if (!cells[i].isEmpty())
+                    ok = cellValue(targets[i], cells[i], texts[i], system, italian, values[i]);
+            }
+            if (ok) {
+                clienti.append();
+                for (qsizetype i = 0; i < targets.size(); ++i) {
+                    if (values[i].isValid())
+                        clienti.setValue(targets[i].field, values[i]);
+                }
+                if (clienti.post()) {
+                    ++result.added;
+                } else {
+                    clienti.cancel();
+                    ok = false;
+                }
+            }
+            if (!ok) {
+                result.errorRows.append(row + 1);
+            }
+        }
+        state.row = row - first + 1;
+        state.added = result.added;
+        state.errors = int(result.errorRows.size());
+        if (progress && !progress(state) && row + 1 < last) {
+            result.cancelled = true;
+            break;
+        }
+    }
+    clienti.first();
+    clienti.enableControls();
+    return result;
+}
+
+ClientiImport::FileOutcome ClientiImport::importFile(TDataModule1 &data, const QString &path,
+                                                     QList<ImportColumn> mapping, int firstRow, bool emptyFirst,
+                                                     const std::function<bool(const ImportProgress &)> &progress)
+{
+    FileOutcome outcome;
+    outcome.failure = checkColumns(mapping);
+    if (!outcome.failure.isEmpty())
+        return outcome;
+    std::optional<spreadsheet::Sheet> sheet;
+    if (progress) {
+        // Reading a large workbook takes a while: it runs aside so that whoever shows the
+        // progress keeps being called (and can stop before anything changes).
+        QString message;
+        auto reading = std::async(std::launch::async, [&path, &message] { return readFirstSheet(path, &message); });
+        bool stopped = false;
+        while (reading.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready)
+            stopped = !progress(ImportProgress{}) || stopped;
+        sheet = reading.get();
+        outcome.failure = message;
+        if (stopped && sheet) {
+            outcome.result.cancelled = true;
+            return outcome;
+        }
+    } else {
+        sheet = readFirstSheet(path, &outcome.failure);
+    }
+    if (!sheet)
+        return outcome;
+    if (mapping.isEmpty()) {
+        mapping = columnsByHeading(*sheet, data.clienti());
+        if (mapping.isEmpty()) {
+            outcome.failure = QStringLiteral("Nessuna colonna indicata e nessuna intestazione nella prima riga del foglio "
+                                             "corrisponde a un campo dell'anagrafica: non è stato importato nulla.");
+            return outcome;
+        }
+    }
+    outcome.failure = checkColumns(mapping, sheet->columnCount());
+    if (!outcome.failure.isEmpty())
+        return outcome;
+
+    table::Table &clienti = data.clienti();
+    if (emptyFirst)
+        clienti.empty();
+    outcome.result = run(clienti, *sheet, mapping, firstRow, progress);
+    if (const table::TableError e = data.writeAndCommit())
+        outcome.writeError = e.message;
+    return outcome;
+}
+
+QString ClientiImport::doneMessage(int added)
+{
+    return QStringLiteral("Sono stati importati n° ") + QString::number(added) + QStringLiteral(" anagrafiche");
+}
+
+} // namespace velmora::addressbook

@@ -1,0 +1,152 @@
+// velmora-cli importa FOGLIO --archivio Clienti.d [--colonne Campo=B,...] [--prima-riga N] [--azzera]:
+// the address-book import of the window, without windows.
+#include "CliCommand.h"
+
+#include "addressbook/Archivi.h"
+#include "addressbook/ClientiImport.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+#include <unistd.h>
+
+using namespace velmora::addressbook;
+
+namespace {
+
+const char usageText[] =
+    "Uso: velmora-cli importa FOGLIO --archivio Clienti.d [--colonne Descrizione=B,Indirizzo=C,...] "
+    "[--prima-riga N] [--azzera]\n";
+
+// "Descrizione=B,Indirizzo=C": field names as the boxes fill them (or their labels), ignoring case.
+bool parseColumns(const QString &text, QList<ImportColumn> &mapping, QString &error)
+{
+    for (const QString &part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        const QString name = part.left(eq).trimmed();
+        const QString letters = eq < 0 ? QString() : part.mid(eq + 1).trimmed();
+        if (eq < 0 || name.isEmpty() || letters.isEmpty()) {
+            error = QStringLiteral("Colonna non valida: \"%1\" (atteso Campo=Lettera)").arg(part);
+            return false;
+        }
+        QString field;
+        for (const ImportBox &box : ClientiImport::boxes()) {
+            if (name.compare(box.field, Qt::CaseInsensitive) == 0 || name.compare(box.label, Qt::CaseInsensitive) == 0)
+                field = box.field;
+        }
+        if (field.isEmpty()) {
+            const velmora::table::FieldList &fields = TDataModule1::clientiFields();
+            for (const velmora::table::FieldDef &f : fields) {
+                if (name.compare(f.name, Qt::CaseInsensitive) == 0 && f.type != velmora::table::FieldType::AutoInc)
+                    field = f.name;
+            }
+        }
+        if (field.isEmpty()) {
+            error = QStringLiteral("Campo sconosciuto: \"%1\"").arg(name);
+            return false;
+        }
+        mapping.append({field, letters, name});
+    }
+    return true;
+}
+
+int runImporta(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString path, archive, columns;
+    int firstRow = 2;
+    bool emptyFirst = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const bool takesValue = a == QLatin1String("--archivio") || a == QLatin1String("--colonne")
+            || a == QLatin1String("--prima-riga");
+        if (takesValue && i + 1 >= args.size()) {
+            err << "Manca il valore dopo " << a << "\n";
+            return velmora::cli::WrongUsage;
+        }
+        if (a == QLatin1String("--archivio")) {
+            archive = args.at(++i);
+        } else if (a == QLatin1String("--colonne")) {
+            columns = args.at(++i);
+        } else if (a == QLatin1String("--prima-riga")) {
+            bool ok = false;
+            firstRow = args.at(++i).toInt(&ok);
+            if (!ok || firstRow < 1) {
+                err << "La prima riga deve essere un numero da 1 in su\n";
+                return velmora::cli::WrongUsage;
+            }
+        } else if (a == QLatin1String("--azzera")) {
+            emptyFirst = true;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            err << "Opzione sconosciuta: " << a << "\n";
+            return velmora::cli::WrongUsage;
+        } else if (path.isEmpty()) {
+            path = a;
+        } else {
+            err << "Indicare un solo foglio\n";
+            return velmora::cli::WrongUsage;
+        }
+    }
+    if (path.isEmpty() || archive.isEmpty()) {
+        err << usageText;
+        return velmora::cli::WrongUsage;
+    }
+    QList<ImportColumn> mapping;
+    QString error;
+    if (!parseColumns(columns, mapping, error)) {
+        err << error << "\n";
+        return velmora::cli::WrongUsage;
+    }
+    const QFileInfo archiveInfo(archive);
+    if (archiveInfo.fileName().compare(TDataModule1::clientiFileName(), Qt::CaseInsensitive) != 0) {
+        err << "L'archivio deve essere un file " << TDataModule1::clientiFileName() << "\n";
+        return velmora::cli::WrongUsage;
+    }
+
+    TDataModule1 data(archiveInfo.absolutePath());
+    if (const velmora::table::TableError e = data.DataModuleCreate()) {
+        err << e.message << "\n";
+        return velmora::cli::Failed;
+    }
+
+    const bool terminal = isatty(fileno(stderr));
+    int shown = -1;
+    const auto progress = [&](const ImportProgress &p) {
+        if (!terminal || p.rowTotal == 0)
+            return true;
+        const int percent = int(qint64(p.row) * 100 / p.rowTotal);
+        if (percent != shown) {
+            shown = percent;
+            err << "\r" << percent << "%" << Qt::flush;
+        }
+        return true;
+    };
+    const ClientiImport::FileOutcome outcome =
+        ClientiImport::importFile(data, path, mapping, firstRow, emptyFirst, progress);
+    if (terminal && shown >= 0)
+        err << "\r    \r" << Qt::flush;
+    if (!outcome.failure.isEmpty()) {
+        err << outcome.failure << "\n";
+        return velmora::cli::Failed;
+    }
+    out << ClientiImport::doneMessage(outcome.result.added) << "\n";
+    if (!outcome.result.errorRows.isEmpty()) {
+        QStringList rows;
+        for (int r : outcome.result.errorRows)
+            rows << QString::number(r);
+        out << "Righe non importate (" << outcome.result.errorRows.size() << "): " << rows.join(QStringLiteral(", "))
+            << "\n";
+    }
+    if (!outcome.writeError.isEmpty()) {
+        err << outcome.writeError << "\n";
+        return velmora::cli::Failed;
+    }
+    return velmora::cli::Ok;
+}
+
+const bool registered = velmora::cli::registerCommand(
+    {QStringLiteral("importa"),
+     QStringLiteral("importa FOGLIO --archivio Clienti.d [--colonne Campo=B,...] [--prima-riga N] [--azzera]   "
+                    "aggiunge le righe del primo foglio alla rubrica"),
+     &runImporta});
+
+} // namespace
