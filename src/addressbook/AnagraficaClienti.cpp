@@ -9,6 +9,7 @@
 #include "municipalities/Comuni_Form.h"
 #include "report/model/ReportErrors.h"
 #include "report/ui/PreviewWindow.h"
+#include "settings/WindowStorage.h"
 #include "ui/BoundLineEdit.h"
 #include "ui/HelpWindow.h"
 #include "ui/Prompts.h"
@@ -146,7 +147,22 @@ QWidget *TAnagaClienti::buildLeft()
     m_columnPanel->hide();
     connect(m_columnPanel->closeButton(), &QPushButton::clicked, this, &TAnagaClienti::SpeedButton3Click);
     v->addWidget(m_columnPanel);
+    keepImportSettings();
     return left;
+}
+
+void TAnagaClienti::keepImportSettings()
+{
+    // The column letters and "Azzera anagrafiche" come back at the next opening, in this
+    // order; "Importo", "Note" and the first row are set anew each time.
+    QList<settings::StoredValue> stored;
+    for (const char *name : {"IDCap", "IDCitta", "IDCodiceFiscale", "IDDescrizione", "IDDescrizione1",
+                             "IDDescrizione2", "IDIndirizzo", "IDCodice"})
+        stored.append(settings::storedText(m_columnPanel->box(QLatin1String(name))));
+    stored.append(settings::storedChecked(m_columnPanel->emptyFirstBox()));
+    for (const char *name : {"IDProvincia", "IDContatto", "IDNCivico"})
+        stored.append(settings::storedText(m_columnPanel->box(QLatin1String(name))));
+    new settings::WindowStorage(this, QStringLiteral("TAnagaClienti"), stored);
 }
 
 QToolButton *TAnagaClienti::makeToolButton(const QString &name, const QString &caption, const QString &hint,
@@ -308,7 +324,8 @@ void TAnagaClienti::SpeedItem8Click()
     table::Table &clienti = m_dataModule.clienti();
     if (clienti.isEmpty())
         return;
-    if (!ui::goesAhead(ui::Prompts::current().confirm(this, QStringLiteral("Sei sicuro di cancella la voce?"))))
+    // Deleting writes at once: a dismissed box must not cost the entry.
+    if (!ui::Prompts::current().confirmLoss(this, QStringLiteral("Sei sicuro di cancella la voce?")))
         return;
     clienti.remove();
     if (const table::TableError e = m_dataModule.writeAndCommit())
@@ -426,7 +443,8 @@ void TAnagaClienti::SpeedButton3Click()
 void TAnagaClienti::Importadatidaexcel1Click()
 {
     ui::Prompts &prompts = ui::Prompts::current();
-    if (!ui::goesAhead(prompts.confirm(this, QStringLiteral("Sei sicuro di importare le anagrafiche da file excel?"))))
+    // With "Azzera anagrafiche" the import replaces the book: only an explicit Yes goes ahead.
+    if (!prompts.confirmLoss(this, QStringLiteral("Sei sicuro di importare le anagrafiche da file excel?")))
         return;
     const QList<ImportColumn> mapping = m_columnPanel->mapping();
     // Letters that are no column are refused before anything else happens.

@@ -69,6 +69,7 @@ protected:
     void done(int result) override;
 
 private:
+    void keepImportSettings();
     QWidget *buildLeft();
     QWidget *buildBottom();
     QToolButton *makeToolButton(const QString &name, const QString &caption, const QString &hint, QStyle::StandardPixmap icon);

@@ -79,7 +79,7 @@ ColumnPanel::ColumnPanel(qreal scale, QWidget *parent)
     maroon.setColor(QPalette::WindowText, QColor(0x80, 0, 0));
     firstRowLabel->setPalette(maroon);
     m_firstRow = new QSpinBox(this);
-    m_firstRow->setObjectName(QStringLiteral("PrimaRiga"));
+    m_firstRow->setObjectName(QStringLiteral("CurrencyEdit1"));
     m_firstRow->setRange(1, 1 << 20);
     m_firstRow->setValue(2);
     m_firstRow->setButtonSymbols(QAbstractSpinBox::NoButtons);
@@ -89,7 +89,7 @@ ColumnPanel::ColumnPanel(qreal scale, QWidget *parent)
     grid->addWidget(m_firstRow, 5, 3);
 
     m_emptyFirst = new QCheckBox(QStringLiteral("Azzera anagrafiche"), this);
-    m_emptyFirst->setObjectName(QStringLiteral("AzzeraAnagrafiche"));
+    m_emptyFirst->setObjectName(QStringLiteral("CheckAzzera"));
     m_emptyFirst->setToolTip(QStringLiteral("Se questo flag è selezionato azzera\ntutte le anagrafiche inserite."));
     grid->addWidget(m_emptyFirst, 5, 0, 1, 2, Qt::AlignLeft);
 

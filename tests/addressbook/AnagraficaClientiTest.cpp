@@ -246,7 +246,11 @@ private slots:
         click("SpeedItem8");
         QCOMPARE(m_prompts->asked, QStringList({"Sei sicuro di cancella la voce?"}));
         QCOMPARE(clienti().recordCount(), 3);
-        m_prompts->answers = {ui::Prompts::Answer::Dismissed}; // only No stops
+        // Deleting an entry loses it: a dismissed box keeps it, only Yes deletes.
+        m_prompts->answers = {ui::Prompts::Answer::Dismissed};
+        click("SpeedItem8");
+        QCOMPARE(clienti().recordCount(), 3);
+        m_prompts->answers = {ui::Prompts::Answer::Yes};
         click("SpeedItem8");
         QCOMPARE(names(), QStringList({"Bianchi Anna", "Verdi Carlo"}));
         QCOMPARE(namesOnFile(), names());

@@ -114,7 +114,7 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
         QCOMPARE(order.mid(0, 6), QStringList({"IDCodice", "IDDescrizione", "IDIndirizzo", "IDNCivico", "IDCap", "IDCitta"}));
-        QCOMPARE(order.mid(10, 4), QStringList({"IDImporto", "IDContatto", "PrimaRiga", "AzzeraAnagrafiche"}));
+        QCOMPARE(order.mid(10, 4), QStringList({"IDImporto", "IDContatto", "CurrencyEdit1", "CheckAzzera"}));
     }
 
     // Small letters in a box, empty rows skipped, the first entry current, the message with the count.
