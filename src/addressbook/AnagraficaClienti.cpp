@@ -17,6 +17,7 @@
 #include "ui/TableGrid.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QProgressDialog>
