@@ -5,6 +5,7 @@
 #include "addressbook/ColumnPanel.h"
 #include "ui/TableGrid.h"
 
+#include <QStandardPaths>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -72,6 +73,8 @@ class ColumnPanelTest : public QObject {
     }
 
 private slots:
+    // Nothing typed into the column boxes by one test comes back in the next.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void cleanup()
     {
         delete m_window;

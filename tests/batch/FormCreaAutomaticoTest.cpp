@@ -21,9 +21,11 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include "settings/SettingsFile.h"
+
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -89,15 +91,20 @@ class FormCreaAutomaticoTest : public QObject {
         return m_letters->rowValue(row, m_letters->fieldIndex(QLatin1String(field)));
     }
 
+    std::unique_ptr<QTemporaryDir> m_settingsDir;
+
 private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void init()
     {
-        QSettings().remove(QStringLiteral("TFormCreaAutomatico"));
+        // Each test keeps what the window remembers in a file of its own.
+        m_settingsDir = std::make_unique<QTemporaryDir>();
+        settings::SettingsFile::useFile(m_settingsDir->filePath(QStringLiteral("velmora.conf")));
         m_prompts = std::make_unique<FakePrompts>();
     }
     void cleanup()
     {
+        settings::SettingsFile::useFile(QString());
         m_window.reset();
         m_letters.reset();
         m_book.reset();
@@ -214,9 +221,11 @@ private slots:
         QCOMPARE(letter(1, "UfficioPostale").toString(), QStringLiteral("Parma 3"));
         QCOMPARE(m_book->value(QStringLiteral("Descrizione")).toString(), QStringLiteral("Neri"));
         QCOMPARE(m_letters->recNo(), 0);
-        // The post office is kept for the next window.
+        // The post office is kept for the next window, restored when it is shown.
         TFormCreaAutomatico next(*m_book, *m_letters);
+        next.show();
         QCOMPARE(next.postOffice()->text(), QStringLiteral("Parma 3"));
+        next.close();
     }
 
     void aDateThatIsNoDateIsRefused()
