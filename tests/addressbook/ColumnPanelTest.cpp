@@ -3,6 +3,7 @@
 #include "common/FakePrompts.h"
 #include "addressbook/AnagraficaClienti.h"
 #include "addressbook/ColumnPanel.h"
+#include "settings/SettingsFile.h"
 #include "ui/TableGrid.h"
 
 #include <QStandardPaths>
@@ -97,6 +98,33 @@ private slots:
         QCOMPARE(panel()->firstRowBox()->value(), 2);
         QVERIFY(!panel()->emptyFirstBox()->isChecked());
         QTest::mouseClick(panel()->closeButton(), Qt::LeftButton);
+        QVERIFY(!panel()->isVisible());
+    }
+
+    // The column letters and "Azzera anagrafiche" come back at the next opening; Importo,
+    // Note and the first row do not.
+    void columnsComeBackAtTheNextOpening()
+    {
+        QTemporaryDir settingsDir;
+        settings::SettingsFile::useFile(settingsDir.filePath(QStringLiteral("velmora.conf")));
+        open(0);
+        menu("ConfiguracolonneExcel1");
+        typeBox("IDDescrizione", QStringLiteral("b"));
+        typeBox("IDNCivico", QStringLiteral("d"));
+        typeBox("IDNote", QStringLiteral("k"));
+        QTest::mouseClick(panel()->emptyFirstBox(), Qt::LeftButton, {}, QPoint(6, panel()->emptyFirstBox()->height() / 2));
+        QVERIFY(panel()->emptyFirstBox()->isChecked());
+        m_window->close();
+        delete m_window;
+
+        m_window = new TAnagaClienti(*m_data, m_dir->path());
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window));
+        settings::SettingsFile::useFile(QString());
+        QCOMPARE(panel()->box(QStringLiteral("IDDescrizione"))->text(), QStringLiteral("B"));
+        QCOMPARE(panel()->box(QStringLiteral("IDNCivico"))->text(), QStringLiteral("D"));
+        QCOMPARE(panel()->box(QStringLiteral("IDNote"))->text(), QString());
+        QVERIFY(panel()->emptyFirstBox()->isChecked());
         QVERIFY(!panel()->isVisible());
     }
 
