@@ -1,6 +1,7 @@
 #include "batch/BatchFixture.h"
 #include "common/FakePrompts.h"
 
+#include "addressbook/ClientiImport.h"
 #include "batch/Form_CreaAutomatico.h"
 #include "letters/Raccomanda.h"
 #include "printing/HeldReport.h"
@@ -18,10 +19,9 @@
 
 using namespace velmora;
 
-// A mailing of 200 letters: an address book filled from two shared sample workbooks
-// (the 150 rows of the iris table and the first 50 long strings of another), every
-// entry ticked with "Seleziona (tutti)", the letters made and printed through a
-// shipped template to a PDF of 200 pages.
+// A mailing of 200 letters: an address book imported from a shared sample workbook,
+// every entry ticked with "Seleziona (tutti)", the letters made and printed through the
+// shipped letter and receipt templates, 200 pages each.
 class SampleBatchTest : public QObject {
     Q_OBJECT
 private slots:
@@ -36,25 +36,19 @@ private slots:
             return book ? book->sheet(0) : spreadsheet::Sheet();
         };
         const spreadsheet::Sheet iris = sheet("libxls__iris-excel-xls.xls");
-        const spreadsheet::Sheet strings = sheet("calamine__sst_continue.xls");
         QCOMPARE(iris.rowCount(), 151);
-        QVERIFY(strings.rowCount() >= 50);
 
-        QList<batchfixture::Entry> entries;
-        for (int r = 1; r < iris.rowCount(); ++r) // the first row holds the titles
-            entries.append({{QStringLiteral("Numero"), QStringLiteral("RR%1IT").arg(r, 9, 10, QLatin1Char('0'))},
-                            {QStringLiteral("Descrizione"), iris.cell(r, 4).displayText() + QStringLiteral(" n° ") + QString::number(r)},
-                            {QStringLiteral("Indirizzo"), QStringLiteral("Via dei Petali ") + iris.cell(r, 2).displayText()},
-                            {QStringLiteral("NumeroCivico"), iris.cell(r, 0).displayText()},
-                            {QStringLiteral("Cap"), QStringLiteral("43036")},
-                            {QStringLiteral("Citta"), QStringLiteral("FIDENZA")},
-                            {QStringLiteral("Provincia"), QStringLiteral("PR")},
-                            {QStringLiteral("ImportoEsecutore"), iris.cell(r, 1).number()}});
-        for (int r = 0; r < 50; ++r)
-            entries.append({{QStringLiteral("Descrizione"), strings.cell(r, 0).displayText()},
-                            {QStringLiteral("Citta"), QStringLiteral("PARMA")}});
+        // The address book comes through the import, as a clerk fills it: all 150 flowers, then
+        // the last 50 of them again (from row 102), 200 entries in all.
         table::Table book(QStringLiteral("Clienti"), addressbook::TDataModule1::clientiFields());
-        batchfixture::fillBook(book, entries);
+        book.open();
+        const QList<addressbook::ImportColumn> mapping = {{QStringLiteral("Descrizione"), QStringLiteral("E"), {}},
+                                                          {QStringLiteral("Indirizzo"), QStringLiteral("C"), {}},
+                                                          {QStringLiteral("NumeroCivico"), QStringLiteral("A"), {}},
+                                                          {QStringLiteral("ImportoEsecutore"), QStringLiteral("B"), {}}};
+        QCOMPARE(addressbook::ClientiImport::run(book, iris, mapping, 2).added, 150);
+        QCOMPARE(addressbook::ClientiImport::run(book, iris, mapping, 102).added, 50);
+        QCOMPARE(book.recordCount(), 200);
         letters::Raccomanda letters;
         letters.open();
 
@@ -69,23 +63,25 @@ private slots:
         QCOMPARE(prompts.informations, QStringList{QStringLiteral("Sono stati creati n° 200 raccomandate")});
         QCOMPARE(letters.recordCount(), 200);
 
-        printing::HeldReport held;
-        QStringList readErrors;
-        QVERIFY(held.load(QStringLiteral(VELMORA_TEMPLATES_DIR "/StampaRaccomandata-Grafica.fr3"), &readErrors));
-        printing::PrintRequest request;
-        request.mode = printing::PrintMode::Print;
-        const printing::PrintOutcome outcome = printing::PrintOperation::runOnHeld(held, letters, request);
-        QVERIFY2(outcome.errors.isEmpty() && readErrors.isEmpty(), qPrintable((readErrors + outcome.errors).join('\n')));
-        QCOMPARE(outcome.prepared.pages.size(), 200);
-
         QTemporaryDir dir;
-        // VELMORA_LOOK_DIR keeps the PDF for a person to look at.
+        // VELMORA_LOOK_DIR keeps the PDFs for a person to look at.
         const QString folder = qEnvironmentVariableIsSet("VELMORA_LOOK_DIR") ? qEnvironmentVariable("VELMORA_LOOK_DIR")
                                                                              : dir.path();
-        const QString pdf = QDir(folder).filePath(QStringLiteral("lotto200.pdf"));
-        QString error;
-        QVERIFY2(report::PdfExporter::write(outcome.prepared, pdf, &error), qPrintable(error));
-        QVERIFY(QFileInfo(pdf).size() > 0);
+        for (const char *name : {"StampaRaccomandata-Grafica", "AvvisoRicevimentoMittente", "AvvisoRicevimentoDestinatario"}) {
+            printing::HeldReport held;
+            QStringList readErrors;
+            QVERIFY(held.load(QStringLiteral(VELMORA_TEMPLATES_DIR "/") + QLatin1String(name) + QStringLiteral(".fr3"),
+                              &readErrors));
+            printing::PrintRequest request;
+            request.mode = printing::PrintMode::Print;
+            const printing::PrintOutcome outcome = printing::PrintOperation::runOnHeld(held, letters, request);
+            QVERIFY2(outcome.errors.isEmpty() && readErrors.isEmpty(), qPrintable((readErrors + outcome.errors).join('\n')));
+            QCOMPARE(outcome.prepared.pages.size(), 200);
+            const QString pdf = QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".pdf"));
+            QString error;
+            QVERIFY2(report::PdfExporter::write(outcome.prepared, pdf, &error), qPrintable(error));
+            QVERIFY(QFileInfo(pdf).size() > 0);
+        }
         if (qEnvironmentVariableIsSet("VELMORA_LOOK_DIR")) // and the book, to open in the program
             QVERIFY(!table::SqliteTableFile(QDir(folder).filePath(QStringLiteral("Clienti.d"))).writeAll(book));
     }
