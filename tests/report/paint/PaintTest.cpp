@@ -1,3 +1,4 @@
+#include "common/SampleTemplates.h"
 #include "report/builtin/BuiltinLayouts.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/layout/ListDataSet.h"
@@ -372,13 +373,7 @@ void TestPaint::labelALittleTooWideStaysWhole()
 
 void TestPaint::samplesPrepareAndPaint_data()
 {
-    QTest::addColumn<QString>("path");
-    const QDir dir(QStringLiteral(VELMORA_TEST_DATA "/samples/fr3"));
-    const QStringList files = dir.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name);
-    if (files.isEmpty())
-        QTest::newRow("no samples") << QString();
-    for (const QString &f : files)
-        QTest::newRow(qPrintable(f)) << dir.filePath(f);
+    addSampleTemplateRows();
 }
 
 void TestPaint::samplesPrepareAndPaint()
