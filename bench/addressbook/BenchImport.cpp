@@ -6,6 +6,7 @@
 #include "addressbook/Archivi.h"
 #include "addressbook/ClientiImport.h"
 #include "addressbook/ColumnPanel.h"
+#include "spreadsheet/ColumnLetters.h"
 #include "spreadsheet/WorkbookReader.h"
 #include "ui/Prompts.h"
 
@@ -49,25 +50,43 @@ QString emptyBook(const QTemporaryDir &dir)
     return dir.path();
 }
 
+double threadSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
+}
+
+double bareSqliteCpu = 0;
+
+// The same rows into a plain table of the address book's columns (the mapped ones
+// bound, the others left empty), in one transaction: what the import cannot do without.
 double bareSqlite(const spreadsheet::Sheet &sheet, const QString &path)
 {
     QElapsedTimer t;
     t.start();
+    const double cpuStart = threadSeconds();
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
-    QString create = QStringLiteral("CREATE TABLE t (c0");
-    QString insert = QStringLiteral("INSERT INTO t VALUES (?");
-    for (int c = 1; c < sheet.columnCount(); ++c) {
-        create += QStringLiteral(", c%1").arg(c);
-        insert += QStringLiteral(", ?");
+    QStringList columns;
+    for (const table::FieldDef &f : TDataModule1::clientiFields())
+        columns.append(QLatin1Char('"') + f.name + QLatin1Char('"'));
+    QStringList mapped;
+    QList<int> sheetColumns;
+    for (const ImportColumn &c : kMapping) {
+        mapped.append(QLatin1Char('"') + c.field + QLatin1Char('"'));
+        sheetColumns.append(spreadsheet::columnFromLetters(c.letters) - 1);
     }
-    sqlite3_exec(db, (create + QStringLiteral(")")).toUtf8().constData(), nullptr, nullptr, nullptr);
+    const QString create = QStringLiteral("CREATE TABLE t (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
+    const QString insert = QStringLiteral("INSERT INTO t (") + mapped.join(QStringLiteral(", "))
+        + QStringLiteral(") VALUES (?") + QStringLiteral(", ?").repeated(mapped.size() - 1) + QLatin1Char(')');
+    sqlite3_exec(db, create.toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
-    sqlite3_prepare_v2(db, (insert + QStringLiteral(")")).toUtf8().constData(), -1, &st, nullptr);
+    sqlite3_prepare_v2(db, insert.toUtf8().constData(), -1, &st, nullptr);
     for (int r = 1; r < sheet.rowCount(); ++r) {
-        for (int c = 0; c < sheet.columnCount(); ++c) {
-            const spreadsheet::Cell cell = sheet.cell(r, c);
+        for (int c = 0; c < sheetColumns.size(); ++c) {
+            const spreadsheet::Cell cell = sheet.cell(r, sheetColumns[c]);
             if (cell.isNumber()) {
                 sqlite3_bind_double(st, c + 1, cell.number());
             } else {
@@ -81,6 +100,7 @@ double bareSqlite(const spreadsheet::Sheet &sheet, const QString &path)
     sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    bareSqliteCpu = threadSeconds() - cpuStart;
     return t.nsecsElapsed() / 1e9;
 }
 
@@ -134,6 +154,30 @@ int main(int argc, char **argv)
     const double importCpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     if (!outcome.failure.isEmpty() || !outcome.writeError.isEmpty())
         qFatal("import failed");
+
+    // The same steps one by one, to show where the time goes (processor time of this
+    // thread: on a busy machine the wall clock mostly measures the others).
+    {
+        QTemporaryDir stepDir;
+        TDataModule1 stepData(emptyBook(stepDir));
+        if (stepData.DataModuleCreate())
+            qFatal("cannot open the book");
+        double mark = threadSeconds();
+        const auto sheet = ClientiImport::readFirstSheet(file, nullptr);
+        const double stepRead = threadSeconds() - mark;
+        mark = threadSeconds();
+        ClientiImport::run(stepData.clienti(), *sheet, kMapping, 2, {});
+        const double stepConvert = threadSeconds() - mark;
+        mark = threadSeconds();
+        if (stepData.writeAndCommit())
+            qFatal("cannot write the book");
+        const double stepWrite = threadSeconds() - mark;
+        std::printf("step_read_cpu_seconds: %.3f s\n", stepRead);
+        std::printf("step_convert_cpu_seconds: %.3f s\n", stepConvert);
+        std::printf("step_write_cpu_seconds: %.3f s\n", stepWrite);
+        const double bareCpu = stepRead + bareSqliteCpu;
+        std::printf("step_import_to_bare_cpu_ratio: %.2f x\n", (stepRead + stepConvert + stepWrite) / bareCpu);
+    }
 
     std::printf("rows_imported: %d rows\n", outcome.result.added);
     std::printf("import_and_write_seconds: %.3f s\n", importSeconds);

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <future>
+#include <vector>
 
 namespace velmora::addressbook {
 
@@ -187,16 +188,16 @@ ImportResult ClientiImport::run(table::Table &clienti, const spreadsheet::Sheet 
     ImportProgress state;
     state.rowTotal = qMax(0, last - first);
 
-    QList<Cell> cells(targets.size());
-    QList<QString> texts(targets.size());
-    QList<QVariant> values(targets.size());
+    std::vector<Cell> cells(size_t(targets.size()));
+    std::vector<QString> texts(size_t(targets.size()));
+    std::vector<QVariant> values(size_t(targets.size()));
 
     clienti.disableControls();
     for (int row = first; row < last; ++row) {
         bool any = false;
         if (!targets.isEmpty() && !sheet.isRowEmpty(row)) {
-            for (qsizetype i = 0; i < targets.size(); ++i) {
-                cells[i] = sheet.cell(row, targets[i].column);
+            for (size_t i = 0; i < cells.size(); ++i) {
+                cells[i] = sheet.cell(row, targets[qsizetype(i)].column);
                 texts[i] = cells[i].type() == CellType::Text ? cells[i].text().trimmed() : QString();
                 const bool empty = cells[i].isEmpty() || (cells[i].type() == CellType::Text && texts[i].isEmpty());
                 if (empty)
@@ -206,16 +207,16 @@ ImportResult ClientiImport::run(table::Table &clienti, const spreadsheet::Sheet 
         }
         if (any) {
             bool ok = true;
-            for (qsizetype i = 0; i < targets.size() && ok; ++i) {
+            for (size_t i = 0; i < cells.size() && ok; ++i) {
                 values[i] = QVariant();
                 if (!cells[i].isEmpty())
-                    ok = cellValue(targets[i], cells[i], texts[i], system, italian, values[i]);
+                    ok = cellValue(targets[qsizetype(i)], cells[i], texts[i], system, italian, values[i]);
             }
             if (ok) {
                 clienti.append();
-                for (qsizetype i = 0; i < targets.size(); ++i) {
+                for (size_t i = 0; i < values.size(); ++i) {
                     if (values[i].isValid())
-                        clienti.setValue(targets[i].field, values[i]);
+                        clienti.setValue(targets[qsizetype(i)].field, values[i]);
                 }
                 if (clienti.post()) {
                     ++result.added;

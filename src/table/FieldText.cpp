@@ -343,14 +343,17 @@ void FieldText::writeNumber(double value, int decimals, QString &out) const
         if (zero)
             ++begin;
     }
+    char16_t wide[sizeof buf];
+    qsizetype length = 0;
     for (const char *p = begin; p != res.ptr; ++p) {
         if (*p == '.')
-            out.append(r.point.at(0));
+            wide[length++] = r.point.at(0).unicode();
         else if (*p == '-')
-            out.append(r.minus.at(0));
+            wide[length++] = r.minus.at(0).unicode();
         else
-            out.append(QChar(char16_t(*p)));
+            wide[length++] = char16_t(*p);
     }
+    out.append(QStringView(wide, length));
 }
 
 void FieldText::writeDate(QDate date, QString &out) const
@@ -507,9 +510,20 @@ void FieldText::write(const FieldDef &field, const QVariant &value, Form form, Q
             writeNumber(value.toDouble(), kCurrencyDecimals, out);
         return;
     case FieldType::Float: {
+        const double number = value.toDouble();
+        // Whole numbers, the usual case, have nothing to round or trim.
+        if (m_rules->simpleNumbers && number == std::trunc(number) && std::fabs(number) < 1e15) {
+            const qint64 whole = qint64(number);
+            if (whole < 0)
+                out += m_rules->minus.at(0);
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, whole < 0 ? -whole : whole).ptr;
+            out += QLatin1StringView(digits, end - digits);
+            return;
+        }
         // "0.######": at most six decimals, trailing zeros and a bare separator dropped.
         const qsizetype start = out.size();
-        writeNumber(value.toDouble(), kFloatDecimals, out);
+        writeNumber(number, kFloatDecimals, out);
         const QString &point = m_rules->point;
         const qsizetype sep = out.indexOf(point, start);
         if (sep < 0)

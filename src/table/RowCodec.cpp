@@ -1,9 +1,9 @@
 #include "table/RowCodec.h"
 
 #include <QDate>
-#include <QVarLengthArray>
 
 #include <cstring>
+#include <vector>
 
 namespace velmora::table {
 
@@ -119,125 +119,102 @@ static char *writeUtf8(char *out, const QString &text)
     return out;
 }
 
-QByteArray RowCodec::encode(const FieldList &fields, const QVector<QVariant> &values)
+// Rows of tables that keep columns of unknown type (rare): each value on its own.
+static QByteArray encodeWithAny(const FieldList &fields, const QVector<QVariant> &values)
 {
     const int n = int(fields.size());
     const qsizetype header = qsizetype(n + 2) * qsizetype(sizeof(quint32));
-
-    // First the exact size, so the row is allocated once and written in place.
-    // Kept values of unknown type go through appendAny afterwards.
-    // Text values are read in place; only values of another type are converted.
-    QVarLengthArray<const QString *, 64> texts(n);
-    QVarLengthArray<QString, 64> converted(n);
-    QVarLengthArray<qsizetype, 64> sizes(n);
-    qsizetype total = header;
-    bool hasAny = false;
+    QByteArray row(header, Qt::Uninitialized);
     for (int i = 0; i < n; ++i) {
-        sizes[i] = 0;
-        if (i >= values.size())
+        reinterpret_cast<quint32 *>(row.data())[1 + i] = quint32(row.size() - header);
+        const QVariant &v = i < values.size() ? values.at(i) : QVariant();
+        if (!v.isValid() || v.isNull())
             continue;
-        const QVariant &v = values.at(i); // a reference: texts[] points into it
-        if (!v.isValid())
+        if (fields.at(i).type == FieldType::Any) {
+            appendAny(row, v);
             continue;
-        switch (fields.at(i).type) {
-        case FieldType::String:
-        case FieldType::Memo:
-            if (v.metaType().id() == QMetaType::QString) {
-                texts[i] = static_cast<const QString *>(v.constData());
-            } else {
-                converted[i] = v.toString();
-                texts[i] = &converted[i];
-            }
-            sizes[i] = texts[i]->size() * 3; // room for the worst case; trimmed below
-            break;
-        case FieldType::AutoInc:
-        case FieldType::Integer:
-        case FieldType::Date:
-            sizes[i] = sizeof(qint32);
-            if (fields.at(i).type == FieldType::Date && !v.toDate().isValid())
-                sizes[i] = 0;
-            break;
-        case FieldType::Float:
-        case FieldType::Currency:
-            sizes[i] = sizeof(double);
-            break;
-        case FieldType::Boolean:
-            sizes[i] = 1;
-            break;
-        case FieldType::Any:
-            hasAny = true;
-            break;
         }
-        total += sizes[i];
+        const QByteArray one = RowCodec::encode(FieldList{fields.at(i)}, QVector<QVariant>{v});
+        row.append(RowCodec::slice(one, 0).toByteArray());
     }
-
-    if (hasAny) {
-        // Rare: rows of tables that keep columns of unknown type.
-        QByteArray row(header, Qt::Uninitialized);
-        for (int i = 0; i < n; ++i) {
-            reinterpret_cast<quint32 *>(row.data())[1 + i] = quint32(row.size() - header);
-            const QVariant &v = i < values.size() ? values.at(i) : QVariant();
-            if (!v.isValid() || v.isNull())
-                continue;
-            if (fields.at(i).type == FieldType::Any) {
-                appendAny(row, v);
-                continue;
-            }
-            const QByteArray one = encode(FieldList{fields.at(i)}, QVector<QVariant>{v});
-            row.append(slice(one, 0).toByteArray());
-        }
-        quint32 *words = reinterpret_cast<quint32 *>(row.data());
-        words[0] = quint32(n);
-        words[1 + n] = quint32(row.size() - header);
-        return row;
-    }
-
-    QByteArray row(total, Qt::Uninitialized);
     quint32 *words = reinterpret_cast<quint32 *>(row.data());
     words[0] = quint32(n);
-    char *data = row.data() + header;
-    char *p = data;
+    words[1 + n] = quint32(row.size() - header);
+    return row;
+}
+
+QByteArray RowCodec::encode(const FieldList &fields, const QVector<QVariant> &values)
+{
+    const int n = int(fields.size());
+    const int given = int(qMin<qsizetype>(values.size(), n));
+    const qsizetype header = qsizetype(n + 2) * qsizetype(sizeof(quint32));
+
+    // One pass over the fields into a scratch buffer, then one allocation of the exact
+    // size. The buffer always has room for the header and a fixed-size value per field
+    // still to come; a text makes room for its worst case (three bytes a character).
+    thread_local std::vector<char> scratch;
+    constexpr qsizetype widest = sizeof(double);
+    if (qsizetype(scratch.size()) < header + qsizetype(n) * widest)
+        scratch.resize(size_t(header + qsizetype(n) * widest));
+    qsizetype used = header;
     for (int i = 0; i < n; ++i) {
-        words[1 + i] = quint32(p - data);
-        if (sizes[i] == 0)
+        reinterpret_cast<quint32 *>(scratch.data())[1 + i] = quint32(used - header);
+        if (i >= given)
             continue;
         const QVariant &v = values.at(i);
+        if (!v.isValid())
+            continue;
+        char *p = scratch.data() + used;
         switch (fields.at(i).type) {
         case FieldType::String:
-        case FieldType::Memo:
-            p = writeUtf8(p, *texts[i]);
+        case FieldType::Memo: {
+            QString converted;
+            const QString *text = &converted;
+            if (v.metaType().id() == QMetaType::QString)
+                text = static_cast<const QString *>(v.constData());
+            else
+                converted = v.toString();
+            const qsizetype room = used + text->size() * 3 + qsizetype(n - i) * widest;
+            if (qsizetype(scratch.size()) < room)
+                scratch.resize(size_t(room));
+            used = writeUtf8(scratch.data() + used, *text) - scratch.data();
             break;
+        }
         case FieldType::AutoInc:
         case FieldType::Integer: {
             const qint32 x = qint32(v.toInt());
             std::memcpy(p, &x, sizeof x);
-            p += sizeof x;
+            used += sizeof x;
             break;
         }
         case FieldType::Date: {
-            const qint32 x = qint32(v.toDate().toJulianDay());
+            const QDate d = v.toDate();
+            if (!d.isValid())
+                break;
+            const qint32 x = qint32(d.toJulianDay());
             std::memcpy(p, &x, sizeof x);
-            p += sizeof x;
+            used += sizeof x;
             break;
         }
         case FieldType::Float:
         case FieldType::Currency: {
             const double x = v.toDouble();
             std::memcpy(p, &x, sizeof x);
-            p += sizeof x;
+            used += sizeof x;
             break;
         }
         case FieldType::Boolean:
-            *p++ = v.toBool() ? '\1' : '\0';
+            *p = v.toBool() ? '\1' : '\0';
+            used += 1;
             break;
         case FieldType::Any:
-            break;
+            return encodeWithAny(fields, values);
         }
     }
-    words[1 + n] = quint32(p - data);
-    row.resize(header + (p - data));
-    row.squeeze();
-    return row;
+    quint32 *words = reinterpret_cast<quint32 *>(scratch.data());
+    words[0] = quint32(n);
+    words[1 + n] = quint32(used - header);
+    return QByteArray(scratch.data(), used);
 }
 
 QByteArrayView RowCodec::slice(const QByteArray &row, int field)

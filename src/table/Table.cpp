@@ -5,6 +5,7 @@
 #include "table/RowCodec.h"
 
 #include <QDate>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -24,18 +25,25 @@ Table::Table(const QString &name, const FieldList &fields, QObject *parent)
 void Table::rebuildFieldIndex()
 {
     m_index.clear();
+    m_exactIndex.clear();
     m_autoIncField = -1;
     for (int i = 0; i < m_fields.size(); ++i) {
         m_index.insert(m_fields.at(i).name.toLower(), i);
         if (m_fields.at(i).type == FieldType::AutoInc && m_autoIncField < 0)
             m_autoIncField = i;
     }
+    // The same answer as the lowered lookup (the last of names equal but for case wins).
+    for (const FieldDef &f : std::as_const(m_fields))
+        m_exactIndex.insert(f.name, m_index.value(f.name.toLower()));
 }
 
 Table::~Table() = default;
 
 int Table::fieldIndex(const QString &name) const
 {
+    // Callers mostly spell the name as the file does: try that before lowering it.
+    if (const auto exact = m_exactIndex.constFind(name); exact != m_exactIndex.cend())
+        return exact.value();
     return m_index.value(name.toLower(), -1);
 }
 
@@ -389,8 +397,8 @@ void Table::append()
         return;
     m_insertReturn = m_cur;
     // Reuse the buffer's storage: appending many entries in a row is the common case.
+    m_buffer.clear();
     m_buffer.resize(m_fields.size());
-    m_buffer.fill(QVariant());
     if (m_autoIncField >= 0)
         m_buffer[m_autoIncField] = m_lastAutoInc + 1;
     m_modified = false;
@@ -563,10 +571,14 @@ bool Table::updateRecord()
         return true;
     m_flushing = true;
     bool ok = true;
-    // A flush may register or remove others (a window closing); walk a copy.
-    const auto flushes = m_flushes;
-    for (const auto &entry : flushes) {
-        if (!entry.second())
+    // A flush may register or remove others (a window closing): walk the keys as they
+    // were, and call only those still registered.
+    QVarLengthArray<int, 16> ids;
+    for (const auto &entry : m_flushes)
+        ids.append(entry.first);
+    for (const int id : ids) {
+        const auto it = m_flushes.find(id);
+        if (it != m_flushes.end() && !std::function<bool()>(it->second)())
             ok = false;
     }
     m_flushing = false;

@@ -239,6 +239,7 @@ private:
     QString m_name;
     FieldList m_fields;
     QHash<QString, int> m_index; // lower-case name -> field
+    QHash<QString, int> m_exactIndex; // name as the file spells it -> field
     int m_autoIncField = -1;
 
     QVector<QByteArray> m_rows;

@@ -107,6 +107,11 @@ void FieldTextTest::write_data()
         << italian << FieldType::Float << QVariant(0.12345678) << "0,123457" << "0,123457" << "0,123457";
     QTest::newRow("float, rounds to zero") << italian << FieldType::Float << QVariant(-0.0000001) << "0" << "0" << "0";
     QTest::newRow("float, negative") << american << FieldType::Float << QVariant(-2.25) << "-2.25" << "-2.25" << "-2.25";
+    QTest::newRow("float, negative whole") << italian << FieldType::Float << QVariant(-40.0) << "-40" << "-40" << "-40";
+    QTest::newRow("float, negative zero") << italian << FieldType::Float << QVariant(-0.0) << "0" << "0" << "0";
+    QTest::newRow("float, beyond whole digits")
+        << american << FieldType::Float << QVariant(1e16) << "10000000000000000" << "10000000000000000"
+        << "10000000000000000";
     // Amounts: the currency format while shown, a plain number while typed into and in files.
     QTest::newRow("currency") << italian << FieldType::Currency << QVariant(1234.5) << italian.toCurrencyString(1234.5)
                               << "1234,50" << "1234,50";
