@@ -5,7 +5,6 @@
 #include "ui/Prompts.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -67,7 +66,7 @@ int main(int argc, char *argv[])
                 ui::Prompts::current().error(main, text);
         }
         main->setTemplateFolder(folder.data);
-        main->setWindowTitle(main->windowTitle() + QStringLiteral(" (dati in %1)").arg(QDir::toNativeSeparators(folder.data)));
+        main->showDataFolder(folder.data);
     }
 
     // The data module opens the address book; the program cannot run without it.
