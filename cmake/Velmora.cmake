@@ -28,8 +28,9 @@ function(velmora_add_test)
     VELMORA_PROGRAM_DIR="${VELMORA_PROGRAM_DIR}")
   add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   set_tests_properties(${T_NAME} PROPERTIES
-    # XDG_CONFIG_HOME keeps whatever a test remembers away from the user's settings.
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config"
+    # XDG_CONFIG_HOME and XDG_DATA_HOME keep whatever a test remembers or writes away
+    # from the user's settings and data folder.
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data"
     TIMEOUT 300)
 endfunction()
 

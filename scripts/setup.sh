@@ -11,6 +11,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   poppler-utils xvfb xauth imagemagick xdotool openbox
   python3 python3-xlrd python3-xlwt
+  librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
 
 missing=()

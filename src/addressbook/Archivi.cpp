@@ -121,6 +121,13 @@ TDataModule1::~TDataModule1()
         DataModule1 = nullptr;
 }
 
+table::TableError TDataModule1::createEmptyFile(const QString &path)
+{
+    table::Table clienti(QStringLiteral("Clienti"), clientiFields());
+    clienti.open();
+    return table::SqliteTableFile(path).writeAll(clienti);
+}
+
 QString TDataModule1::clientiPath() const
 {
     return QDir(m_folder).filePath(clientiFileName());

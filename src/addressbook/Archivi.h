@@ -22,6 +22,8 @@ public:
     // The 91 fields of an address-book entry, in table order.
     static const table::FieldList &clientiFields();
     static QString clientiFileName() { return QStringLiteral("Clienti.d"); }
+    // Writes an empty address book as `path` (a new program or data folder).
+    static table::TableError createEmptyFile(const QString &path);
 
     // Opens the address book from the program folder: every entry in memory, ascending by
     // Codice, the first one current. The error names the file; the file is never changed.

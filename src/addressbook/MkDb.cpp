@@ -19,9 +19,7 @@ int main(int argc, char **argv)
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink())
         return 0;
-    velmora::table::Table clienti(QStringLiteral("Clienti"), velmora::addressbook::TDataModule1::clientiFields());
-    clienti.open();
-    if (const velmora::table::TableError e = velmora::table::SqliteTableFile(path).writeAll(clienti)) {
+    if (const velmora::table::TableError e = velmora::addressbook::TDataModule1::createEmptyFile(path)) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message));
         return 1;
     }

@@ -896,6 +896,14 @@ void TFormPrincipale::TeButton6Click() { StampaAvvisoMittente(printing::PrintMod
 void TFormPrincipale::TeButton7Click() { StampaAvvisoDestinatario(printing::PrintMode::Print); }
 void TFormPrincipale::TeButton8Click() { StampaAvvisoDestinatario(printing::PrintMode::Preview); }
 
+void TFormPrincipale::showDataFolder(const QString &folder)
+{
+    auto *label = new QLabel(QStringLiteral("Dati in %1").arg(QDir::toNativeSeparators(folder)), statusBar());
+    label->setObjectName(QStringLiteral("StatusDataFolder"));
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(label);
+}
+
 QString TFormPrincipale::templateFolder() const
 {
     return m_templateFolder.isEmpty() ? QCoreApplication::applicationDirPath() : m_templateFolder;

@@ -80,6 +80,8 @@ public:
     printing::HeldReport &heldReport() const { return *m_report; }
     QString templateFolder() const;
     void setTemplateFolder(const QString &folder) { m_templateFolder = folder; }
+    // Says in the status bar which folder holds the data files, when it is not the program's own.
+    void showDataFolder(const QString &folder);
 
     // The designed client size at 106 dots per inch, scaled to the screen.
     static QSize designedSize(qreal logicalDpi);

@@ -1,11 +1,14 @@
 #include "addressbook/Archivi.h"
+#include "app/DataFolder.h"
 #include "app/Form_Principale.h"
 #include "app/WindowRefs.h"
 #include "ui/Prompts.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QStandardPaths>
 #include <QTranslator>
 
 #include <cstdio>
@@ -18,6 +21,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("velmora"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("it.velmora.Velmora"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmora")));
 
     // Qt's own texts (dialog buttons, calendar) in Italian.
     QTranslator qtItalian;
@@ -25,16 +30,50 @@ int main(int argc, char *argv[])
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtItalian);
 
+    // VELMORA_NO_BOXES=1 (tests only) prints errors and questions instead of showing boxes;
+    // a question printed this way is left unanswered.
+    const bool noBoxes = qEnvironmentVariableIntValue("VELMORA_NO_BOXES") == 1;
+
     auto *main = new app::TFormPrincipale;
     main->setAttribute(Qt::WA_DeleteOnClose);
     app::FormPrincipale = main;
 
+    // The folder of the data files: beside the program, or the user's own when the
+    // program is installed or its folder is read-only.
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const app::DataFolder::Choice folder = app::DataFolder::choose(
+        programFolder, app::DataFolder::writable(programFolder), QStringLiteral(VELMORA_INSTALLED_DATA),
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    if (folder.userFolder) {
+        const app::DataFolder::Outcome prepared = app::DataFolder::prepare(folder.shipped, folder.data);
+        QStringList errors = prepared.errors;
+        if (!prepared.newer.isEmpty()) {
+            const QString question = app::DataFolder::newerQuestion(prepared.newer);
+            if (noBoxes) {
+                std::fprintf(stderr, "%s\n", qPrintable(question));
+            } else {
+                const ui::Prompts::Answer answer = ui::Prompts::current().confirm(main, question);
+                if (answer == ui::Prompts::Answer::Yes || answer == ui::Prompts::Answer::No)
+                    errors += app::DataFolder::answerNewer(folder.shipped, folder.data, prepared.newer,
+                                                           answer == ui::Prompts::Answer::Yes);
+            }
+        }
+        if (!errors.isEmpty()) {
+            const QString text = errors.join(QLatin1Char('\n'));
+            if (noBoxes)
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+            else
+                ui::Prompts::current().error(main, text);
+        }
+        main->setTemplateFolder(folder.data);
+        main->showDataFolder(folder.data);
+    }
+
     // The data module opens the address book; the program cannot run without it.
-    // VELMORA_NO_BOXES=1 (tests only) prints the error instead of showing the box.
-    auto *dataModule = new addressbook::TDataModule1(QCoreApplication::applicationDirPath(), &app);
+    auto *dataModule = new addressbook::TDataModule1(folder.data, &app);
     addressbook::DataModule1 = dataModule;
     if (const table::TableError e = dataModule->DataModuleCreate()) {
-        if (qEnvironmentVariableIntValue("VELMORA_NO_BOXES") == 1)
+        if (noBoxes)
             std::fprintf(stderr, "%s\n", qPrintable(e.message));
         else
             ui::Prompts::current().error(main, e.message);
