@@ -106,6 +106,7 @@ void LetterJournal::onRowInserted(int row)
     m_rows.append(m_set->rawRow(row));
     m_lastNumber = m_set->lastAutoInc();
     appendStore(m_rows.last());
+    confirmed(); // a letter stored one by one is a letter the clerk confirmed
 }
 
 void LetterJournal::onRowChanged(int row)
@@ -116,6 +117,7 @@ void LetterJournal::onRowChanged(int row)
     }
     m_rows[row] = m_set->rawRow(row);
     appendStore(m_rows.at(row));
+    confirmed();
 }
 
 void LetterJournal::onRowRemoved(int row)

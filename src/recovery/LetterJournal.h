@@ -18,8 +18,8 @@ namespace velmora::recovery {
 
 // Keeps the working set on disk as it changes, so that a crash or a power cut
 // loses nothing that was confirmed. Every stored or removed letter is appended
-// to the journal at once; the journal reaches the disk at each confirmation
-// (confirmed()) and otherwise at most a second after a change. When the
+// to the journal at once; the journal is flushed to the disk at each letter
+// stored (a confirmation) and otherwise at most a second after a change. When the
 // records outgrow the letters they describe, the journal is written anew with
 // just the letters. An empty set has no journal; a clean exit removes it.
 class LetterJournal : public QObject {
@@ -33,8 +33,8 @@ public:
     // Starts following the set: its letters as they are now become the journal
     // (none for an empty set). False when the journal cannot be written.
     bool attach(letters::Raccomanda &set);
-    // The clerk confirmed a letter: what was appended goes to the disk now (the
-    // flush runs beside the program, which does not wait for it).
+    // What was appended goes to the disk now (the flush runs beside the
+    // program, which does not wait for it).
     void confirmed();
     // Waits until what was appended is on the disk.
     void waitForDisk();
