@@ -51,6 +51,12 @@ QString failure(const QString &path, const QString &why)
         .arg(QDir::toNativeSeparators(path), why);
 }
 
+// A text bound as itself; an empty one as '' (a null QString would be bound as NULL).
+QVariant text(const QString &s)
+{
+    return s.isEmpty() ? QVariant(QStringLiteral("")) : QVariant(s);
+}
+
 QJsonObject toJson(const PrintedLetter &values)
 {
     const auto &fields = Raccomanda::letterFields();
@@ -229,8 +235,8 @@ QString PrintHistory::record(PrintEntry entry, const QList<PrintedLetter> &lette
         " carta_altezza, orizzontale, margine_sinistro, margine_destro, margine_alto, margine_basso, lettere)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const QVariant &v : {QVariant(entry.printedAt.toString(Qt::ISODateWithMs)), QVariant(int(entry.document)),
-                              QVariant(entry.templatePath), QVariant(entry.templateHash),
-                              QVariant(entry.templateContent), QVariant(entry.printer), QVariant(entry.paperWidth),
+                              text(entry.templatePath), text(entry.templateHash),
+                              QVariant(entry.templateContent), text(entry.printer), QVariant(entry.paperWidth),
                               QVariant(entry.paperHeight), QVariant(entry.landscape ? 1 : 0),
                               QVariant(entry.leftMargin), QVariant(entry.rightMargin), QVariant(entry.topMargin),
                               QVariant(entry.bottomMargin), QVariant(int(letters.size()))})

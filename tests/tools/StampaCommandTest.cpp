@@ -169,6 +169,14 @@ void TestCli::stampaRegistraRecordsThePrint()
     QCOMPARE(prints.first().topMargin, 7.5);
     QCOMPARE(history.letters(prints.first().id).size(), 3);
     QCOMPARE(history.prints(QStringLiteral("lucia")).size(), 1);
+
+    // The built-in layout has no file: recorded with no template.
+    r = run({QStringLiteral("stampa"), letters, QStringLiteral("--pdf"), dir.filePath(QStringLiteral("c.pdf")),
+             QStringLiteral("--registra")},
+            dir.path());
+    QVERIFY2(r.exitCode == 0 && !r.err.contains(QStringLiteral("storico")), qPrintable(r.err));
+    QCOMPARE(history.prints().size(), 2);
+    QCOMPARE(history.prints().first().templatePath, QString());
 }
 
 void TestCli::wrongUsageAndErrors_data()
