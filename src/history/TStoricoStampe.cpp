@@ -169,7 +169,12 @@ void TStoricoStampe::showLetters()
             m_letters->setItem(row, c, new QTableWidgetItem(m_shown.at(row).value(field).toString()));
         }
     }
+    // Long names would push the other columns out of sight: a column takes its
+    // contents' width up to about thirty characters.
     m_letters->resizeColumnsToContents();
+    const int widest = 30 * fontMetrics().averageCharWidth();
+    for (int c = 0; c < m_letters->columnCount(); ++c)
+        m_letters->setColumnWidth(c, qMin(m_letters->columnWidth(c), widest));
     if (!m_shown.isEmpty())
         m_letters->selectRow(0);
     m_reprintLetter->setEnabled(!m_shown.isEmpty());
