@@ -110,6 +110,11 @@ int main(int argc, char *argv[])
             history::TStoricoStampe window(printHistory, *main->workingSet(), main);
             window.exec();
         });
+        // "registra": prints to a PDF file and PDF exports go into the history too, for this run.
+        QAction *recordFiles = menu->addAction(QStringLiteral("Registra nello storico anche le stampe su PDF"));
+        recordFiles->setObjectName(QStringLiteral("RegistraPdf1"));
+        recordFiles->setCheckable(true);
+        QObject::connect(recordFiles, &QAction::toggled, [](bool on) { history::PrintRecorder::setRecordFilePrints(on); });
     }
 
     main->show();

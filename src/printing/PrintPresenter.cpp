@@ -30,6 +30,12 @@ void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccoma
         preview.setPageSetup(held.report().page(1), [&held, &letters] {
             return PrintOperation::prepare(held.report(), letters);
         });
+        // Printed from the preview: into the history like any print (a file only with "registra").
+        preview.setAfterPrint([&, document = outcome.document](const QString &target, bool toFile) {
+            const QString notRecorded = history::PrintRecorder::recordPrint(held, document, target, toFile, letters);
+            if (!notRecorded.isEmpty())
+                prompts.error(&preview, notRecorded);
+        });
         preview.exec();
         break;
     }

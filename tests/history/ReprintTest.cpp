@@ -5,6 +5,7 @@
 #include "history/TStoricoStampe.h"
 #include "printing/SampleLetters.h"
 #include "report/ui/FakePrintDialogs.h"
+#include "report/ui/PreviewWindow.h"
 #include "settings/SettingsFile.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -43,6 +45,17 @@ class TestReprint : public QObject {
         return QImage(prefix + QStringLiteral(".png"));
     }
 
+    // A program folder with the shipped templates.
+    QString programFolder()
+    {
+        const QString program = m_dir.filePath(QStringLiteral("programma"));
+        QDir().mkpath(program);
+        QDir source(QStringLiteral(VELMORA_TEMPLATES_DIR));
+        for (const QString &f : source.entryList({QStringLiteral("*.fr3")}, QDir::Files))
+            QFile::copy(source.filePath(f), QDir(program).filePath(f));
+        return program;
+    }
+
     static void clickItem(QTreeWidget *tree, QTreeWidgetItem *item)
     {
         tree->scrollToItem(item);
@@ -61,11 +74,7 @@ private slots:
     {
         FakePrompts prompts;
         FakePrintDialogs dialogs;
-        const QString program = m_dir.filePath(QStringLiteral("programma"));
-        QDir().mkpath(program);
-        QDir source(QStringLiteral(VELMORA_TEMPLATES_DIR));
-        for (const QString &f : source.entryList({QStringLiteral("*.fr3")}, QDir::Files))
-            QVERIFY(QFile::copy(source.filePath(f), QDir(program).filePath(f)));
+        const QString program = programFolder();
 
         PrintHistory printHistory(m_dir.filePath(PrintHistory::fileName()));
         QCOMPARE(printHistory.open(), QString());
@@ -141,6 +150,64 @@ private slots:
         set.last();
         QCOMPARE(set.value(QStringLiteral("RecId")).toInt(), 6);
         QCOMPARE(set.value(QStringLiteral("Destinatario")).toString(), QStringLiteral("Studio Bianchi & Figli S.r.l."));
+        PrintRecorder::install(nullptr);
+    }
+
+    // From the preview: a print to a printer is recorded; to a PDF file, or a PDF
+    // export, only with "registra".
+    void previewPrintsFollowTheSameRule()
+    {
+        FakePrompts prompts;
+        FakePrintDialogs dialogs;
+        PrintHistory printHistory(m_dir.filePath(QStringLiteral("anteprima.sqlite")));
+        PrintRecorder::install(&printHistory);
+        PrintRecorder::setRecordFilePrints(false);
+        app::TFormPrincipale form;
+        form.setTemplateFolder(programFolder());
+        form.show();
+        addSampleLetters(*form.workingSet());
+
+        const auto inPreview = [&](const std::function<void(reportui::PreviewWindow *)> &act) {
+            bool shown = false;
+            QTimer poll;
+            poll.setInterval(10);
+            connect(&poll, &QTimer::timeout, this, [&] {
+                for (QWidget *w : QApplication::topLevelWidgets()) {
+                    auto *preview = qobject_cast<reportui::PreviewWindow *>(w);
+                    if (preview && preview->isVisible() && !shown) {
+                        shown = true;
+                        poll.stop();
+                        act(preview);
+                        preview->reject();
+                    }
+                }
+            });
+            poll.start();
+            form.button(QStringLiteral("TeButton4"))->click(); // "Anteprima"
+            QVERIFY(shown);
+        };
+        dialogs.pdfFile = m_dir.filePath(QStringLiteral("anteprima-1.pdf"));
+        prompts.fileNames = {m_dir.filePath(QStringLiteral("esportata-1.pdf"))};
+        inPreview([](reportui::PreviewWindow *preview) {
+            QVERIFY(preview->printPages());
+            QVERIFY(preview->exportPdf());
+        });
+        QCOMPARE(printHistory.prints().size(), 0);
+
+        PrintRecorder::setRecordFilePrints(true);
+        dialogs.pdfFile = m_dir.filePath(QStringLiteral("anteprima-2.pdf"));
+        prompts.fileNames = {m_dir.filePath(QStringLiteral("esportata-2.pdf"))};
+        inPreview([](reportui::PreviewWindow *preview) {
+            QVERIFY(preview->printPages());
+            QVERIFY(preview->exportPdf());
+        });
+        const auto prints = printHistory.prints();
+        QCOMPARE(prints.size(), 2);
+        QCOMPARE(prints.first().printer, m_dir.filePath(QStringLiteral("esportata-2.pdf")));
+        QCOMPARE(prints.first().letterCount, 3);
+        QVERIFY(!prints.first().landscape); // a preview is portrait, and so was what it printed
+        QVERIFY(prompts.errors.isEmpty());
+        PrintRecorder::setRecordFilePrints(false);
         PrintRecorder::install(nullptr);
     }
 };
