@@ -47,12 +47,13 @@ QByteArray storeBody(const Raccomanda &set, const QByteArray &row, int lastNumbe
     return streamed(qint32(lastNumber), QVariantList(values.begin(), values.end()));
 }
 
-QStringList fieldNames(const Raccomanda &set)
+// The start of every journal: the signature and the field names.
+QByteArray header(const Raccomanda &set)
 {
     QStringList names;
     for (const table::FieldDef &f : set.fields())
         names.append(f.name);
-    return names;
+    return journal::signature() + frame(journal::Fields, streamed(names));
 }
 
 } // namespace
@@ -212,7 +213,7 @@ bool LetterJournal::openForAppend()
         fail(m_file.errorString());
         return false;
     }
-    const QByteArray head = journal::signature() + frame(journal::Fields, streamed(fieldNames(*m_set)));
+    const QByteArray head = header(*m_set);
     if (m_file.write(head) != head.size()) {
         fail(m_file.errorString());
         return false;
@@ -242,7 +243,7 @@ void LetterJournal::rewrite()
         fail(out.errorString());
         return;
     }
-    QByteArray bytes = journal::signature() + frame(journal::Fields, streamed(fieldNames(*m_set)));
+    QByteArray bytes = header(*m_set);
     for (const QByteArray &row : std::as_const(m_rows))
         bytes += frame(journal::Store, storeBody(*m_set, row, m_lastNumber));
     out.write(bytes);
