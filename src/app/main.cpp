@@ -2,13 +2,21 @@
 #include "app/DataFolder.h"
 #include "app/Form_Principale.h"
 #include "app/WindowRefs.h"
+#include "app/WorkingSetRecovery.h"
+#include "history/PrintHistory.h"
+#include "history/PrintRecorder.h"
+#include "history/TStoricoStampe.h"
+#include "settings/SettingsFile.h"
 #include "ui/Prompts.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QDir>
+#include <QMenu>
 #include <QStandardPaths>
+#include <QToolButton>
 #include <QTranslator>
 
 #include <cstdio>
@@ -81,6 +89,37 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // Letters left by a run that did not end cleanly are offered back before the
+    // window takes input; from then on the working set is journaled.
+    const QString dataFolder = history::PrintHistory::userDataFolder();
+    app::WorkingSetRecovery recovery(*main->workingSet(), dataFolder, main);
+    recovery.start();
+
+    // Every print to a printer goes into the print history; a year is kept unless
+    // the stored settings say otherwise.
+    int keepDays = history::PrintHistory::kDefaultKeepDays;
+    if (const auto stored = settings::SettingsFile::open())
+        keepDays = stored->value(history::PrintHistory::keepDaysKey(), keepDays).toInt();
+    history::PrintHistory printHistory(QDir(dataFolder).filePath(history::PrintHistory::fileName()));
+    printHistory.open(keepDays); // a failure is said at the first print, which goes on regardless
+    history::PrintRecorder::install(&printHistory);
+    if (QMenu *menu = main->templatesButton()->menu()) {
+        QAction *historyItem = menu->addAction(QStringLiteral("Storico stampe"));
+        historyItem->setObjectName(QStringLiteral("StoricoStampe1"));
+        QObject::connect(historyItem, &QAction::triggered, main, [main, &printHistory] {
+            history::TStoricoStampe window(printHistory, *main->workingSet(), main);
+            window.exec();
+        });
+        // "registra": prints to a PDF file and PDF exports go into the history too, for this run.
+        QAction *recordFiles = menu->addAction(QStringLiteral("Registra nello storico anche le stampe su PDF"));
+        recordFiles->setObjectName(QStringLiteral("RegistraPdf1"));
+        recordFiles->setCheckable(true);
+        QObject::connect(recordFiles, &QAction::toggled, [](bool on) { history::PrintRecorder::setRecordFilePrints(on); });
+    }
+
     main->show();
-    return QApplication::exec();
+    const int result = QApplication::exec();
+    history::PrintRecorder::install(nullptr);
+    recovery.finish();
+    return result;
 }

@@ -55,6 +55,7 @@ PrintOutcome PrintOperation::run(HeldReport &held, letters::Raccomanda &letters,
     }
     PrintOutcome outcome = runOnHeld(held, letters, request);
     outcome.templatePath = templatePath;
+    outcome.document = request.document;
     outcome.errors = readErrors + outcome.errors;
     return outcome;
 }

@@ -47,6 +47,7 @@ struct PrintOutcome
     QStringList errors;
     report::PreparedReport prepared;
     QString templatePath; // empty when the combination loads nothing
+    PrintDocument document = PrintDocument::LetterForm; // what was asked for (the history records it)
 
     bool stopped() const { return !stopMessage.isEmpty(); }
     // The report engine's error message, empty when there were none.

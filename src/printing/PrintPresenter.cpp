@@ -1,5 +1,7 @@
 #include "printing/PrintPresenter.h"
 
+#include "history/PrintRecorder.h"
+
 #include "report/ui/PreviewWindow.h"
 #include "report/ui/PrintDialogs.h"
 #include "report/ui/ReportPrinter.h"
@@ -28,6 +30,12 @@ void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccoma
         preview.setPageSetup(held.report().page(1), [&held, &letters] {
             return PrintOperation::prepare(held.report(), letters);
         });
+        // Printed from the preview: into the history like any print (a file only with "registra").
+        preview.setAfterPrint([&, document = outcome.document](const QString &target, bool toFile) {
+            const QString notRecorded = history::PrintRecorder::recordPrint(held, document, target, toFile, letters);
+            if (!notRecorded.isEmpty())
+                prompts.error(&preview, notRecorded);
+        });
         preview.exec();
         break;
     }
@@ -37,8 +45,16 @@ void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccoma
         if (!reportui::PrintDialogs::current().askPrint(parent, printer, pages, -1))
             return;
         QString error;
-        if (reportui::ReportPrinter::print(outcome.prepared, printer, -1, &error) < 0)
+        if (reportui::ReportPrinter::print(outcome.prepared, printer, -1, &error) < 0) {
             prompts.error(parent, error);
+            break;
+        }
+        // Into the print history; a history that cannot be written is said once and stops nothing.
+        const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+        const QString notRecorded = history::PrintRecorder::recordPrint(
+            held, outcome.document, toFile ? printer.outputFileName() : printer.printerName(), toFile, letters);
+        if (!notRecorded.isEmpty())
+            prompts.error(parent, notRecorded);
         break;
     }
     case PrintOutcome::Next::Nothing:

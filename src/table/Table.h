@@ -129,6 +129,9 @@ public:
     void revert();
     // True when an entry was stored or removed since the last commit (or load).
     bool hasUncommittedChanges() const { return m_changed; }
+    // Counts the entries as changed since the restore point (entries brought back from
+    // somewhere other than a file the user saved).
+    void markChanged() { m_changed = true; }
     const QVector<QByteArray> &restorePoint() const { return m_restore; }
 
     // --- order ---

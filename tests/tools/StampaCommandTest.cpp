@@ -1,4 +1,5 @@
 #include "common/PdfWords.h"
+#include "history/PrintHistory.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Writer.h"
 
@@ -22,9 +23,14 @@ struct Run
     QString err;
 };
 
-Run run(const QStringList &args)
+Run run(const QStringList &args, const QString &dataHome = {})
 {
     QProcess p;
+    if (!dataHome.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        p.setProcessEnvironment(env);
+    }
     p.start(cli, args);
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
@@ -43,6 +49,7 @@ class TestCli : public QObject
 private slots:
     void stampaPlacesTheRecipient();
     void stampaWithTemplateAndLandscape();
+    void stampaRegistraRecordsThePrint();
     void wrongUsageAndErrors_data();
     void wrongUsageAndErrors();
     void modelloSummaryAndSave();
@@ -130,6 +137,46 @@ void TestCli::stampaWithTemplateAndLandscape()
     info.start(QStringLiteral("pdfinfo"), {pdf});
     info.waitForFinished();
     QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12]"))));
+}
+
+// --registra puts the print into the program's history, with the template as read and
+// the page as set up; without it nothing is recorded.
+void TestCli::stampaRegistraRecordsThePrint()
+{
+    QTemporaryDir dir;
+    const QString letters = QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck");
+    const QString fr3 = QStringLiteral(VELMORA_TEMPLATES_DIR "/StampaRaccomandata.fr3");
+    const QString historyFile = dir.filePath(QStringLiteral("Velmora/velmora/") + velmora::history::PrintHistory::fileName());
+    Run r = run({QStringLiteral("stampa"), letters, QStringLiteral("--pdf"), dir.filePath(QStringLiteral("a.pdf"))},
+                dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QVERIFY(!QFile::exists(historyFile));
+
+    const QString pdf = dir.filePath(QStringLiteral("b.pdf"));
+    r = run({QStringLiteral("stampa"), letters, QStringLiteral("--pdf"), pdf, QStringLiteral("--modello"), fr3,
+             QStringLiteral("--margine-alto"), QStringLiteral("7,5"), QStringLiteral("--registra")},
+            dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    velmora::history::PrintHistory history(historyFile);
+    QCOMPARE(history.open(), QString());
+    const auto prints = history.prints();
+    QCOMPARE(prints.size(), 1);
+    QCOMPARE(prints.first().printer, QFileInfo(pdf).absoluteFilePath());
+    QCOMPARE(prints.first().templatePath, fr3);
+    QFile source(fr3);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    QCOMPARE(prints.first().templateContent, source.readAll());
+    QCOMPARE(prints.first().topMargin, 7.5);
+    QCOMPARE(history.letters(prints.first().id).size(), 3);
+    QCOMPARE(history.prints(QStringLiteral("lucia")).size(), 1);
+
+    // The built-in layout has no file: recorded with no template.
+    r = run({QStringLiteral("stampa"), letters, QStringLiteral("--pdf"), dir.filePath(QStringLiteral("c.pdf")),
+             QStringLiteral("--registra")},
+            dir.path());
+    QVERIFY2(r.exitCode == 0 && !r.err.contains(QStringLiteral("storico")), qPrintable(r.err));
+    QCOMPARE(history.prints().size(), 2);
+    QCOMPARE(history.prints().first().templatePath, QString());
 }
 
 void TestCli::wrongUsageAndErrors_data()

@@ -2,6 +2,8 @@
 // by the same print operation as the main window's "Stampa" buttons.
 #include "CliCommand.h"
 
+#include "history/PrintHistory.h"
+#include "history/PrintRecorder.h"
 #include "letters/LetterFile.h"
 #include "letters/Raccomanda.h"
 #include "printing/HeldReport.h"
@@ -9,6 +11,7 @@
 #include "report/layout/LeftOut.h"
 #include "report/paint/PdfExporter.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -58,11 +61,14 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
     int orientationItem = 0;
     double top = 1.0;
     double left = 1.0;
+    bool record = false;
 
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--pdf") && hasValue) {
+        if (a == QLatin1String("--registra")) {
+            record = true;
+        } else if (a == QLatin1String("--pdf") && hasValue) {
             pdfPath = args.at(++i);
         } else if (a == QLatin1String("--modello") && hasValue) {
             templatePath = args.at(++i);
@@ -92,7 +98,7 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (batchPath.isEmpty() || pdfPath.isEmpty()) {
         err << "Uso: velmora-cli stampa LETTERE.bck --pdf USCITA.pdf [--modello MODELLO.fr3] "
-               "[--orientamento orizzontale|verticale] [--margine-alto MM] [--margine-sinistro MM]\n";
+               "[--orientamento orizzontale|verticale] [--margine-alto MM] [--margine-sinistro MM] [--registra]\n";
         return cli::WrongUsage;
     }
 
@@ -149,6 +155,19 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
         reportErrors();
         return cli::Failed;
     }
+    // --registra: the print goes into the program's print history too; a history
+    // that cannot be written is said, and the print stands.
+    if (record) {
+        history::PrintHistory printHistory(QDir(history::PrintHistory::userDataFolder()).filePath(history::PrintHistory::fileName()));
+        printHistory.open();
+        history::PrintRecorder::install(&printHistory);
+        history::PrintRecorder::setRecordFilePrints(true);
+        const QString notRecorded = history::PrintRecorder::recordPrint(
+            held, printing::PrintDocument::LetterForm, QFileInfo(pdfPath).absoluteFilePath(), true, letters);
+        history::PrintRecorder::install(nullptr);
+        if (!notRecorded.isEmpty())
+            err << notRecorded << "\n";
+    }
     const QString pdfName = QFileInfo(pdfPath).fileName();
     const auto pages = outcome.prepared.pages.size();
     if (outcome.walksLetters)
@@ -168,7 +187,7 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
 const bool registered = cli::registerCommand(
     {QStringLiteral("stampa"),
      QStringLiteral("stampa LETTERE.bck --pdf USCITA.pdf [--modello MODELLO.fr3] [--orientamento orizzontale|verticale] "
-                    "[--margine-alto MM] [--margine-sinistro MM]"),
+                    "[--margine-alto MM] [--margine-sinistro MM] [--registra]"),
      &runStampa});
 
 } // namespace

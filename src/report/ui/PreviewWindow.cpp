@@ -436,6 +436,10 @@ bool PreviewWindow::printPages()
         ui::Prompts::current().error(this, error);
         return false;
     }
+    if (m_afterPrint) {
+        const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+        m_afterPrint(toFile ? printer.outputFileName() : printer.printerName(), toFile);
+    }
     return true;
 }
 
@@ -454,6 +458,8 @@ bool PreviewWindow::exportPdf()
         ui::Prompts::current().error(this, error);
         return false;
     }
+    if (m_afterPrint)
+        m_afterPrint(path, true);
     return true;
 }
 

@@ -62,6 +62,10 @@ public:
     // The hit boxes marked on the page on show, in mm.
     QList<QRectF> highlightedBoxes() const;
 
+    // Told after the pages went to a printer (its name) or to a file (its path).
+    using Printed = std::function<void(const QString &printerOrFile, bool toFile)>;
+    void setAfterPrint(Printed printed) { m_afterPrint = std::move(printed); }
+
     // Through the print dialog; false when cancelled or failed.
     bool printPages();
     // Asks for a file name and writes every page; false when cancelled or failed.
@@ -107,6 +111,7 @@ private:
     void printClicked() { printPages(); }
     void exportClicked() { exportPdf(); }
 
+    Printed m_afterPrint;
     report::PreparedReport m_prepared;
     report::ReportPage *m_setupPage = nullptr;
     Preparer m_prepare;

@@ -1,0 +1,75 @@
+#include "history/Reprint.h"
+
+#include "printing/PrintOperation.h"
+#include "report/builtin/BuiltinLayouts.h"
+#include "report/fr3/Fr3Reader.h"
+
+namespace velmora::history {
+
+printing::HeldReport Reprint::layoutOf(const PrintEntry &entry, QStringList *errors)
+{
+    printing::HeldReport held; // the built-in letter layout, unless the print used a template
+    if (!entry.templateContent.isEmpty()) {
+        report::Fr3ReadResult read = report::Fr3Reader::readData(entry.templateContent);
+        held.report() = std::move(read.report);
+        held.report().fileName = entry.templatePath;
+        if (errors)
+            errors->append(read.errorMessages());
+    }
+    if (report::ReportPage *page = held.report().page(1))
+        entry.applyPageSetup(*page);
+    return held;
+}
+
+void Reprint::fill(letters::Raccomanda &set, const QList<PrintedLetter> &letters, const QList<int> &positions)
+{
+    QVector<QByteArray> rows;
+    const auto take = [&](const PrintedLetter &letter) {
+        QVector<QVariant> values = letter;
+        values.resize(set.fieldCount());
+        rows.append(set.encodeRow(values));
+    };
+    if (positions.isEmpty()) {
+        for (const PrintedLetter &letter : letters)
+            take(letter);
+    } else {
+        for (int p : positions) {
+            if (p >= 0 && p < letters.size())
+                take(letters.at(p));
+        }
+    }
+    if (!set.isOpen())
+        set.open();
+    set.setRows(std::move(rows));
+}
+
+report::PreparedReport Reprint::prepare(const PrintEntry &entry, const QList<PrintedLetter> &letters,
+                                        const QList<int> &positions, QStringList *errors)
+{
+    printing::HeldReport held = layoutOf(entry, errors);
+    letters::Raccomanda set;
+    fill(set, letters, positions);
+    report::PreparedReport prepared = printing::PrintOperation::prepare(held.report(), set);
+    if (errors)
+        errors->append(prepared.errors);
+    return prepared;
+}
+
+void Reprint::appendTo(letters::Raccomanda &set, const QList<PrintedLetter> &letters)
+{
+    if (!set.isOpen())
+        set.open();
+    const int recId = set.autoIncField();
+    set.disableControls();
+    for (const PrintedLetter &letter : letters) {
+        set.append();
+        for (int f = 0; f < set.fieldCount() && f < letter.size(); ++f) {
+            if (f != recId && !letter.at(f).isNull())
+                set.setValue(f, letter.at(f));
+        }
+        set.post();
+    }
+    set.enableControls();
+}
+
+} // namespace velmora::history

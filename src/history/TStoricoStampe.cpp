@@ -1,0 +1,245 @@
+#include "history/TStoricoStampe.h"
+
+#include "history/PrintRecorder.h"
+#include "history/Reprint.h"
+#include "letters/Raccomanda.h"
+#include "report/ui/PrintDialogs.h"
+#include "report/ui/ReportPrinter.h"
+#include "ui/Prompts.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPrinter>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace velmora::history {
+
+namespace {
+// Columns of the letter list: the field shown and its heading.
+const struct {
+    const char *field;
+    const char *heading;
+} kLetterColumns[] = {
+    {"RecId", "N°"},
+    {"NumRaccomandata", "N° Raccomandata"},
+    {"Destinatario", "Destinatario"},
+    {"Des_Comune", "Comune"},
+    {"Mittente", "Mittente"},
+};
+} // namespace
+
+QString TStoricoStampe::documentName(printing::PrintDocument document)
+{
+    switch (document) {
+    case printing::PrintDocument::LetterForm:
+        return QStringLiteral("Raccomandata");
+    case printing::PrintDocument::SenderReceipt:
+        return QStringLiteral("Avviso (mittente)");
+    case printing::PrintDocument::RecipientReceipt:
+        return QStringLiteral("Avviso (destinatario)");
+    }
+    return {};
+}
+
+TStoricoStampe::TStoricoStampe(PrintHistory &history, letters::Raccomanda &workingSet, QWidget *parent)
+    : QDialog(parent), m_history(history), m_workingSet(workingSet)
+{
+    setObjectName(QStringLiteral("StoricoStampe"));
+    setWindowTitle(QStringLiteral("Storico stampe"));
+    setModal(true);
+
+    auto *searchRow = new QHBoxLayout;
+    auto *searchLabel = new QLabel(QStringLiteral("Cerca destinatario o n° raccomandata:"), this);
+    m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("EditCerca"));
+    m_search->setClearButtonEnabled(true);
+    searchLabel->setBuddy(m_search);
+    searchRow->addWidget(searchLabel);
+    searchRow->addWidget(m_search, 1);
+
+    m_prints = new QTreeWidget(this);
+    m_prints->setObjectName(QStringLiteral("ListaStampe"));
+    m_prints->setHeaderLabels({QStringLiteral("Stampa"), QStringLiteral("Documento"), QStringLiteral("Lettere"),
+                               QStringLiteral("Primo destinatario"), QStringLiteral("Stampante")});
+    m_prints->setRootIsDecorated(true);
+    m_prints->setUniformRowHeights(true);
+
+    m_letters = new QTableWidget(0, int(std::size(kLetterColumns)), this);
+    m_letters->setObjectName(QStringLiteral("ListaLettere"));
+    QStringList headings;
+    for (const auto &c : kLetterColumns)
+        headings.append(QString::fromUtf8(c.heading));
+    m_letters->setHorizontalHeaderLabels(headings);
+    m_letters->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_letters->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_letters->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_letters->verticalHeader()->hide();
+    m_letters->horizontalHeader()->setStretchLastSection(true);
+
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->addWidget(m_prints);
+    split->addWidget(m_letters);
+
+    m_reprintLetter = new QPushButton(QStringLiteral("Ristampa lettera"), this);
+    m_reprintLetter->setObjectName(QStringLiteral("BtnRistampaLettera"));
+    m_reprintAll = new QPushButton(QStringLiteral("Ristampa tutta la stampa"), this);
+    m_reprintAll->setObjectName(QStringLiteral("BtnRistampaTutto"));
+    m_load = new QPushButton(QStringLiteral("Carica nelle raccomandate"), this);
+    m_load->setObjectName(QStringLiteral("BtnCarica"));
+    auto *close = new QPushButton(QStringLiteral("Chiudi"), this);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_reprintLetter);
+    buttons->addWidget(m_reprintAll);
+    buttons->addWidget(m_load);
+    buttons->addStretch(1);
+    buttons->addWidget(close);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(searchRow);
+    layout->addWidget(split, 1);
+    layout->addLayout(buttons);
+
+    connect(m_search, &QLineEdit::textChanged, this, &TStoricoStampe::refresh);
+    connect(m_prints, &QTreeWidget::currentItemChanged, this, &TStoricoStampe::showLetters);
+    connect(m_reprintLetter, &QPushButton::clicked, this, &TStoricoStampe::BtnRistampaLetteraClick);
+    connect(m_reprintAll, &QPushButton::clicked, this, &TStoricoStampe::BtnRistampaTuttoClick);
+    connect(m_load, &QPushButton::clicked, this, &TStoricoStampe::BtnCaricaClick);
+    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+    const int em = fontMetrics().averageCharWidth();
+    resize(110 * em, 40 * fontMetrics().height());
+    refresh();
+}
+
+// The prints under one heading per day, newest first; the newest print is current.
+void TStoricoStampe::refresh()
+{
+    QString error;
+    m_entries = m_history.prints(m_search->text(), &error);
+    if (!error.isEmpty())
+        ui::Prompts::current().error(this, error);
+    m_prints->clear();
+    const QLocale italian(QLocale::Italian, QLocale::Italy);
+    QTreeWidgetItem *day = nullptr;
+    QDate dayDate;
+    QTreeWidgetItem *first = nullptr;
+    for (int i = 0; i < m_entries.size(); ++i) {
+        const PrintEntry &e = m_entries.at(i);
+        if (!day || e.printedAt.date() != dayDate) {
+            dayDate = e.printedAt.date();
+            day = new QTreeWidgetItem(m_prints, {italian.toString(dayDate, QStringLiteral("dddd d MMMM yyyy"))});
+            day->setFirstColumnSpanned(true);
+            day->setExpanded(true);
+        }
+        auto *item = new QTreeWidgetItem(day, {e.printedAt.toString(QStringLiteral("HH:mm:ss")), documentName(e.document),
+                                               QString::number(e.letterCount), e.firstRecipient, e.printer});
+        item->setData(0, Qt::UserRole, i);
+        if (!first)
+            first = item;
+    }
+    for (int c = 0; c < m_prints->columnCount(); ++c)
+        m_prints->resizeColumnToContents(c);
+    m_prints->setCurrentItem(first);
+    showLetters();
+}
+
+const PrintEntry *TStoricoStampe::currentPrint() const
+{
+    const QTreeWidgetItem *item = m_prints->currentItem();
+    if (!item || !item->data(0, Qt::UserRole).isValid())
+        return nullptr;
+    return &m_entries.at(item->data(0, Qt::UserRole).toInt());
+}
+
+void TStoricoStampe::showLetters()
+{
+    const PrintEntry *entry = currentPrint();
+    m_shown = entry ? m_history.letters(entry->id) : QList<PrintedLetter>();
+    m_letters->setRowCount(int(m_shown.size()));
+    for (int row = 0; row < m_shown.size(); ++row) {
+        for (int c = 0; c < int(std::size(kLetterColumns)); ++c) {
+            const int field = m_workingSet.fieldIndex(QString::fromLatin1(kLetterColumns[c].field));
+            m_letters->setItem(row, c, new QTableWidgetItem(m_shown.at(row).value(field).toString()));
+        }
+    }
+    // Long names would push the other columns out of sight: a column takes its
+    // contents' width up to about thirty characters.
+    m_letters->resizeColumnsToContents();
+    const int widest = 30 * fontMetrics().averageCharWidth();
+    for (int c = 0; c < m_letters->columnCount(); ++c)
+        m_letters->setColumnWidth(c, qMin(m_letters->columnWidth(c), widest));
+    if (!m_shown.isEmpty())
+        m_letters->selectRow(0);
+    m_reprintLetter->setEnabled(!m_shown.isEmpty());
+    m_reprintAll->setEnabled(!m_shown.isEmpty());
+    m_load->setEnabled(!m_shown.isEmpty());
+}
+
+void TStoricoStampe::reprint(const QList<int> &positions)
+{
+    const PrintEntry *entry = currentPrint();
+    if (!entry)
+        return;
+    ui::Prompts &prompts = ui::Prompts::current();
+    QStringList errors;
+    letters::Raccomanda chosen;
+    Reprint::fill(chosen, m_shown, positions);
+    report::PreparedReport prepared = Reprint::prepare(*entry, m_shown, positions, &errors);
+    if (!errors.isEmpty())
+        prompts.error(this, errors.join(QLatin1Char('\n')));
+    if (prepared.pages.isEmpty()) {
+        prompts.information(this, QStringLiteral("Non ci sono pagine da stampare."));
+        return;
+    }
+    QPrinter printer(QPrinter::HighResolution);
+    if (!reportui::PrintDialogs::current().askPrint(this, printer, int(prepared.pages.size()), -1))
+        return;
+    QString error;
+    if (reportui::ReportPrinter::print(prepared, printer, -1, &error) < 0) {
+        prompts.error(this, error);
+        return;
+    }
+    // A reprint is a print too, and goes into the history with the template it used.
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
+    if (PrintRecorder::history() && (!toFile || PrintRecorder::recordsFilePrints())) {
+        PrintEntry again = *entry;
+        again.id = 0;
+        again.printedAt = {};
+        again.printer = toFile ? printer.outputFileName() : printer.printerName();
+        const QString failed = PrintRecorder::history()->record(again, chosen);
+        if (!failed.isEmpty() && PrintRecorder::history()->takeFirstFailure())
+            prompts.error(this, failed);
+    }
+    refresh();
+}
+
+void TStoricoStampe::BtnRistampaLetteraClick()
+{
+    const int row = m_letters->currentRow();
+    if (row < 0)
+        return;
+    reprint({row});
+}
+
+void TStoricoStampe::BtnRistampaTuttoClick()
+{
+    reprint({});
+}
+
+void TStoricoStampe::BtnCaricaClick()
+{
+    if (m_shown.isEmpty())
+        return;
+    Reprint::appendTo(m_workingSet, m_shown);
+    ui::Prompts::current().information(
+        this, QStringLiteral("Sono state aggiunte %1 raccomandate a quelle in corso.").arg(m_shown.size()));
+}
+
+} // namespace velmora::history

@@ -1,0 +1,152 @@
+#include "app/Form_Principale.h"
+#include "app/WorkingSetRecovery.h"
+#include "common/FakePrompts.h"
+#include "letters/Raccomanda.h"
+#include "recovery/JournalReader.h"
+#include "recovery/LetterJournal.h"
+#include "settings/SettingsFile.h"
+#include "ui/BoundLineEdit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+#include <memory>
+
+using namespace velmora;
+using app::TFormPrincipale;
+using app::WorkingSetRecovery;
+using Answer = ui::Prompts::Answer;
+
+// Start-up after a run that did not end cleanly: the question, the letters put
+// back in the main window, the journal kept aside on No.
+class TestWorkingSetRecovery : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<FakePrompts> m_prompts;
+    std::unique_ptr<TFormPrincipale> m_form;
+    QVector<QByteArray> m_leftRows; // the letters the "crashed" run had
+
+    QString journalPath() const { return m_dir->filePath(WorkingSetRecovery::journalName()); }
+
+    // A run that journals three letters (one of four deleted) and never ends cleanly.
+    void leaveJournalBehind()
+    {
+        letters::Raccomanda set;
+        set.open();
+        recovery::LetterJournal journal(journalPath());
+        QVERIFY(journal.attach(set));
+        for (const char *name : {"ROSSI MARIO", "BIANCHI ANNA", "VERDI LUCA", "NERI SARA"}) {
+            set.newLetter();
+            set.setValue(QStringLiteral("Destinatario"), QString::fromLatin1(name));
+            set.setValue(QStringLiteral("AR"), true);
+            QVERIFY(set.confirm());
+        }
+        set.moveTo(1);
+        set.remove();
+        m_leftRows = set.rows();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
+    }
+
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        settings::SettingsFile::useFile(m_dir->filePath(QStringLiteral("velmora.conf")));
+        m_prompts = std::make_unique<FakePrompts>();
+        m_form = std::make_unique<TFormPrincipale>();
+    }
+
+    void cleanup()
+    {
+        m_form.reset();
+        m_prompts.reset();
+        settings::SettingsFile::useFile(QString());
+        m_dir.reset();
+    }
+
+    void restoresUnlessTheAnswerIsNo_data()
+    {
+        QTest::addColumn<Answer>("answer");
+        QTest::newRow("Sì") << Answer::Yes;
+        QTest::newRow("box closed") << Answer::Dismissed;
+    }
+
+    void restoresUnlessTheAnswerIsNo()
+    {
+        QFETCH(Answer, answer);
+        leaveJournalBehind();
+        m_prompts->answers = {answer};
+        WorkingSetRecovery recovery(*m_form->workingSet(), m_dir->path(), m_form.get());
+        recovery.start();
+        QCOMPARE(m_prompts->asked,
+                 QStringList {QStringLiteral("Il programma non era stato chiuso correttamente: sono state ritrovate 3 "
+                                             "raccomandate non salvate. Ripristinarle?")});
+        letters::Raccomanda &set = *m_form->workingSet();
+        QCOMPARE(set.rows(), m_leftRows);
+        QVERIFY(set.hasUnsavedLetters());
+
+        // The clerk goes on typing: the new letter is number 5 and is journaled too.
+        m_form->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+        QTest::mouseClick(m_form->newLetterButton(), Qt::LeftButton);
+        ui::BoundLineEdit *name = m_form->letterEdit(QStringLiteral("Destinatario"));
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("GIALLI PIA"));
+        QTest::mouseClick(m_form->confirmButton(), Qt::LeftButton);
+        QCOMPARE(set.value(QStringLiteral("RecId")).toInt(), 5);
+        const auto journaled = recovery::JournalReader::read(journalPath());
+        QCOMPARE(journaled.count(), 4);
+        QCOMPARE(journaled.letters.last().at(2).toString(), QStringLiteral("GIALLI PIA"));
+
+        recovery.finish();
+        QVERIFY(!QFile::exists(journalPath()));
+    }
+
+    void noKeepsTheLettersAsideWithADate()
+    {
+        leaveJournalBehind();
+        m_prompts->answers = {Answer::No};
+        WorkingSetRecovery recovery(*m_form->workingSet(), m_dir->path(), m_form.get());
+        recovery.start();
+        QVERIFY(m_form->workingSet()->isEmpty());
+        QVERIFY(!QFile::exists(journalPath()));
+        const QStringList aside = QDir(m_dir->path()).entryList({QStringLiteral("recupero-*.journal")});
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(aside.first().contains(QDate::currentDate().toString(Qt::ISODate)));
+        QCOMPARE(recovery::JournalReader::read(m_dir->filePath(aside.first())).count(), 3);
+
+        // The next start after a clean exit asks nothing.
+        recovery.finish();
+        m_prompts->asked.clear();
+        WorkingSetRecovery next(*m_form->workingSet(), m_dir->path(), m_form.get());
+        next.start();
+        QVERIFY(m_prompts->asked.isEmpty());
+        QVERIFY(next.isJournaling());
+    }
+
+    // A second copy of the program must not take over the first one's journal.
+    void secondCopyKeepsNoJournal()
+    {
+        WorkingSetRecovery first(*m_form->workingSet(), m_dir->path(), m_form.get());
+        first.start();
+        letters::Raccomanda other;
+        other.open();
+        WorkingSetRecovery second(other, m_dir->path(), nullptr);
+        second.start();
+        QVERIFY(first.isJournaling());
+        QVERIFY(!second.isJournaling());
+        QVERIFY(m_prompts->asked.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestWorkingSetRecovery)
+#include "WorkingSetRecoveryTest.moc"
