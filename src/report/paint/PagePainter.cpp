@@ -88,7 +88,7 @@ void drawLines(QPainter &p, const ReportObject &o, const QList<TextLayout::Line>
         }
         // Justified: the room left over goes into the spaces between the words.
         const QStringList words = line.text.split(QLatin1Char(' '));
-        const double room = boxWidth - 2 * o.gapX - line.width;
+        const double room = boxWidth - o.gapX - line.x - line.width;
         const double extra = words.size() > 1 ? std::max(0.0, room) / double(words.size() - 1) : 0;
         const double space = TextLayout::textWidthMm(QStringLiteral(" "), o);
         double x = line.x;

@@ -85,6 +85,7 @@ QStringList TextLayout::breakLines(const QString &text, const ReportObject &look
     const QFontMetricsF &fm = metricsFor(look.font);
     const double avail = widthMm * FontResolver::unitsPerMm + 0.5; // half a hundredth of tolerance
     const double tolerance = wrapToleranceMm * FontResolver::unitsPerMm;
+    const double indent = look.paragraphGap * FontResolver::unitsPerMm;
     QStringList lines;
     static const QRegularExpression breaks(QStringLiteral("\r\n|\n|\r"));
     const QStringList paragraphs = text.split(breaks);
@@ -95,8 +96,15 @@ QStringList TextLayout::breakLines(const QString &text, const ReportObject &look
             if (!lines.isEmpty())
                 paragraphEnds->last() = true;
         }
-        if (!look.wordWrap || paragraph.isEmpty() || advance(fm, paragraph) <= avail + tolerance) {
-            lines.append(paragraph);
+        // The first line of a paragraph has the room left after its indent.
+        bool firstLine = true;
+        const auto room = [&]() { return firstLine ? avail - indent : avail; };
+        const auto finishLine = [&](const QString &line) {
+            lines.append(line);
+            firstLine = false;
+        };
+        if (!look.wordWrap || paragraph.isEmpty() || advance(fm, paragraph) <= room() + tolerance) {
+            finishLine(paragraph);
             continue;
         }
         const QStringList words = paragraph.split(QLatin1Char(' '));
@@ -105,37 +113,57 @@ QStringList TextLayout::breakLines(const QString &text, const ReportObject &look
         double currentWidth = 0;
         bool started = false;
         for (QString word : words) {
-            const double wordWidth = wordAdvance(fm, word);
-            const double candidate = started ? currentWidth + space + wordWidth : wordWidth;
-            if (candidate <= avail) {
-                if (started)
-                    current += QLatin1Char(' ');
-                current += word;
-                currentWidth = candidate;
-                started = true;
-                continue;
-            }
-            if (started) {
-                lines.append(current);
-                current.clear();
-                currentWidth = 0;
-                started = false;
-            }
-            // A word wider than the box is broken where it must be; one that
-            // is only a little wider is kept whole.
-            while (!word.isEmpty() && advance(fm, word) > avail + tolerance) {
+            while (true) {
+                const double wordWidth = wordAdvance(fm, word);
+                const double before = started ? currentWidth + space : 0;
+                if (before + wordWidth <= room()) {
+                    if (started)
+                        current += QLatin1Char(' ');
+                    current += word;
+                    currentWidth = before + wordWidth;
+                    started = true;
+                    break;
+                }
+                // Split at a syllable when the template allows it and a
+                // first part fits after what the line already holds.
+                if (look.wordBreak) {
+                    const int cut = hyphenationPoint(word, [&](const QString &part) {
+                        return before + advance(fm, part + QLatin1Char('-')) <= room();
+                    });
+                    if (cut > 0) {
+                        finishLine((started ? current + QLatin1Char(' ') : QString()) + word.left(cut)
+                                   + QLatin1Char('-'));
+                        current.clear();
+                        currentWidth = 0;
+                        started = false;
+                        word = word.mid(cut);
+                        continue;
+                    }
+                }
+                if (started) {
+                    finishLine(current);
+                    current.clear();
+                    currentWidth = 0;
+                    started = false;
+                    continue; // the word again, on a line of its own
+                }
+                // A word a little wider than the box is kept whole; a wider
+                // one is broken where it must be.
+                if (word.isEmpty() || advance(fm, word) <= room() + tolerance) {
+                    current = word;
+                    currentWidth = wordWidth;
+                    started = !word.isEmpty();
+                    break;
+                }
                 int n = 1;
-                while (n < word.size() && advance(fm, word.left(n + 1)) <= avail)
+                while (n < word.size() && advance(fm, word.left(n + 1)) <= room())
                     ++n;
-                lines.append(word.left(n));
+                finishLine(word.left(n));
                 word = word.mid(n);
             }
-            current = word;
-            currentWidth = word.isEmpty() ? 0 : wordAdvance(fm, word);
-            started = !word.isEmpty();
         }
         if (started)
-            lines.append(current);
+            finishLine(current);
     }
     if (paragraphEnds) {
         while (paragraphEnds->size() < lines.size())
@@ -144,6 +172,102 @@ QStringList TextLayout::breakLines(const QString &text, const ReportObject &look
             paragraphEnds->last() = true;
     }
     return lines;
+}
+
+namespace {
+
+bool isVowel(QChar c)
+{
+    static const QString vowels = QStringLiteral("aeiouyàáâãèéêìíîòóôõùúûü");
+    return vowels.contains(c.toLower());
+}
+
+// Consonant pairs that begin a syllable together: "pa-tria", "fi-glio",
+// "ba-gno", "ca-sta" (an s goes with what follows).
+bool beginsSyllable(const QString &consonants)
+{
+    const QString c = consonants.toLower();
+    if (c.startsWith(QLatin1Char('s')))
+        return true;
+    if (c.size() != 2)
+        return false;
+    static const QString stops = QStringLiteral("bcdfgptv");
+    if (stops.contains(c.at(0)) && (c.at(1) == QLatin1Char('l') || c.at(1) == QLatin1Char('r')))
+        return true;
+    static const QStringList pairs = {QStringLiteral("gn"), QStringLiteral("ch"), QStringLiteral("gh"),
+                                      QStringLiteral("lh"), QStringLiteral("nh")};
+    return pairs.contains(c);
+}
+
+} // namespace
+
+QPair<QString, QString> TextLayout::splitToFit(const QString &text, const ReportObject &look, double boxWidth,
+                                               double boxHeight)
+{
+    QList<bool> paragraphEnds;
+    const QStringList lines = breakLines(text, look, boxWidth - 2 * look.gapX, &paragraphEnds);
+    const QFontMetricsF &fm = metricsFor(look.font);
+    const double fontHeight = (fm.ascent() + fm.descent()) / FontResolver::unitsPerMm;
+    const double lineHeight = fontHeight + look.lineSpacing;
+    qsizetype count = 0;
+    while (count < lines.size() && look.gapY + double(count) * lineHeight + fontHeight <= boxHeight + 0.01)
+        ++count;
+    // Lines of one paragraph join with a space, so that they break again
+    // where they broke here; paragraphs keep their line ends.
+    const auto join = [&](qsizetype from, qsizetype to) {
+        QString out;
+        for (qsizetype i = from; i < to; ++i) {
+            out += lines.at(i);
+            if (i + 1 < to)
+                out += paragraphEnds.value(i, true) ? QLatin1Char('\n') : QLatin1Char(' ');
+        }
+        return out;
+    };
+    return {join(0, count), join(count, lines.size())};
+}
+
+QList<int> TextLayout::syllableBreaks(const QString &word)
+{
+    // Between two vowels: one consonant goes with the next vowel, a pair
+    // that can begin a syllable too, otherwise the first consonant stays
+    // with the vowel before. Vowels together are never split, and each part
+    // keeps at least two letters.
+    QList<int> points;
+    const int n = int(word.size());
+    for (int i = 0; i < n; ++i) {
+        if (!word.at(i).isLetter())
+            return {}; // figures, codes and compound words are left whole
+    }
+    int i = 0;
+    while (i < n && !isVowel(word.at(i)))
+        ++i;
+    while (i < n) {
+        // i is on a vowel: find the consonants after the vowels here.
+        while (i < n && isVowel(word.at(i)))
+            ++i;
+        const int first = i;
+        while (i < n && !isVowel(word.at(i)))
+            ++i;
+        if (i >= n)
+            break; // consonants at the end stay with the last syllable
+        const int count = i - first;
+        int at = first;
+        if (count >= 2 && !beginsSyllable(word.mid(first, count)))
+            at = first + 1;
+        if (count >= 1 && at >= 2 && n - at >= 2)
+            points.append(at);
+    }
+    return points;
+}
+
+int TextLayout::hyphenationPoint(const QString &word, const std::function<bool(const QString &)> &fits)
+{
+    const QList<int> points = syllableBreaks(word);
+    for (qsizetype i = points.size() - 1; i >= 0; --i) {
+        if (fits(word.left(points.at(i))))
+            return points.at(i);
+    }
+    return 0;
 }
 
 QList<TextLayout::Line> TextLayout::layout(const QString &text, const ReportObject &look, double boxWidth,
@@ -161,6 +285,7 @@ QList<TextLayout::Line> TextLayout::layout(const QString &text, const ReportObje
 
     QList<bool> paragraphEnds;
     const QStringList lines = breakLines(text, look, boxWidth - 2 * gapX, &paragraphEnds);
+    const auto startsParagraph = [&](int i) { return i == 0 || paragraphEnds.value(i - 1, true); };
     // Only lines that wholly fit the box's height print; a box too low for
     // even one line still shows its first line, cut by the box.
     int count = 0;
@@ -189,7 +314,7 @@ QList<TextLayout::Line> TextLayout::layout(const QString &text, const ReportObje
             break;
         case ReportObject::HAlign::Left:
         case ReportObject::HAlign::Block:
-            line.x = gapX;
+            line.x = gapX + (startsParagraph(i) ? look.paragraphGap : 0);
             break;
         }
         // A line kept whole although a little wider than the room inside the
