@@ -13,9 +13,8 @@ namespace {
 
 const QFontMetricsF &metricsFor(const ReportFont &font)
 {
-    static thread_local QHash<QString, QFontMetricsF *> cache;
-    const QString key = font.name + QLatin1Char('|') + QString::number(font.height) + QLatin1Char('|')
-        + QString::number(font.style);
+    static thread_local QHash<FontResolver::Key, QFontMetricsF *> cache;
+    const FontResolver::Key key(font);
     auto it = cache.find(key);
     if (it == cache.end())
         it = cache.insert(key, new QFontMetricsF(FontResolver::fontFor(font)));
@@ -38,18 +37,46 @@ double wordAdvance(const QFontMetricsF &fm, const QString &word)
     const auto it = words.constFind(word);
     if (it != words.constEnd())
         return it.value();
-    if (words.size() > 20000)
+    if (words.size() > 4096)
         words.clear();
     const double width = fm.horizontalAdvance(word);
     words.insert(word, width);
     return width;
 }
 
+// Whether a paragraph fits on one line of that width (1/100 mm). Short
+// ones are measured whole (and remembered); a long one is first judged by
+// its words, which are remembered: shaping the whole of it is needed only
+// when the sum of its words comes within a millimetre of the width.
+bool paragraphFits(const QFontMetricsF &fm, const QString &paragraph, double width)
+{
+    if (paragraph.size() <= 64)
+        return wordAdvance(fm, paragraph) <= width;
+    double sum = 0;
+    const double space = wordAdvance(fm, QStringLiteral(" "));
+    qsizetype from = 0;
+    while (from <= paragraph.size()) {
+        qsizetype to = paragraph.indexOf(QLatin1Char(' '), from);
+        if (to < 0)
+            to = paragraph.size();
+        sum += wordAdvance(fm, paragraph.mid(from, to - from)) + (to < paragraph.size() ? space : 0);
+        from = to + 1;
+    }
+    constexpr double margin = FontResolver::unitsPerMm;
+    if (sum < width - margin)
+        return true;
+    if (sum > width + margin)
+        return false;
+    return advance(fm, paragraph) <= width;
+}
+
 } // namespace
 
 double TextLayout::textWidthMm(const QString &text, const ReportObject &look)
 {
-    return advance(metricsFor(look.font), text) / FontResolver::unitsPerMm;
+    // Short texts (the lines of most boxes) come back from one letter to the next.
+    const QFontMetricsF &fm = metricsFor(look.font);
+    return (text.size() <= 64 ? wordAdvance(fm, text) : advance(fm, text)) / FontResolver::unitsPerMm;
 }
 
 double TextLayout::ascentMm(const ReportObject &look)
@@ -103,7 +130,7 @@ QStringList TextLayout::breakLines(const QString &text, const ReportObject &look
             lines.append(line);
             firstLine = false;
         };
-        if (!look.wordWrap || paragraph.isEmpty() || advance(fm, paragraph) <= room() + tolerance) {
+        if (!look.wordWrap || paragraph.isEmpty() || paragraphFits(fm, paragraph, room() + tolerance)) {
             finishLine(paragraph);
             continue;
         }
