@@ -12,6 +12,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
+
 namespace velmora::report {
 
 namespace {
@@ -81,7 +83,12 @@ void drawLines(QPainter &p, const ReportObject &o, const QList<TextLayout::Line>
     p.setFont(FontResolver::fontFor(o.font));
     const QColor color = ReportColor::toQColor(o.font.color);
     p.setPen(color.isValid() ? color : QColor(Qt::black));
+    // Blanks leave no ink unless the font underlines or strikes them out
+    // (a false yes/no field prints one blank on every page).
+    const bool blanksShow = o.font.underline() || o.font.strikeOut();
     for (const TextLayout::Line &line : lines) {
+        if (!blanksShow && std::all_of(line.text.cbegin(), line.text.cend(), [](QChar c) { return c.isSpace(); }))
+            continue;
         if (!line.justified) {
             p.drawText(QPointF(line.x * FontResolver::unitsPerMm, line.baseline * FontResolver::unitsPerMm), line.text);
             continue;
