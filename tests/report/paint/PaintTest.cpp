@@ -1,6 +1,7 @@
 #include "common/SampleTemplates.h"
 #include "report/builtin/BuiltinLayouts.h"
 #include "report/fr3/Fr3Reader.h"
+#include "report/layout/LeftOut.h"
 #include "report/layout/ListDataSet.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/model/Units.h"
@@ -469,6 +470,13 @@ void TestPaint::samplesPrepareAndPaint()
     // Templates made elsewhere, with none of their datasets bound: whatever
     // prints, prints, the rest is reported; nothing crashes or runs away.
     const Fr3ReadResult read = Fr3Reader::readFile(path);
+    // What they hold that is not printed is only what is never built: their
+    // scripts, which never run, and charts.
+    const QMap<QString, int> leftOut = LeftOut::find(read.report);
+    for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it)
+        QVERIFY2(it.key().startsWith(QLatin1String("script non eseguito"))
+                     || it.key() == QLatin1String("oggetto TfrxChartView"),
+                 qPrintable(it.key()));
     ReportPreparer preparer(read.report);
     const PreparedReport r = preparer.prepare();
     QVERIFY(!r.pages.isEmpty());
