@@ -250,7 +250,31 @@ QPair<QString, QString> TextLayout::splitToFit(const QString &text, const Report
         }
         return out;
     };
-    return {join(0, count), join(count, lines.size())};
+    if (count >= lines.size())
+        return {text, QString()};
+    // What is left is the text from where the shown lines end, as it was
+    // written: a word split with a hyphen goes on without it, and the next
+    // box breaks it again at its own width.
+    qsizetype at = 0;
+    const auto separator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString &line = lines.at(i);
+        while (at < text.size() && separator(text.at(at)) && (line.isEmpty() || text.at(at) != line.at(0)))
+            ++at;
+        for (qsizetype k = 0; k < line.size(); ++k) {
+            if (at < text.size() && text.at(at) == line.at(k))
+                ++at;
+            else if (!(k + 1 == line.size() && line.at(k) == QLatin1Char('-')))
+                return {join(0, count), join(count, lines.size())}; // not found as written: the lines as broken
+        }
+    }
+    while (at < text.size() && text.at(at) == QLatin1Char(' '))
+        ++at;
+    if (at < text.size() && text.at(at) == QLatin1Char('\r'))
+        ++at;
+    if (at < text.size() && text.at(at) == QLatin1Char('\n'))
+        ++at;
+    return {join(0, count), text.mid(at)};
 }
 
 QList<int> TextLayout::syllableBreaks(const QString &word)
@@ -261,6 +285,16 @@ QList<int> TextLayout::syllableBreaks(const QString &word)
     // keeps at least two letters.
     QList<int> points;
     const int n = int(word.size());
+    // An elided article ("all'amministrazione") is split after its
+    // apostrophe and the word after it by its syllables.
+    for (int i = 1; i + 1 < n; ++i) {
+        if (word.at(i) == QLatin1Char('\'') || word.at(i) == QChar(0x2019)) {
+            QList<int> all = syllableBreaks(word.left(i));
+            for (int p : syllableBreaks(word.mid(i + 1)))
+                all.append(i + 1 + p);
+            return all;
+        }
+    }
     for (int i = 0; i < n; ++i) {
         if (!word.at(i).isLetter())
             return {}; // figures, codes and compound words are left whole

@@ -390,6 +390,7 @@ void TestPaint::syllableBreaks_data()
     QTest::newRow("two letters at least each side") << QStringLiteral("abete") << QStringLiteral("abe-te");
     QTest::newRow("short word whole") << QStringLiteral("via") << QStringLiteral("via");
     QTest::newRow("codes whole") << QStringLiteral("RR123456789IT") << QStringLiteral("RR123456789IT");
+    QTest::newRow("after an apostrophe") << QStringLiteral("all'amministrazione") << QStringLiteral("all'am-mi-ni-stra-zio-ne");
     QTest::newRow("compound whole") << QStringLiteral("nord-est") << QStringLiteral("nord-est");
 }
 
@@ -419,6 +420,11 @@ void TestPaint::wordBrokenAtASyllable()
     QCOMPARE(broken.join(QLatin1Char(' ')).remove(QStringLiteral("- ")), text);
     for (const QString &line : broken)
         QVERIFY2(TextLayout::textWidthMm(line, memo) <= room + 0.01, qPrintable(line));
+    // A box that holds one line passes on the rest as written, without the hyphen.
+    const double lineHeight = TextLayout::heightFor(QStringLiteral("Una"), memo, room + 2 * memo.gapX);
+    const QPair<QString, QString> parts = TextLayout::splitToFit(text, memo, room + 2 * memo.gapX, lineHeight);
+    QCOMPARE(parts.first, QStringLiteral("Una raccoman-"));
+    QCOMPARE(parts.second, QStringLiteral("data internazionale"));
     // The box stretches to exactly the lines it prints.
     const double height = TextLayout::heightFor(text, memo, room + 2 * memo.gapX);
     QCOMPARE(TextLayout::layout(text, memo, room + 2 * memo.gapX, height).size(), broken.size());
