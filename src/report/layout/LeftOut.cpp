@@ -35,18 +35,8 @@ void frameAndText(const AttributeList &a, QMap<QString, int> *out)
 {
     if (isTrue(a, "Frame.DropShadow") && number(a, "Frame.ShadowWidth") > 0)
         ++(*out)[QStringLiteral("ombra della cornice (Frame.DropShadow)")];
-    if (isTrue(a, "WordBreak"))
-        ++(*out)[QStringLiteral("sillabazione (WordBreak)")];
-    if (number(a, "ParagraphGap") != 0)
-        ++(*out)[QStringLiteral("rientro dei paragrafi (ParagraphGap)")];
     if (number(a, "CharSpacing") != 0)
         ++(*out)[QStringLiteral("spaziatura dei caratteri (CharSpacing)")];
-    if (!a.value(QStringLiteral("Duplicates")).isEmpty() && a.value(QStringLiteral("Duplicates")) != QLatin1String("dmShow"))
-        ++(*out)[QStringLiteral("valori ripetuti nascosti (Duplicates)")];
-    if (isTrue(a, "SuppressRepeated"))
-        ++(*out)[QStringLiteral("valori ripetuti nascosti (SuppressRepeated)")];
-    if (!a.value(QStringLiteral("FlowTo")).isEmpty())
-        ++(*out)[QStringLiteral("testo che continua in un altro oggetto (FlowTo)")];
     if (isTrue(a, "Underlines"))
         ++(*out)[QStringLiteral("righe sotto il testo (Underlines)")];
 }
@@ -60,10 +50,6 @@ void objectLeftOut(const ReportObject &o, QMap<QString, int> *out)
         return;
     }
     frameAndText(o.attributes, out);
-    if (o.type == ReportObject::Type::Picture
-        && (!o.attributes.value(QStringLiteral("DataField")).isEmpty()
-            || !o.attributes.value(QStringLiteral("FileLink")).isEmpty()))
-        ++(*out)[QStringLiteral("immagine da un campo o da un file (DataField, FileLink)")];
 }
 
 } // namespace
@@ -80,20 +66,14 @@ QMap<QString, int> LeftOut::find(const Report &report)
     for (const ReportPage &page : report.pages) {
         const AttributeList &a = page.attributes;
         scriptEvents(a, &out);
-        if (isTrue(a, "EndlessWidth"))
-            ++out[QStringLiteral("pagina senza fine in larghezza (EndlessWidth)")];
         if (number(a, "Columns") > 1)
             ++out[QStringLiteral("colonne della pagina (Columns)")];
-        if (isTrue(a, "ResetPageNumbers"))
-            ++out[QStringLiteral("numerazione ripresa da capo (ResetPageNumbers)")];
         for (const RawElement &e : page.unknownChildren)
             ++out[QStringLiteral("elemento %1").arg(e.name)];
         for (const ReportObject &o : page.objects)
             objectLeftOut(o, &out);
         for (const Band &b : page.bands) {
             scriptEvents(b.attributes, &out);
-            if (isTrue(b.attributes, "KeepTogether"))
-                ++out[QStringLiteral("gruppo tenuto su una pagina (KeepTogether)")];
             if (isTrue(b.attributes, "FooterAfterEach"))
                 ++out[QStringLiteral("piede dopo ogni riga (FooterAfterEach)")];
             if (isTrue(b.attributes, "PrintIfDetailEmpty"))

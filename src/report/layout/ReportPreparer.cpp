@@ -6,6 +6,8 @@
 #include "report/model/Units.h"
 #include "report/fr3/Fr3Values.h"
 #include "report/layout/ReportTotals.h"
+#include "files/InputFile.h"
+#include "report/expr/TextExpander.h"
 #include "report/paint/Barcode.h"
 #include "report/paint/RichText.h"
 #include "report/paint/TextLayout.h"
@@ -149,6 +151,8 @@ struct BandRules
     bool printOnFirstPage = true;
     bool printOnLastPage = true;
     bool hasSubreport = false;
+    bool keepTogether = false;
+    bool hasFlow = false; // an object whose text goes on in another one
     QString filter;
 
     explicit BandRules(const Band &b)
@@ -161,9 +165,12 @@ struct BandRules
         reprintOnNewPage = boolAttribute(b.attributes, QStringLiteral("ReprintOnNewPage"), false);
         printOnFirstPage = boolAttribute(b.attributes, QStringLiteral("PrintOnFirstPage"), true);
         printOnLastPage = boolAttribute(b.attributes, QStringLiteral("PrintOnLastPage"), true);
+        keepTogether = boolAttribute(b.attributes, QStringLiteral("KeepTogether"), false);
         filter = b.attributes.value(QStringLiteral("Filter")).trimmed();
-        for (const ReportObject &o : b.objects)
+        for (const ReportObject &o : b.objects) {
             hasSubreport = hasSubreport || o.className == QLatin1String("TfrxSubreport");
+            hasFlow = hasFlow || (o.isText() && !o.attributes.value(QStringLiteral("FlowTo")).isEmpty());
+        }
     }
 };
 
@@ -171,6 +178,8 @@ struct BandRules
 struct PageRules
 {
     bool endlessHeight = false;
+    bool endlessWidth = false;
+    bool resetPageNumbers = false;
     bool mirrorMargins = false;
     bool titleBeforeHeader = true;
     bool printOnPreviousPage = false;
@@ -180,6 +189,8 @@ struct PageRules
     explicit PageRules(const ReportPage &p)
     {
         endlessHeight = boolAttribute(p.attributes, QStringLiteral("EndlessHeight"), false);
+        endlessWidth = boolAttribute(p.attributes, QStringLiteral("EndlessWidth"), false);
+        resetPageNumbers = boolAttribute(p.attributes, QStringLiteral("ResetPageNumbers"), false);
         mirrorMargins = boolAttribute(p.attributes, QStringLiteral("MirrorMargins"), false);
         titleBeforeHeader = boolAttribute(p.attributes, QStringLiteral("TitleBeforeHeader"), true);
         printOnPreviousPage = boolAttribute(p.attributes, QStringLiteral("PrintOnPreviousPage"), false);
@@ -195,6 +206,39 @@ struct PageRules
 constexpr double endlessRoom = 100000;
 
 enum class Stretch { None, ToText, ToBand };
+// What a text box does with a value equal to the one above it on the page.
+enum class Repeated { Show, Hide, Clear, Merge };
+
+Repeated repeatedMode(const ReportObject &o)
+{
+    const QString mode = o.attributes.value(QStringLiteral("Duplicates"));
+    if (mode == QLatin1String("dmHide") || boolAttribute(o.attributes, QStringLiteral("SuppressRepeated"), false))
+        return Repeated::Hide;
+    if (mode == QLatin1String("dmClear"))
+        return Repeated::Clear;
+    if (mode == QLatin1String("dmMerge"))
+        return Repeated::Merge;
+    return Repeated::Show;
+}
+
+// The last value a text box that hides repeats printed, and where.
+struct LastValue
+{
+    qsizetype page = -1;
+    qsizetype item = -1;
+    QString text;
+};
+
+// Bands kept together on one page: where they began, so that what they
+// printed can go to the next page with them when they do not fit.
+struct Keep
+{
+    const void *owner = nullptr; // the data band's plan that opened it
+    bool movable = false;       // it began below other bands of its page
+    qsizetype item = 0;         // first item it printed on its page
+    double y = 0;
+    qsizetype reprint = 0;      // headers to print again that were already open
+};
 enum class Shift { Always, WhenOverlapped, Never };
 
 // A band's objects as they print for the current row: boxes relative to the
@@ -218,6 +262,9 @@ public:
           m_totalPages(totalPages) {}
 
     int run();
+    // Pages in each stretch numbered from 1 (a report page may start the numbering again).
+    QList<int> numberedRuns() const { return m_runs; }
+    void setNumberedRuns(const QList<int> &runs) { m_runTotals = runs; }
 
     bool fieldValue(const QString &dataset, const QString &field, QVariant &out) const override;
     bool variable(const QString &name, QVariant &out) const override;
@@ -255,6 +302,12 @@ private:
     void addToTotals(const Band *dataBand);
     void resetTotals(const Band *holder);
     double childHeight(const Band *band);
+    void startKeep(const void *owner);
+    void endKeep(const void *owner);
+    void moveKeptToNewPage();
+    int pictureFromData(const ReportObject &o, int plainIndex);
+    void flowTexts(const Band *band);
+    QString textOf(const ReportObject &o);
 
     const Report &m_report;
     const QList<ReportDataSet *> &m_dataSets;
@@ -267,6 +320,9 @@ private:
     std::shared_ptr<PageRules> m_pageRules;
     const Band *m_pendingTitle = nullptr;
     int m_pageCount = 0;
+    int m_numberBase = 0;   // pages before the current numbering started
+    QList<int> m_runs;      // pages of each numbering, as counted by this pass
+    QList<int> m_runTotals; // the same from the counting pass
     bool m_pageOpen = false;
     double m_pageWidth = 0;
     double m_pageHeight = 0;
@@ -284,6 +340,12 @@ private:
     int m_subDepth = 0;
     double m_subBottom = 0; // the lowest end of the subreports of the band being laid out
 
+    Keep m_keep;
+    QHash<int, Repeated> m_repeated; // by look index
+    QHash<QString, LastValue> m_lastValues; // by object name
+    QHash<const ReportObject *, QHash<QByteArray, int>> m_dataPictures;
+    QHash<QString, QString> m_flowIn;             // text that goes on in the named box
+    QHash<const ReportObject *, QString> m_flowOwn; // what a box that flows on keeps
     QHash<const ReportObject *, int> m_objectIndex;
     QHash<const ReportObject *, CompiledText> m_compiled;
     QHash<const ReportObject *, QString> m_textWithTotals;
@@ -311,12 +373,12 @@ bool PreparePass::variable(const QString &name, QVariant &out) const
         return true;
     if (n.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0
         || n.compare(QLatin1String("Page#"), Qt::CaseInsensitive) == 0) {
-        out = m_pageCount;
+        out = m_pageCount - m_numberBase;
         return true;
     }
     if (n.compare(QLatin1String("TotalPages"), Qt::CaseInsensitive) == 0
         || n.compare(QLatin1String("TotalPages#"), Qt::CaseInsensitive) == 0) {
-        out = m_totalPages;
+        out = m_runTotals.size() > 1 ? m_runTotals.value(m_runs.size(), m_totalPages) : m_totalPages;
         return true;
     }
     if (n.compare(QLatin1String("Line"), Qt::CaseInsensitive) == 0
@@ -406,6 +468,7 @@ int PreparePass::run()
         const bool nextContinues = i + 1 < pages.size() && PageRules(*pages.at(i + 1)).printOnPreviousPage;
         runPage(*pages.at(i), i + 1 == pages.size(), nextContinues);
     }
+    m_runs.append(m_pageCount - m_numberBase);
     return m_pageCount;
 }
 
@@ -427,6 +490,10 @@ void PreparePass::runPage(const ReportPage &page, bool lastPage, bool keepOpen)
             printBand(plan.title);
     } else {
         m_pageOpen = false;
+        if (m_pageRules->resetPageNumbers && m_pageCount > m_numberBase) {
+            m_runs.append(m_pageCount - m_numberBase);
+            m_numberBase = m_pageCount;
+        }
         // The report title opens the first page (above the page header unless the page says otherwise).
         m_pendingTitle = plan.title;
         newPage();
@@ -572,6 +639,7 @@ void PreparePass::runData(const DataPlan &d)
     const int savedLine = m_line;
     const qsizetype reprintBase = m_reprint.size();
     QStringList keys;
+    int keptGroup = -1; // the outermost group kept on one page, while it prints
     int row = 0;     // rows read
     int printed = 0; // rows that passed the filter
     auto atEnd = [&]() { return ds ? ds->eof() : row >= band->rowCount; };
@@ -613,6 +681,10 @@ void PreparePass::runData(const DataPlan &d)
                 if (level >= changed)
                     printBand(d.groupFooters.at(i));
             }
+            if (keptGroup >= changed) {
+                endKeep(&d);
+                keptGroup = -1;
+            }
         }
         // What a new page repeats: the header, then the headers of the groups
         // still open; a new group's header once it has printed.
@@ -622,6 +694,12 @@ void PreparePass::runData(const DataPlan &d)
         for (int i = 0; i < changed; ++i) {
             if (rules(d.groupHeaders.at(i)).reprintOnNewPage)
                 m_reprint.append(d.groupHeaders.at(i));
+        }
+        for (int i = changed; i < d.groupHeaders.size() && keptGroup < 0; ++i) {
+            if (rules(d.groupHeaders.at(i)).keepTogether) {
+                keptGroup = i;
+                startKeep(&d);
+            }
         }
         for (int i = changed; i < d.groupHeaders.size(); ++i) {
             printBand(d.groupHeaders.at(i));
@@ -639,11 +717,16 @@ void PreparePass::runData(const DataPlan &d)
                 breakPage();
             }
         }
+        const bool keepRow = rules(band).keepTogether && !d.children.isEmpty();
+        if (keepRow)
+            startKeep(band);
         printBand(band);
         addToTotals(band);
         ++m_rowsPrinted;
         for (const std::shared_ptr<DataPlan> &child : d.children)
             runData(*child);
+        if (keepRow)
+            endKeep(band);
         m_reprint.resize(reprintOwn);
         m_line = printed;
         if (ds)
@@ -653,9 +736,11 @@ void PreparePass::runData(const DataPlan &d)
     if (printed > 0) {
         for (const Band *f : d.groupFooters)
             printBand(f);
+        endKeep(&d);
         if (d.footer)
             printBand(d.footer);
     }
+    endKeep(&d);
     m_line = savedLine;
 }
 
@@ -677,6 +762,7 @@ void PreparePass::newPage()
     const ReportPage &page = *m_plan->page;
     ++m_pageCount;
     m_pageOpen = true;
+    m_lastValues.clear();
     m_y = 0;
     m_pageHasBody = false;
     m_bodyBottom = m_areaHeight - (m_plan->pageFooter && m_plan->pageFooter->visible ? m_plan->pageFooter->height : 0)
@@ -726,8 +812,56 @@ void PreparePass::breakPage()
 {
     if (m_subItems)
         return;
+    if (m_keep.owner && m_keep.movable) {
+        moveKeptToNewPage();
+        return;
+    }
     finishPage();
     newPage();
+}
+
+// Bands kept together start a new page when they do not fit the rest of
+// this one: what they printed here moves to the next page, under its
+// headers, and the rest follows it there.
+void PreparePass::startKeep(const void *owner)
+{
+    if (m_keep.owner || m_subItems)
+        return;
+    m_keep.owner = owner;
+    m_keep.movable = m_pageHasBody;
+    m_keep.item = m_dry || m_out->pages.isEmpty() ? 0 : m_out->pages.last().items.size();
+    m_keep.y = m_y;
+    m_keep.reprint = m_reprint.size();
+}
+
+void PreparePass::endKeep(const void *owner)
+{
+    if (m_keep.owner == owner)
+        m_keep = Keep();
+}
+
+void PreparePass::moveKeptToNewPage()
+{
+    QList<PreparedItem> kept;
+    if (!m_dry) {
+        QList<PreparedItem> &items = m_out->pages.last().items;
+        kept = items.mid(m_keep.item);
+        items.resize(m_keep.item);
+    }
+    const double keptHeight = m_y - m_keep.y;
+    const double oldLeft = leftMargin();
+    // Headers opened inside the kept bands move with them; the others print again.
+    const QList<const Band *> reprint = m_reprint;
+    m_reprint.resize(std::min(m_reprint.size(), m_keep.reprint));
+    m_y = m_keep.y;
+    finishPage();
+    newPage();
+    m_reprint = reprint;
+    if (!m_dry)
+        placeItems(kept, leftMargin() - oldLeft, m_y - m_keep.y);
+    m_y += keptHeight;
+    m_pageHasBody = true;
+    m_keep.movable = false; // at the top of a page now: what does not fit breaks as usual
 }
 
 // A subreport prints its page's bands inside its own box, one below the
@@ -823,6 +957,14 @@ void PreparePass::finishPage(bool lastPage)
         // As tall as what it holds.
         const ReportPage &page = *m_plan->page;
         m_out->pages.last().height = page.topMargin + m_y + page.bottomMargin;
+    }
+    if (m_pageRules && m_pageRules->endlessWidth && !m_dry) {
+        // As wide as what it holds, and never narrower than its paper.
+        PreparedPage &last = m_out->pages.last();
+        double right = 0;
+        for (const PreparedItem &item : last.items)
+            right = std::max(right, item.rect.right());
+        last.width = std::max(last.width, right + m_plan->page->rightMargin);
     }
     m_pageOpen = false;
 }
@@ -960,6 +1102,8 @@ BandContent PreparePass::contentOf(const Band *band)
     const double savedSubBottom = m_subBottom;
     m_subBottom = 0;
     QList<PreparedItem> subreports;
+    if (rules(band).hasFlow)
+        flowTexts(band);
     for (const ReportObject &o : band->objects) {
         if (o.className == QLatin1String("TfrxSubreport")) {
             if (o.visible)
@@ -1088,13 +1232,36 @@ void PreparePass::place(const Band *band, const BandContent &content, double y, 
 void PreparePass::placeItems(const QList<PreparedItem> &items, double x, double y)
 {
     PreparedPage &page = m_out->pages.last();
+    const qsizetype pageIndex = m_out->pages.size() - 1;
+    const bool endlessWidth = m_pageRules && m_pageRules->endlessWidth;
     for (PreparedItem item : items) {
         item.rect.translate(x, y);
         const QRectF &rect = item.rect;
-        // Cut at the paper's edge.
-        if (rect.top() >= page.height || rect.left() >= page.width || rect.bottom() < 0 || rect.right() < 0) {
+        // Cut at the paper's edge; a page without end in width has none on the right.
+        if (rect.top() >= page.height || (rect.left() >= page.width && !endlessWidth) || rect.bottom() < 0
+            || rect.right() < 0) {
             if (!(rect.height() == 0 && rect.top() >= 0 && rect.top() <= page.height))
                 continue;
+        }
+        if (!m_repeated.isEmpty()) {
+            const auto mode = m_repeated.constFind(item.object);
+            if (mode != m_repeated.constEnd()) {
+                LastValue &last = m_lastValues[m_out->objects.at(item.object).name];
+                if (last.page == pageIndex && last.text == item.text) {
+                    if (mode.value() == Repeated::Hide)
+                        continue;
+                    if (mode.value() == Repeated::Merge) {
+                        // One box from the first of the equal values down to this one.
+                        QRectF &first = page.items[last.item].rect;
+                        first.setBottom(std::max(first.bottom(), rect.bottom()));
+                        continue;
+                    }
+                    item.text.clear(); // Clear: the box prints, empty
+                    page.items.append(item);
+                    continue;
+                }
+                last = {pageIndex, page.items.size(), item.text};
+            }
         }
         page.items.append(item);
     }
@@ -1114,6 +1281,11 @@ int PreparePass::objectIndex(const ReportObject &o, const Band *band)
             addError(o.name, QStringLiteral("immagine non leggibile"));
         else
             m_out->pictures.insert(index, image);
+    }
+    if (o.isText()) {
+        const Repeated mode = repeatedMode(o);
+        if (mode != Repeated::Show)
+            m_repeated.insert(index, mode);
     }
     m_objectIndex.insert(&o, index);
     return index;
@@ -1151,6 +1323,8 @@ int PreparePass::highlightIndex(const ReportObject &o, int plainIndex)
         look.frame.sides = o.highlightFrameSides & 15;
     m_out->objects.append(look);
     const int index = int(m_out->objects.size()) - 1;
+    if (m_repeated.contains(plainIndex))
+        m_repeated.insert(index, m_repeated.value(plainIndex));
     m_highlightIndex.insert(&o, index);
     return index;
 }
@@ -1166,18 +1340,13 @@ void PreparePass::emitObject(const ReportObject &o, const Band *band, QList<Prep
     switch (o.type) {
     case ReportObject::Type::Memo:
     case ReportObject::Type::SysMemo: {
-        auto it = m_compiled.find(&o);
-        if (it == m_compiled.end())
-            it = m_compiled.insert(&o, CompiledText(m_textWithTotals.value(&o, o.text)));
         QString text;
-        if (it->hasExpressions()) {
-            const ExpandResult r = it->expand(*this, o.displayFormat, o.hideZeros);
-            for (const QString &e : r.errors)
-                addError(o.name, e);
-            text = r.text;
-        } else {
-            text = o.text;
-        }
+        if (!m_flowOwn.isEmpty() && m_flowOwn.contains(&o))
+            text = m_flowOwn.take(&o); // the part of its text that fits it
+        else if (!m_flowIn.isEmpty() && m_flowIn.contains(o.name))
+            text = m_flowIn.take(o.name); // what the box before it could not hold
+        else
+            text = textOf(o);
         if (text.isEmpty() && o.frame.sides == 0 && o.fillColor == ReportColor::none && o.highlightCondition.isEmpty()
             && (o.styleName.isEmpty() || !m_report.findStyle(o.styleName)))
             return; // nothing to paint
@@ -1195,9 +1364,15 @@ void PreparePass::emitObject(const ReportObject &o, const Band *band, QList<Prep
     }
     case ReportObject::Type::Line:
     case ReportObject::Type::Shape:
-    case ReportObject::Type::Picture:
         into->append({rect, objectIndex(o, band), {}});
         break;
+    case ReportObject::Type::Picture: {
+        int index = objectIndex(o, band);
+        if (!o.dataField.isEmpty() || !o.attributes.value(QStringLiteral("FileLink")).isEmpty())
+            index = pictureFromData(o, index);
+        into->append({rect, index, {}});
+        break;
+    }
     case ReportObject::Type::Other:
         if (Barcode::isBarcode(o))
             emitBarcode(o, band, rect, into);
@@ -1205,6 +1380,87 @@ void PreparePass::emitObject(const ReportObject &o, const Band *band, QList<Prep
     }
     if (sources && into->size() > before)
         sources->append(&o);
+}
+
+QString PreparePass::textOf(const ReportObject &o)
+{
+    auto it = m_compiled.find(&o);
+    if (it == m_compiled.end())
+        it = m_compiled.insert(&o, CompiledText(m_textWithTotals.value(&o, o.text)));
+    if (!it->hasExpressions())
+        return o.text;
+    const ExpandResult r = it->expand(*this, o.displayFormat, o.hideZeros);
+    for (const QString &e : r.errors)
+        addError(o.name, e);
+    return r.text;
+}
+
+// A picture taken from the current row (an image stored in a field, or a
+// file named by a field or by FileLink) gets a look of its own for each
+// image, so that the prepared pages keep each image once.
+int PreparePass::pictureFromData(const ReportObject &o, int plainIndex)
+{
+    QVariant value;
+    if (!o.dataField.isEmpty()) {
+        ReportDataSet *ds = findDataSet(o.dataSetName);
+        if (!ds || !ds->value(o.dataField, value)) {
+            addError(o.name, QStringLiteral("il campo \"%1\" dell'immagine non esiste").arg(o.dataField));
+            return plainIndex;
+        }
+    } else {
+        const QString link = o.attributes.value(QStringLiteral("FileLink"));
+        value = link.contains(QLatin1Char('[')) ? expandText(link, *this).text : link;
+    }
+    QByteArray bytes;
+    if (value.typeId() == QMetaType::QByteArray) {
+        bytes = value.toByteArray();
+    } else {
+        const QString path = value.toString().trimmed();
+        if (path.isEmpty())
+            return plainIndex;
+        QString error;
+        // An image file is never near this size; a larger one is not read.
+        constexpr qint64 pictureLimit = 64ll * 1024 * 1024;
+        if (!files::InputFile::read(path, &bytes, &error, pictureLimit)) {
+            addError(o.name, error);
+            return plainIndex;
+        }
+    }
+    if (bytes.isEmpty())
+        return plainIndex;
+    QHash<QByteArray, int> &known = m_dataPictures[&o];
+    const auto found = known.constFind(bytes);
+    if (found != known.constEnd())
+        return found.value();
+    const QImage image = QImage::fromData(bytes);
+    if (image.isNull()) {
+        addError(o.name, QStringLiteral("immagine non leggibile"));
+        known.insert(bytes, plainIndex);
+        return plainIndex;
+    }
+    if (m_dry)
+        return plainIndex;
+    m_out->objects.append(m_out->objects.at(plainIndex));
+    const int index = int(m_out->objects.size()) - 1;
+    m_out->pictures.insert(index, image);
+    known.insert(bytes, index);
+    return index;
+}
+
+// Text that does not fit a box with FlowTo goes on in the box it names,
+// in this band or a later one; the box keeps the lines that fit it.
+void PreparePass::flowTexts(const Band *band)
+{
+    for (const ReportObject &o : band->objects) {
+        const QString target = o.isText() && o.visible ? o.attributes.value(QStringLiteral("FlowTo")) : QString();
+        if (target.isEmpty())
+            continue;
+        const QString text = m_flowIn.contains(o.name) ? m_flowIn.take(o.name) : textOf(o);
+        const ReportObject &look = m_out->objects.at(objectIndex(o, band));
+        const QPair<QString, QString> parts = TextLayout::splitToFit(text, look, o.width, o.height);
+        m_flowOwn.insert(&o, parts.first);
+        m_flowIn.insert(target, parts.second); // empty when all of it fits here
+    }
 }
 
 void PreparePass::emitBarcode(const ReportObject &o, const Band *band, const QRectF &rect, QList<PreparedItem> *into)
@@ -1319,6 +1575,12 @@ ReportPreparer::ReportPreparer(const Report &report) : m_report(report) {}
 ReportObject ReportPreparer::lookOf(const Report &report, const ReportObject &o, const Band *band)
 {
     ReportObject copy = o;
+    if (o.isText()) {
+        double gap = 0;
+        if (Fr3Values::parseDouble(o.attributes.value(QStringLiteral("ParagraphGap")), &gap))
+            copy.paragraphGap = Units::toMm(gap);
+        copy.wordBreak = boolAttribute(o.attributes, QStringLiteral("WordBreak"), false);
+    }
     // Barcodes and boxes with HTML keep their options in their attributes.
     if (!Barcode::isBarcode(o) && !RichText::applies(o))
         copy.attributes = AttributeList();
@@ -1361,13 +1623,16 @@ PreparedReport ReportPreparer::prepare()
         }
     }
     int total = 0;
+    QList<int> runs;
     if (needsTotal) {
         PreparedReport scratch;
         PreparePass counting(m_report, m_dataSets, now, &scratch, true, 0);
         total = counting.run();
+        runs = counting.numberedRuns();
     }
     PreparedReport result;
     PreparePass pass(m_report, m_dataSets, now, &result, false, total);
+    pass.setNumberedRuns(runs);
     pass.run();
     return result;
 }

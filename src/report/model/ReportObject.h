@@ -48,6 +48,10 @@ struct ReportObject
     int rotation = 0;
     DisplayFormat displayFormat;
     bool hideZeros = false;
+    // Read from the attributes when the report is prepared; saving keeps
+    // the attributes as they were.
+    double paragraphGap = 0; // mm: the first line of each paragraph starts this far in
+    bool wordBreak = false;  // a word that does not fit may be split at a syllable, with a hyphen
     QString styleName;
     QString dataSetName;
     QString dataField;

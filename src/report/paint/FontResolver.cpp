@@ -26,9 +26,8 @@ QString FontResolver::familyFor(const QString &templateFontName)
 QFont FontResolver::fontFor(const ReportFont &font)
 {
     // The same few fonts come back for every text box of every page.
-    static thread_local QHash<QString, QFont> cache;
-    const QString key = font.name + QLatin1Char('|') + QString::number(font.height) + QLatin1Char('|')
-        + QString::number(font.style);
+    static thread_local QHash<Key, QFont> cache;
+    const Key key(font);
     const auto it = cache.constFind(key);
     if (it != cache.constEnd())
         return it.value();

@@ -3,6 +3,7 @@
 #include "report/model/ReportFont.h"
 
 #include <QFont>
+#include <QHashFunctions>
 #include <QString>
 
 namespace velmora::report {
@@ -20,6 +21,22 @@ public:
     static QString familyFor(const QString &templateFontName);
     // Pixel size = the em size in 1/100 mm.
     static QFont fontFor(const ReportFont &font);
+
+    // What tells template fonts apart for measuring and drawing: colour and
+    // character set do not change the shapes.
+    struct Key
+    {
+        QString name;
+        int height = 0;
+        int style = 0;
+        explicit Key(const ReportFont &font) : name(font.name), height(font.height), style(font.style) {}
+        bool operator==(const Key &o) const { return height == o.height && style == o.style && name == o.name; }
+    };
 };
+
+inline size_t qHash(const FontResolver::Key &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.name, key.height, key.style);
+}
 
 } // namespace velmora::report

@@ -12,6 +12,8 @@
 #include <QPainterPath>
 #include <QPolygonF>
 
+#include <algorithm>
+
 namespace velmora::report {
 
 namespace {
@@ -81,14 +83,19 @@ void drawLines(QPainter &p, const ReportObject &o, const QList<TextLayout::Line>
     p.setFont(FontResolver::fontFor(o.font));
     const QColor color = ReportColor::toQColor(o.font.color);
     p.setPen(color.isValid() ? color : QColor(Qt::black));
+    // Blanks leave no ink unless the font underlines or strikes them out
+    // (a false yes/no field prints one blank on every page).
+    const bool blanksShow = o.font.underline() || o.font.strikeOut();
     for (const TextLayout::Line &line : lines) {
+        if (!blanksShow && std::all_of(line.text.cbegin(), line.text.cend(), [](QChar c) { return c.isSpace(); }))
+            continue;
         if (!line.justified) {
             p.drawText(QPointF(line.x * FontResolver::unitsPerMm, line.baseline * FontResolver::unitsPerMm), line.text);
             continue;
         }
         // Justified: the room left over goes into the spaces between the words.
         const QStringList words = line.text.split(QLatin1Char(' '));
-        const double room = boxWidth - 2 * o.gapX - line.width;
+        const double room = boxWidth - o.gapX - line.x - line.width;
         const double extra = words.size() > 1 ? std::max(0.0, room) / double(words.size() - 1) : 0;
         const double space = TextLayout::textWidthMm(QStringLiteral(" "), o);
         double x = line.x;

@@ -4,7 +4,10 @@
 
 #include <QList>
 #include <QPointF>
+#include <QPair>
 #include <QString>
+
+#include <functional>
 
 namespace velmora::report {
 
@@ -41,6 +44,16 @@ public:
     // The height a box of that width needs to show every line of the text,
     // its gaps included: what a box that stretches to its text grows to.
     static double heightFor(const QString &text, const ReportObject &look, double boxWidth);
+    // The text cut where the box (w x h mm) is full: what it shows and what
+    // is left for the box it flows on into.
+    static QPair<QString, QString> splitToFit(const QString &text, const ReportObject &look, double boxWidth,
+                                              double boxHeight);
+    // Where a word may be split at the end of a line (the length of the
+    // first part), by the syllables of Italian and of the languages close
+    // to it. Words holding anything but letters have none.
+    static QList<int> syllableBreaks(const QString &word);
+    // The longest first part for which fits() holds, 0 when none does.
+    static int hyphenationPoint(const QString &word, const std::function<bool(const QString &)> &fits);
     static double textWidthMm(const QString &text, const ReportObject &look);
     static double ascentMm(const ReportObject &look);
     static double descentMm(const ReportObject &look);

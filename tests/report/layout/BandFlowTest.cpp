@@ -44,6 +44,25 @@ QStringList textsOf(const PreparedReport &r, int page)
     return texts;
 }
 
+ReportObject *objectNamed(Report &report, const QString &name)
+{
+    for (ReportPage &page : report.pages)
+        for (Band &band : page.bands)
+            for (ReportObject &o : band.objects)
+                if (o.name == name)
+                    return &o;
+    return nullptr;
+}
+
+Band *bandNamed(Report &report, const QString &name)
+{
+    for (ReportPage &page : report.pages)
+        for (Band &band : page.bands)
+            if (band.name == name)
+                return &band;
+    return nullptr;
+}
+
 bool near(double a, double b)
 {
     return qAbs(a - b) < 0.01;
@@ -106,6 +125,13 @@ private slots:
     void headerKeptWithItsFirstRow();
     void bandThatMaySplitGoesOnOverThePage();
     void pageLeftOutWhenItsDataIsEmpty();
+    void groupKeptTogetherStartsANewPage();
+    void repeatedValues_data();
+    void repeatedValues();
+    void textFlowsIntoTheNextBox();
+    void pageNumbersStartAgain();
+    void endlessWidthGrowsThePage();
+    void picturesFromAFieldOrAFile();
 };
 
 void TestBandFlow::longAddressStretchesAndShifts()
@@ -412,6 +438,239 @@ void TestBandFlow::pageLeftOutWhenItsDataIsEmpty()
     ReportPreparer one(layout);
     one.addDataSet(&letters);
     QCOMPARE(one.prepare().pages.size(), 1);
+}
+
+void TestBandFlow::groupKeptTogetherStartsANewPage()
+{
+    // Groups of 30, 20 and 50 letters: header 8 mm, rows 6 mm, footer 6 mm; the
+    // page holds 277 mm. The second group (134 mm) starts at 194 mm and does not
+    // fit; the third (314 mm) does not fit any page.
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("AssegnoEuro")});
+    const QList<QPair<QString, int>> groups = {{QStringLiteral("A"), 30}, {QStringLiteral("B"), 20}, {QStringLiteral("C"), 50}};
+    for (const auto &[sender, count] : groups)
+        for (int i = 1; i <= count; ++i)
+            letters.appendRow({sender, QStringLiteral("%1 %2").arg(sender).arg(i), 1.0});
+    for (const bool keep : {false, true}) {
+        Report layout = fixture(QStringLiteral("groups.fr3"));
+        if (keep)
+            bandNamed(layout, QStringLiteral("GroupHeader1"))->attributes.set(QStringLiteral("KeepTogether"), QStringLiteral("True"));
+        letters.first();
+        ReportPreparer preparer(layout);
+        preparer.addDataSet(&letters);
+        const PreparedReport r = preparer.prepare();
+        QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+        int rows = 0;
+        for (int p = 0; p < r.pages.size(); ++p)
+            rows += int(itemsOf(r, p, QStringLiteral("Destinatario")).size());
+        QCOMPARE(rows, 100);
+        const QList<const PreparedItem *> headers = itemsOf(r, 0, QStringLiteral("Mittente"));
+        if (!keep) {
+            // B begins under A and goes on over the page.
+            QCOMPARE(headers.size(), 2);
+            QVERIFY(near(headers.at(1)->rect.top(), 10 + 194));
+            continue;
+        }
+        // Kept: B moves whole to page 2 with its footer under its last row.
+        QCOMPARE(headers.size(), 1);
+        QCOMPARE(itemsOf(r, 0, QStringLiteral("Destinatario")).size(), 30);
+        QVERIFY(near(itemsOf(r, 0, QStringLiteral("Conteggio")).at(0)->rect.top(), 10 + 8 + 180));
+        QCOMPARE(itemOf(r, 1, QStringLiteral("Mittente"))->text, QStringLiteral("B"));
+        QVERIFY(near(itemOf(r, 1, QStringLiteral("Mittente"))->rect.top(), 10));
+        QCOMPARE(itemOf(r, 1, QStringLiteral("Destinatario"))->text, QStringLiteral("B 1"));
+        QVERIFY(near(itemOf(r, 1, QStringLiteral("Destinatario"))->rect.top(), 18));
+        QCOMPARE(itemOf(r, 1, QStringLiteral("Conteggio"))->text, QStringLiteral("20 lettere"));
+        QVERIFY(near(itemOf(r, 1, QStringLiteral("Conteggio"))->rect.top(), 10 + 8 + 120));
+        // C is taller than a page: it starts at the top of page 3 and breaks as usual.
+        QCOMPARE(itemsOf(r, 1, QStringLiteral("Mittente")).size(), 1);
+        QCOMPARE(itemOf(r, 2, QStringLiteral("Mittente"))->text, QStringLiteral("C"));
+        QVERIFY(near(itemOf(r, 2, QStringLiteral("Mittente"))->rect.top(), 10));
+        QCOMPARE(r.pages.size(), 4);
+        for (const PreparedPage &page : r.pages)
+            for (const PreparedItem &item : page.items)
+                QVERIFY(item.rect.bottom() <= 297 - 10 + 0.01);
+    }
+}
+
+void TestBandFlow::repeatedValues_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("texts");     // the recipient boxes printed on page 1
+    QTest::addColumn<double>("firstHeight");    // the first box's height, mm
+    QTest::addColumn<QString>("secondPageFirst"); // the first recipient on page 2
+    QTest::newRow("show") << QStringLiteral("dmShow") << QStringList{"Rossi", "Rossi", "Rossi", "Bianchi"} << 5.0 << "Bianchi";
+    QTest::newRow("hide") << QStringLiteral("dmHide") << QStringList{"Rossi", "Bianchi"} << 5.0 << "Bianchi";
+    QTest::newRow("clear") << QStringLiteral("dmClear") << QStringList{"Rossi", "", "", "Bianchi"} << 5.0 << "Bianchi";
+    // Merged: one box over the three rows (two pitches of 6 mm and the box's 5 mm).
+    QTest::newRow("merge") << QStringLiteral("dmMerge") << QStringList{"Rossi", "Bianchi"} << 17.0 << "Bianchi";
+}
+
+void TestBandFlow::repeatedValues()
+{
+    QFETCH(QString, mode);
+    QFETCH(QStringList, texts);
+    QFETCH(double, firstHeight);
+    QFETCH(QString, secondPageFirst);
+    Report layout = fixture(QStringLiteral("groups.fr3"));
+    objectNamed(layout, QStringLiteral("Destinatario"))->attributes.set(QStringLiteral("Duplicates"), mode);
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("AssegnoEuro")});
+    for (int i = 0; i < 3; ++i)
+        letters.appendRow({QStringLiteral("A"), QStringLiteral("Rossi"), 1.0});
+    // Bianchi fills page 1 (44 rows of 6 mm under the 8 mm header) and begins page 2:
+    // a value repeated from the page before shows again.
+    for (int i = 0; i < 42; ++i)
+        letters.appendRow({QStringLiteral("A"), QStringLiteral("Bianchi"), 1.0});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    QCOMPARE(r.pages.size(), 2);
+    QStringList printed;
+    for (const PreparedItem *item : itemsOf(r, 0, QStringLiteral("Destinatario")))
+        if (printed.size() < texts.size())
+            printed << item->text;
+    QCOMPARE(printed, texts);
+    QVERIFY(near(itemOf(r, 0, QStringLiteral("Destinatario"))->rect.height(), firstHeight));
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Destinatario")).at(1)->rect.top(), mode == QLatin1String("dmHide") || mode == QLatin1String("dmMerge") ? 10 + 8 + 18 : 10 + 8 + 6));
+    QCOMPARE(itemOf(r, 1, QStringLiteral("Destinatario"))->text, secondPageFirst);
+}
+
+void TestBandFlow::textFlowsIntoTheNextBox()
+{
+    // The name box (50 x 5 mm) holds one line; what is left goes on in "Sotto"
+    // (60 x 5 mm) and from there in "Accanto", in place of their own texts.
+    Report layout = fixture(QStringLiteral("stretch.fr3"));
+    objectNamed(layout, QStringLiteral("Nome"))->attributes.set(QStringLiteral("FlowTo"), QStringLiteral("Sotto"));
+    objectNamed(layout, QStringLiteral("Sotto"))->attributes.set(QStringLiteral("FlowTo"), QStringLiteral("Accanto"));
+    const QString name = QStringLiteral("Amministrazione condominiale del complesso residenziale Giardini di "
+                                        "Sant'Agnese, scala B, all'attenzione del signor Mario Rossi");
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    letters.setRows({{name, QStringLiteral("Via Roma 1")}, {QStringLiteral("Anna Bianchi"), QStringLiteral("Via Po 2")}});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    const QList<const PreparedItem *> names = itemsOf(r, 0, QStringLiteral("Nome"));
+    const QList<const PreparedItem *> below = itemsOf(r, 0, QStringLiteral("Sotto"));
+    const QList<const PreparedItem *> beside = itemsOf(r, 0, QStringLiteral("Accanto"));
+    const ReportObject &look = r.objectOf(*names.at(0));
+    QCOMPARE(TextLayout::breakLines(names.at(0)->text, look, 50 - 2 * look.gapX).size(), 1);
+    QCOMPARE(TextLayout::breakLines(below.at(0)->text, look, 60 - 2 * look.gapX).size(), 1);
+    QVERIFY(!beside.at(0)->text.isEmpty());
+    QCOMPARE(names.at(0)->text + QLatin1Char(' ') + below.at(0)->text + QLatin1Char(' ') + beside.at(0)->text, name);
+    // A name that fits leaves nothing to the next boxes: they print empty,
+    // never their own placeholder texts.
+    QCOMPARE(names.at(1)->text, QStringLiteral("Anna Bianchi"));
+    QCOMPARE(below.size(), 1);
+    QCOMPARE(beside.size(), 1);
+}
+
+void TestBandFlow::pageNumbersStartAgain()
+{
+    // Two report pages of two pages each; the second may number its own.
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    for (int i = 1; i <= 12; ++i)
+        letters.appendRow({QStringLiteral("Destinatario %1").arg(i), QStringLiteral("Via %1").arg(i)});
+    for (const bool reset : {false, true}) {
+        Report layout = fixture(QStringLiteral("stretch.fr3"));
+        ReportPage second = layout.pages.at(0);
+        second.name = QStringLiteral("Page2");
+        if (reset)
+            second.attributes.set(QStringLiteral("ResetPageNumbers"), QStringLiteral("True"));
+        layout.pages.append(second);
+        letters.first();
+        ReportPreparer preparer(layout);
+        preparer.addDataSet(&letters);
+        const PreparedReport r = preparer.prepare();
+        QCOMPARE(r.pages.size(), 4);
+        QStringList numbers;
+        for (int p = 0; p < 4; ++p)
+            numbers << itemOf(r, p, QStringLiteral("Pagina"))->text;
+        const QStringList expected = reset
+            ? QStringList{"Pagina 1 di 2", "Pagina 2 di 2", "Pagina 1 di 2", "Pagina 2 di 2"}
+            : QStringList{"Pagina 1 di 4", "Pagina 2 di 4", "Pagina 3 di 4", "Pagina 4 di 4"};
+        QCOMPARE(numbers, expected);
+    }
+}
+
+void TestBandFlow::endlessWidthGrowsThePage()
+{
+    // "Accanto" (50 mm wide) moved 300 mm into its band: past the A4 paper.
+    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    letters.setRows({{QStringLiteral("Mario Rossi"), QStringLiteral("Via Roma 1")}});
+    for (const bool endless : {false, true}) {
+        Report layout = fixture(QStringLiteral("stretch.fr3"));
+        objectNamed(layout, QStringLiteral("Accanto"))->left = 300;
+        if (endless)
+            layout.pages[0].attributes.set(QStringLiteral("EndlessWidth"), QStringLiteral("True"));
+        letters.first();
+        ReportPreparer preparer(layout);
+        preparer.addDataSet(&letters);
+        const PreparedReport r = preparer.prepare();
+        QCOMPARE(r.pages.size(), 1);
+        // Cut at the paper's edge, or the page as wide as what it holds with its right margin.
+        QCOMPARE(itemOf(r, 0, QStringLiteral("Accanto")) != nullptr, endless);
+        QVERIFY(near(r.pages.at(0).width, endless ? 10 + 300 + 50 + 10 : 210));
+        QVERIFY(near(r.pages.at(0).height, 297));
+    }
+}
+
+void TestBandFlow::picturesFromAFieldOrAFile()
+{
+    const auto png = [](QColor colour) {
+        QImage image(4, 4, QImage::Format_RGB32);
+        image.fill(colour);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        return bytes;
+    };
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("timbro.png"));
+    QFile out(file);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(png(Qt::green));
+    out.close();
+
+    Report layout = fixture(QStringLiteral("stretch.fr3"));
+    ReportObject picture;
+    picture.type = ReportObject::Type::Picture;
+    picture.className = QStringLiteral("TfrxPictureView");
+    picture.name = QStringLiteral("Foto");
+    picture.left = 150;
+    picture.width = 20;
+    picture.height = 20;
+    picture.dataField = QStringLiteral("Foto");
+    picture.dataSetName = QStringLiteral("frxDBDataset1");
+    bandNamed(layout, QStringLiteral("MasterData1"))->objects.append(picture);
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo"), QStringLiteral("Foto")});
+    letters.setRows({{QStringLiteral("Rosso"), QString(), png(Qt::red)},
+                     {QStringLiteral("Blu"), QString(), png(Qt::blue)},
+                     {QStringLiteral("Rosso ancora"), QString(), png(Qt::red)},
+                     {QStringLiteral("Da file"), QString(), file},
+                     {QStringLiteral("Guasta"), QString(), QByteArray("not an image")},
+                     {QStringLiteral("Mancante"), QString(), dir.filePath(QStringLiteral("manca.png"))}});
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    const QList<const PreparedItem *> pictures = itemsOf(r, 0, QStringLiteral("Foto"));
+    QCOMPARE(pictures.size(), 6);
+    const auto colourOf = [&](int i) { return QColor(r.pictures.value(pictures.at(i)->object).pixel(1, 1)); };
+    QCOMPARE(colourOf(0), QColor(Qt::red));
+    QCOMPARE(colourOf(1), QColor(Qt::blue));
+    QCOMPARE(colourOf(3), QColor(Qt::green));
+    // The same image is kept once.
+    QCOMPARE(pictures.at(2)->object, pictures.at(0)->object);
+    QVERIFY(near(pictures.at(1)->rect.left(), 10 + 150));
+    // Bad data prints the empty box and says so, naming the object.
+    QVERIFY(r.pictures.value(pictures.at(4)->object).isNull());
+    QVERIFY(r.pictures.value(pictures.at(5)->object).isNull());
+    QCOMPARE(r.errors.size(), 2);
+    for (const QString &e : r.errors)
+        QVERIFY2(e.contains(QStringLiteral("Foto")), qPrintable(e));
 }
 
 QTEST_MAIN(TestBandFlow)

@@ -1,6 +1,7 @@
 #include "common/SampleTemplates.h"
 #include "report/builtin/BuiltinLayouts.h"
 #include "report/fr3/Fr3Reader.h"
+#include "report/layout/LeftOut.h"
 #include "report/layout/ListDataSet.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/model/Units.h"
@@ -84,6 +85,10 @@ private slots:
     void justifiedLinesReachTheRightGap();
     void labelALittleTooWideStaysWhole_data();
     void labelALittleTooWideStaysWhole();
+    void syllableBreaks_data();
+    void syllableBreaks();
+    void wordBrokenAtASyllable();
+    void paragraphsStartIndented();
     void samplesPrepareAndPaint_data();
     void samplesPrepareAndPaint();
 };
@@ -371,6 +376,93 @@ void TestPaint::labelALittleTooWideStaysWhole()
     }
 }
 
+void TestPaint::syllableBreaks_data()
+{
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("syllables");
+    QTest::newRow("one consonant goes on") << QStringLiteral("casa") << QStringLiteral("ca-sa");
+    QTest::newRow("double consonant splits") << QStringLiteral("raccomandata") << QStringLiteral("rac-co-man-da-ta");
+    QTest::newRow("stop and r stay together") << QStringLiteral("patria") << QStringLiteral("pa-tria");
+    QTest::newRow("s goes with what follows") << QStringLiteral("postale") << QStringLiteral("po-sta-le");
+    QTest::newRow("gn and three consonants") << QStringLiteral("ingegnere") << QStringLiteral("in-ge-gne-re");
+    QTest::newRow("n before str") << QStringLiteral("amministrazione") << QStringLiteral("am-mi-ni-stra-zio-ne");
+    QTest::newRow("capitals and accents") << QStringLiteral("ENDEREÇO") << QStringLiteral("EN-DE-RE-ÇO");
+    QTest::newRow("two letters at least each side") << QStringLiteral("abete") << QStringLiteral("abe-te");
+    QTest::newRow("short word whole") << QStringLiteral("via") << QStringLiteral("via");
+    QTest::newRow("codes whole") << QStringLiteral("RR123456789IT") << QStringLiteral("RR123456789IT");
+    QTest::newRow("after an apostrophe") << QStringLiteral("all'amministrazione") << QStringLiteral("all'am-mi-ni-stra-zio-ne");
+    QTest::newRow("compound whole") << QStringLiteral("nord-est") << QStringLiteral("nord-est");
+}
+
+void TestPaint::syllableBreaks()
+{
+    QFETCH(QString, word);
+    QFETCH(QString, syllables);
+    QString marked = word;
+    const QList<int> points = TextLayout::syllableBreaks(word);
+    for (qsizetype i = points.size() - 1; i >= 0; --i)
+        marked.insert(points.at(i), QLatin1Char('-'));
+    QCOMPARE(marked, syllables);
+}
+
+void TestPaint::wordBrokenAtASyllable()
+{
+    // "raccomandata" does not fit after "Una" in a 30 mm box: without word
+    // breaking it goes whole to the next line, with it the line ends in a hyphen.
+    const QString text = QStringLiteral("Una raccomandata internazionale");
+    ReportObject memo;
+    const double room = TextLayout::textWidthMm(QStringLiteral("Una raccoman-"), memo) + 0.3;
+    const QStringList whole = TextLayout::breakLines(text, memo, room);
+    QCOMPARE(whole, QStringList({"Una", "raccomandata", "internazionale"}));
+    memo.wordBreak = true;
+    const QStringList broken = TextLayout::breakLines(text, memo, room);
+    QCOMPARE(broken.first(), QStringLiteral("Una raccoman-"));
+    QCOMPARE(broken.join(QLatin1Char(' ')).remove(QStringLiteral("- ")), text);
+    for (const QString &line : broken)
+        QVERIFY2(TextLayout::textWidthMm(line, memo) <= room + 0.01, qPrintable(line));
+    // A box that holds one line passes on the rest as written, without the hyphen.
+    const double lineHeight = TextLayout::heightFor(QStringLiteral("Una"), memo, room + 2 * memo.gapX);
+    const QPair<QString, QString> parts = TextLayout::splitToFit(text, memo, room + 2 * memo.gapX, lineHeight);
+    QCOMPARE(parts.first, QStringLiteral("Una raccoman-"));
+    QCOMPARE(parts.second, QStringLiteral("data internazionale"));
+    // The box stretches to exactly the lines it prints.
+    const double height = TextLayout::heightFor(text, memo, room + 2 * memo.gapX);
+    QCOMPARE(TextLayout::layout(text, memo, room + 2 * memo.gapX, height).size(), broken.size());
+}
+
+void TestPaint::paragraphsStartIndented()
+{
+    // ParagraphGap of 19 units (5.03 mm): each paragraph's first line starts
+    // that far in and has that much less room; the other lines do not.
+    ReportObject memo;
+    memo.paragraphGap = Units::toMm(19);
+    const QString text = QStringLiteral("Si comunica che la raccomandata indicata in oggetto\nè in giacenza presso "
+                                        "l'ufficio postale di Forlì centro");
+    const double width = 60;
+    QList<bool> ends;
+    const QStringList lines = TextLayout::breakLines(text, memo, width - 2 * memo.gapX, &ends);
+    const QList<TextLayout::Line> placed = TextLayout::layout(text, memo, width, 100);
+    QCOMPARE(placed.size(), lines.size());
+    QVERIFY(lines.size() >= 4);
+    for (int i = 0; i < placed.size(); ++i) {
+        const bool first = i == 0 || ends.at(i - 1);
+        QVERIFY(qAbs(placed.at(i).x - (memo.gapX + (first ? 5.027 : 0))) < 0.01);
+        QVERIFY2(placed.at(i).x + placed.at(i).width <= width - memo.gapX + 0.01, qPrintable(lines.at(i)));
+    }
+    // Painted: the first line's ink starts 5 mm right of the second's.
+    PreparedReport r;
+    r.objects.append(memo);
+    PreparedPage page;
+    page.width = 100;
+    page.height = 60;
+    page.items.append({QRectF(10, 10, width, 40), 0, text});
+    r.pages.append(page);
+    const QImage image = render(r, 0, 600);
+    const QRectF first = inkIn(image, QRectF(10, 10 + placed.at(0).baseline - 2.5, width, 2.5));
+    const QRectF second = inkIn(image, QRectF(10, 10 + placed.at(1).baseline - 2.5, width, 2.5));
+    QVERIFY2(qAbs((first.left() - second.left()) - 5.03) < 0.3, qPrintable(QString::number(first.left() - second.left())));
+}
+
 void TestPaint::samplesPrepareAndPaint_data()
 {
     addSampleTemplateRows();
@@ -384,6 +476,13 @@ void TestPaint::samplesPrepareAndPaint()
     // Templates made elsewhere, with none of their datasets bound: whatever
     // prints, prints, the rest is reported; nothing crashes or runs away.
     const Fr3ReadResult read = Fr3Reader::readFile(path);
+    // What they hold that is not printed is only what is never built: their
+    // scripts, which never run, and charts.
+    const QMap<QString, int> leftOut = LeftOut::find(read.report);
+    for (auto it = leftOut.cbegin(); it != leftOut.cend(); ++it)
+        QVERIFY2(it.key().startsWith(QLatin1String("script non eseguito"))
+                     || it.key() == QLatin1String("oggetto TfrxChartView"),
+                 qPrintable(it.key()));
     ReportPreparer preparer(read.report);
     const PreparedReport r = preparer.prepare();
     QVERIFY(!r.pages.isEmpty());
