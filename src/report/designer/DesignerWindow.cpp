@@ -32,6 +32,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QBuffer>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -260,7 +261,21 @@ void DesignerWindow::buildActions()
         }
         m_session->select(ids);
     });
+    QAction *cutAction = action(QStringLiteral("Taglia"), QStringLiteral("cutAction"), QKeySequence::Cut);
+    QAction *copyAction = action(QStringLiteral("Copia"), QStringLiteral("copyAction"), QKeySequence::Copy);
+    QAction *pasteAction = action(QStringLiteral("Incolla"), QStringLiteral("pasteAction"), QKeySequence::Paste);
+    QAction *duplicateAction = action(QStringLiteral("Duplica"), QStringLiteral("duplicateAction"),
+                                      QKeySequence(QStringLiteral("Ctrl+D")));
+    connect(cutAction, &QAction::triggered, this, &DesignerWindow::cut);
+    connect(copyAction, &QAction::triggered, this, &DesignerWindow::copy);
+    connect(pasteAction, &QAction::triggered, this, &DesignerWindow::paste);
+    connect(duplicateAction, &QAction::triggered, this, [this] {
+        m_session->duplicateSelection();
+        m_canvas->setFocus();
+    });
     edit->addActions({m_undo, m_redo});
+    edit->addSeparator();
+    edit->addActions({cutAction, copyAction, pasteAction, duplicateAction});
     edit->addSeparator();
     edit->addActions({deleteAction, selectAll});
 
@@ -665,6 +680,37 @@ quint32 DesignerWindow::insertPicture()
     const quint32 id = m_session->insert(target, report::DesignSession::Insert::Picture, QPointF(0, 0), {}, png);
     m_canvas->setFocus();
     return id;
+}
+
+bool DesignerWindow::copy()
+{
+    const QString text = m_session->copySelection();
+    if (text.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+bool DesignerWindow::cut()
+{
+    const QString text = m_session->cutSelection();
+    if (text.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+QList<quint32> DesignerWindow::paste()
+{
+    const quint32 target = insertTarget();
+    if (!target)
+        return {};
+    const QList<quint32> ids = m_session->paste(target, QGuiApplication::clipboard()->text());
+    if (ids.isEmpty())
+        Prompts::current().information(
+            this, QStringLiteral("Gli appunti non contengono oggetti di un modello di stampa: non è stato incollato nulla."));
+    m_canvas->setFocus();
+    return ids;
 }
 
 bool DesignerWindow::editText(quint32 objectId)

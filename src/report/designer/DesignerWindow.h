@@ -55,6 +55,12 @@ public:
     quint32 insertObject(report::DesignSession::Insert kind, const QString &text = {});
     quint32 insertPicture();
     quint32 addBand(report::Band::Kind kind);
+    // The system clipboard, as template text (see DesignSession). A paste
+    // goes where an insert would; text that holds no objects is refused
+    // with a message. False (empty) when nothing happened.
+    bool copy();
+    bool cut();
+    QList<quint32> paste();
     void removeBand();
 
     // "Salva": the layout's own file without asking; a layout without a

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
@@ -121,6 +122,7 @@ private slots:
     void movedThreeMillimetresOnPaper();
     void fieldDroppedOntoABandAndTextEdited();
     void insertFromTheMenuAndTabThroughObjects();
+    void clipboardBetweenTwoWindows();
 };
 
 void TestDesignerWindow::arrowKeysMoveAndUndoKeysUndo()
@@ -621,6 +623,66 @@ void TestDesignerWindow::insertFromTheMenuAndTabThroughObjects()
     while (t.doc.undoStack()->canUndo())
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Fr3Writer::toData(t.doc.report()), t.original);
+}
+
+void TestDesignerWindow::clipboardBetweenTwoWindows()
+{
+    // Copied in one editor with Ctrl+C, pasted in another with Ctrl+V
+    // through the system clipboard; Ctrl+X and Ctrl+D in the first.
+    Opened a(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    Opened b(QStringLiteral("AvvisoRicevimentoDestinatario.fr3"));
+    DesignerWindow first(&a.doc);
+    DesignerWindow second(&b.doc);
+    first.show();
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&first));
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    FakePrompts prompts;
+
+    const quint32 memo = elementNamed(a.doc, QStringLiteral("Memo2"));
+    const ReportObject copied = *a.doc.object(memo);
+    // Shortcuts go to the active window, as for the clerk.
+    auto activate = [](QWidget *w) {
+        QApplication::setActiveWindow(w);
+        return QTest::qWaitForWindowActive(w);
+    };
+    QVERIFY(activate(&first));
+    clickObject(first.canvas(), a.doc, memo);
+    QTest::keyClick(first.canvas(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("<TfrxMemoView")));
+    QCOMPARE(a.doc.undoStack()->count(), 0);
+
+    const quint32 target = elementNamed(b.doc, QStringLiteral("Memo2"));
+    QVERIFY(activate(&second));
+    clickObject(second.canvas(), b.doc, target);
+    const int before = b.doc.page(second.canvas()->pageId())->objectCount();
+    QTest::keyClick(second.canvas(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(b.doc.page(second.canvas()->pageId())->objectCount(), before + 1);
+    const ReportObject &pasted = *b.doc.object(second.session()->selection().first());
+    QCOMPARE(pasted.text, copied.text);
+    QCOMPARE(b.doc.bandOf(pasted.id)->id, b.doc.bandOf(target)->id);
+    QVERIFY(pasted.name != QStringLiteral("Memo2"));
+    QCOMPARE(b.doc.undoStack()->count(), 1);
+
+    // Text from elsewhere: nothing pasted, and the clerk is told so.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Mario Rossi, Via Roma 1"));
+    QTest::keyClick(second.canvas(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(b.doc.undoStack()->count(), 1);
+    QCOMPARE(prompts.informations.size(), 1);
+    QVERIFY(prompts.informations.first().contains(QStringLiteral("non è stato incollato nulla")));
+
+    QVERIFY(activate(&first));
+    clickObject(first.canvas(), a.doc, memo);
+    QTest::keyClick(first.canvas(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(a.doc.undoStack()->count(), 1);
+    QCOMPARE(a.doc.object(first.session()->selection().first())->text, copied.text);
+    QTest::keyClick(first.canvas(), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(a.doc.undoStack()->count(), 2);
+    QVERIFY(first.session()->selection().isEmpty());
+    while (a.doc.undoStack()->canUndo())
+        QTest::keyClick(&first, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Fr3Writer::toData(a.doc.report()), a.original);
+    prompts.answers = {FakePrompts::Answer::No};
 }
 
 QTEST_MAIN(TestDesignerWindow)
