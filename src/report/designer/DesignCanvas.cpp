@@ -166,6 +166,12 @@ void DesignCanvas::rebuild()
         return;
     }
     m_view.pages.append({p->paperWidth, p->paperHeight, {}});
+    const QString source = p->attributes.value(QStringLiteral("BackPicture.PropData"));
+    if (source != m_backgroundSource) {
+        m_backgroundSource = source;
+        m_background = QImage::fromData(report::DesignSession::backgroundOf(*p));
+        m_backgroundScaled = QPixmap();
+    }
     auto add = [this](const ReportObject &o) {
         if (o.type == ReportObject::Type::Other) {
             m_unknownIds << o.id;
@@ -291,12 +297,38 @@ void DesignCanvas::paintPaper(QPainter &p, const ReportPage &pg)
     const QRectF paper = toWidget(QRectF(0, 0, pg.paperWidth, pg.paperHeight));
     p.fillRect(paper.translated(3, 3), QColor(70, 70, 70));
     p.fillRect(paper, Qt::white);
+    paintBackground(p, paper);
     paintBands(p, pg);
     paintGrid(p, pg);
     const QRectF inner = toWidget(QRectF(pg.leftMargin, pg.topMargin, pg.paperWidth - pg.leftMargin - pg.rightMargin,
                                          pg.paperHeight - pg.topMargin - pg.bottomMargin));
     p.setPen(QPen(QColor(150, 160, 175), 1, Qt::DotLine));
     p.drawRect(inner);
+}
+
+void DesignCanvas::setBackgroundOpacity(double opacity)
+{
+    m_backgroundOpacity = std::clamp(opacity, 0.0, 1.0);
+    update();
+}
+
+void DesignCanvas::paintBackground(QPainter &p, const QRectF &paper)
+{
+    if (m_background.isNull() || m_backgroundOpacity <= 0)
+        return;
+    // Stretched to the paper, as it prints; scaled once for each zoom so
+    // that dragging over a large scan stays smooth.
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = (paper.size() * ratio).toSize();
+    if (m_backgroundScaled.size() != size) {
+        m_backgroundScaled = QPixmap::fromImage(
+            m_background.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_backgroundScaled.setDevicePixelRatio(ratio);
+    }
+    p.save();
+    p.setOpacity(m_backgroundOpacity);
+    p.drawPixmap(paper.topLeft(), m_backgroundScaled);
+    p.restore();
 }
 
 void DesignCanvas::paintObjects(QPainter &p, Layer layer)

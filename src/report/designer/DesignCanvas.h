@@ -4,6 +4,7 @@
 #include "report/model/DesignSession.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QPixmap>
@@ -38,6 +39,11 @@ public:
     void setZoom(double zoom, QPoint anchor = QPoint(-1, -1));
     double zoomForWidth() const;
     double zoomForPage() const;
+
+    // The scanned form behind the page, 0 (hidden) to 1 (as scanned).
+    double backgroundOpacity() const { return m_backgroundOpacity; }
+    void setBackgroundOpacity(double opacity);
+    bool hasBackground() const { return !m_background.isNull(); }
 
     bool gridVisible() const { return m_gridVisible; }
     void setGridVisible(bool visible);
@@ -85,6 +91,7 @@ private:
     QList<QRectF> handleRects(const QRectF &box) const;
     void showGeometry();
     void paintPaper(QPainter &p, const report::ReportPage &page);
+    void paintBackground(QPainter &p, const QRectF &paper);
     void paintObjects(QPainter &p, Layer layer);
     void prepareDragLayers();
     void paintGrid(QPainter &p, const report::ReportPage &page);
@@ -97,6 +104,12 @@ private:
     quint32 m_pageId = 0;
     double m_zoom = 1.0;
     bool m_gridVisible = true;
+
+    // The page's background picture, decoded once, and scaled once per zoom.
+    QString m_backgroundSource;
+    QImage m_background;
+    QPixmap m_backgroundScaled;
+    double m_backgroundOpacity = 0.5;
 
     // The page as painted: one item and one look per object, in order.
     report::PreparedReport m_view;

@@ -6,6 +6,10 @@
 #include "report/designer/TextEditorDialog.h"
 #include "report/designer/PropertyPanel.h"
 #include "report/designer/Ruler.h"
+#include "report/layout/ListDataSet.h"
+#include "report/layout/ReportPreparer.h"
+#include "report/model/ReportErrors.h"
+#include "report/ui/PreviewWindow.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
@@ -32,6 +36,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QBuffer>
+#include <QSlider>
+#include <memory>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -330,6 +336,7 @@ void DesignerWindow::buildActions()
         tools->widgetForAction(a)->setToolTip(a->text());
     m_fileActions = {newAction, saveAction, saveAsAction};
     buildInsertActions(menus, tools);
+    buildPageActions(menus, tools);
 }
 
 QString DesignerWindow::displayName() const
@@ -467,7 +474,8 @@ report::Report DesignerWindow::blankLayout()
     return report::BuiltinLayouts::blankLayout(mm.width(), mm.height(), paperCodeFor(size.id()), orientation);
 }
 
-void DesignerWindow::edit(report::Report &layout, QWidget *parent, const report::DataCatalog &catalog)
+void DesignerWindow::edit(report::Report &layout, QWidget *parent, const report::DataCatalog &catalog,
+                          const PreviewPreparer &preparer)
 {
     ReportDocument document;
     if (layout.pages.isEmpty()) {
@@ -479,6 +487,7 @@ void DesignerWindow::edit(report::Report &layout, QWidget *parent, const report:
     }
     DesignerWindow window(&document, parent);
     window.setDataCatalog(catalog);
+    window.setPreviewPreparer(preparer);
     window.exec();
     layout = document.report();
 }
@@ -774,6 +783,136 @@ void DesignerWindow::removeBand()
         return;
     }
     m_session->removeBand(band);
+}
+
+} // namespace velmora::reportdesigner
+
+namespace velmora::reportdesigner {
+
+void DesignerWindow::buildPageActions(QMenuBar *menus, QToolBar *tools)
+{
+    QMenu *pageMenu = menus->addMenu(QStringLiteral("&Pagina"));
+    pageMenu->setObjectName(QStringLiteral("pageMenu"));
+    auto *previewAction = new QAction(QStringLiteral("Anteprima"), this);
+    previewAction->setObjectName(QStringLiteral("previewAction"));
+    previewAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    previewAction->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    previewAction->setToolTip(QStringLiteral("Anteprima del modello così com'è, con le raccomandate (Ctrl+P)"));
+    addAction(previewAction);
+    connect(previewAction, &QAction::triggered, this, &DesignerWindow::preview);
+
+    auto *setBackground = new QAction(QStringLiteral("Sfondo da immagine..."), this);
+    setBackground->setObjectName(QStringLiteral("setBackgroundAction"));
+    connect(setBackground, &QAction::triggered, this, &DesignerWindow::chooseBackground);
+    auto *removeBackground = new QAction(QStringLiteral("Rimuovi sfondo"), this);
+    removeBackground->setObjectName(QStringLiteral("removeBackgroundAction"));
+    connect(removeBackground, &QAction::triggered, this,
+            [this] { m_session->removeBackground(m_canvas->pageId()); });
+    m_printBackground = new QAction(QStringLiteral("Stampa anche lo sfondo"), this);
+    m_printBackground->setObjectName(QStringLiteral("printBackgroundAction"));
+    m_printBackground->setCheckable(true);
+    connect(m_printBackground, &QAction::triggered, this,
+            [this](bool on) { m_session->setBackgroundPrinted(m_canvas->pageId(), on); });
+    m_backgroundInPreview = new QAction(QStringLiteral("Sfondo nell'anteprima"), this);
+    m_backgroundInPreview->setObjectName(QStringLiteral("backgroundInPreviewAction"));
+    m_backgroundInPreview->setCheckable(true);
+    pageMenu->addAction(previewAction);
+    pageMenu->addSeparator();
+    pageMenu->addActions({setBackground, removeBackground, m_printBackground, m_backgroundInPreview});
+
+    auto *opacity = new QSlider(Qt::Horizontal, this);
+    opacity->setObjectName(QStringLiteral("backgroundOpacity"));
+    opacity->setRange(0, 100);
+    opacity->setValue(int(std::lround(m_canvas->backgroundOpacity() * 100)));
+    opacity->setFixedWidth(fontMetrics().averageCharWidth() * 14);
+    opacity->setToolTip(QStringLiteral("Quanto si vede lo sfondo (solo nell'editor)"));
+    connect(opacity, &QSlider::valueChanged, this, [this](int value) { m_canvas->setBackgroundOpacity(value / 100.0); });
+    tools->addSeparator();
+    tools->addAction(previewAction);
+    tools->addSeparator();
+    tools->addWidget(new QLabel(QStringLiteral(" Sfondo "), this));
+    tools->addWidget(opacity);
+
+    connect(m_document, &ReportDocument::pageChanged, this, &DesignerWindow::updatePageActions);
+    connect(m_document, &ReportDocument::reset, this, &DesignerWindow::updatePageActions);
+    connect(m_pages, &QTabBar::currentChanged, this, &DesignerWindow::updatePageActions);
+    connect(pageMenu, &QMenu::aboutToShow, this, [this, removeBackground] {
+        const report::ReportPage *page = m_document->page(m_canvas->pageId());
+        const bool has = page && !report::DesignSession::backgroundOf(*page).isEmpty();
+        removeBackground->setEnabled(has);
+        m_printBackground->setEnabled(has);
+    });
+    updatePageActions();
+}
+
+void DesignerWindow::updatePageActions()
+{
+    const report::ReportPage *page = m_document->page(m_canvas->pageId());
+    const bool has = page && !report::DesignSession::backgroundOf(*page).isEmpty();
+    m_printBackground->setChecked(has && report::DesignSession::backgroundPrinted(*page));
+}
+
+bool DesignerWindow::chooseBackground()
+{
+    const quint32 pageId = m_canvas->pageId();
+    if (!m_document->page(pageId))
+        return false;
+    const QString path = Prompts::current().openFileName(this, QStringLiteral("Sfondo da immagine"), QString(),
+                                                         QStringLiteral("Immagini (*.png *.jpg *.jpeg)"));
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!m_session->setBackground(pageId, bytes)) {
+        Prompts::current().error(this, QStringLiteral("Il file \"%1\" non è un'immagine leggibile.")
+                                           .arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    return true;
+}
+
+report::PreparedReport DesignerWindow::preparePreview(bool withBackground) const
+{
+    report::Report layout = m_document->report();
+    if (withBackground) {
+        for (report::ReportPage &page : layout.pages) {
+            if (page.attributes.contains(QStringLiteral("BackPicture.PropData")))
+                page.attributes.set(QStringLiteral("BackPicturePrintable"), QStringLiteral("True"));
+        }
+    }
+    report::PreparedReport prepared;
+    if (m_previewPreparer && m_previewPreparer(layout, &prepared))
+        return prepared;
+    // No rows of the program's own: the sample rows of each dataset.
+    QList<std::shared_ptr<report::ListDataSet>> samples;
+    report::ReportPreparer preparer(layout);
+    for (const report::DataCatalog::DataSet &d : m_catalog.dataSets) {
+        QStringList names;
+        for (const report::DataCatalog::Field &f : d.fields)
+            names << f.name;
+        auto rows = std::make_shared<report::ListDataSet>(d.name, names);
+        rows->setRows(d.sampleRows);
+        samples << rows;
+        preparer.addDataSet(rows.get());
+    }
+    return preparer.prepare();
+}
+
+void DesignerWindow::preview()
+{
+    commitTyping();
+    report::PreparedReport prepared = preparePreview(m_backgroundInPreview->isChecked());
+    if (!prepared.errors.isEmpty())
+        Prompts::current().error(this, report::ReportErrors::message(prepared.errors));
+    if (prepared.pages.isEmpty()) {
+        Prompts::current().information(this, QStringLiteral("Il modello non prepara nessuna pagina."));
+        return;
+    }
+    reportui::PreviewWindow window(this);
+    window.setPrepared(std::move(prepared));
+    window.exec();
 }
 
 } // namespace velmora::reportdesigner

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "report/layout/PreparedReport.h"
 #include "report/model/DataCatalog.h"
 #include "report/model/DesignSession.h"
 #include "report/model/Report.h"
 #include "report/model/ReportDocument.h"
 
 #include <QDialog>
+
+#include <functional>
 
 class QAction;
 class QDoubleSpinBox;
@@ -38,7 +41,12 @@ public:
     // template was missing) first gets a blank page on the default
     // printer's paper.
     // catalog: the datasets and fields the data panel offers.
-    static void edit(report::Report &layout, QWidget *parent, const report::DataCatalog &catalog = {});
+    // Prepares a layout for the preview with the program's own rows (the
+    // letters of the working set); false when it has none, and then the
+    // catalog's sample rows are used.
+    using PreviewPreparer = std::function<bool(const report::Report &layout, report::PreparedReport *out)>;
+    static void edit(report::Report &layout, QWidget *parent, const report::DataCatalog &catalog = {},
+                     const PreviewPreparer &preparer = {});
     // The blank layout of an empty report, on the default printer's paper.
     static report::Report blankLayout();
 
@@ -47,6 +55,15 @@ public:
     PropertyPanel *panel() const { return m_panel; }
     DataPanel *dataPanel() const { return m_dataPanel; }
     void setDataCatalog(const report::DataCatalog &catalog);
+    void setPreviewPreparer(const PreviewPreparer &preparer) { m_previewPreparer = preparer; }
+
+    // The pages of the layout as it stands, unsaved edits included, with
+    // the background pictures when asked for.
+    report::PreparedReport preparePreview(bool withBackground) const;
+    // "Anteprima": the preview window over those pages.
+    void preview();
+    // "Sfondo da immagine...": a scan of the paper form behind the page.
+    bool chooseBackground();
 
     // The text editor on a text box; true when its text was changed.
     bool editText(quint32 objectId);
@@ -80,6 +97,8 @@ protected:
 private:
     void buildActions();
     void buildInsertActions(QMenuBar *menus, QToolBar *tools);
+    void buildPageActions(QMenuBar *menus, QToolBar *tools);
+    void updatePageActions();
     quint32 insertTarget() const;
     void updateTitle();
     void updatePages();
@@ -105,6 +124,9 @@ private:
     QList<QAction *> m_fileActions;
     QAction *m_undo = nullptr;
     QAction *m_redo = nullptr;
+    QAction *m_backgroundInPreview = nullptr;
+    QAction *m_printBackground = nullptr;
+    PreviewPreparer m_previewPreparer;
     bool m_shownOnce = false;
 };
 

@@ -8,10 +8,14 @@
 #include "report/designer/PropertyPanel.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Writer.h"
+#include "report/layout/ListDataSet.h"
+#include "report/layout/ReportPreparer.h"
+#include "report/ui/PreviewWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -123,6 +127,7 @@ private slots:
     void fieldDroppedOntoABandAndTextEdited();
     void insertFromTheMenuAndTabThroughObjects();
     void clipboardBetweenTwoWindows();
+    void previewShowsTheLayoutAsItStands();
 };
 
 void TestDesignerWindow::arrowKeysMoveAndUndoKeysUndo()
@@ -528,7 +533,7 @@ void TestDesignerWindow::fieldDroppedOntoABandAndTextEdited()
     DesignerWindow window(&t.doc);
     DataCatalog catalog;
     catalog.dataSets.append({QStringLiteral("frxDBDataset1"),
-                             {{QStringLiteral("Destinatario"), 100}, {QStringLiteral("Des_Cap"), 5}}});
+                             {{QStringLiteral("Destinatario"), 100}, {QStringLiteral("Des_Cap"), 5}}, {}});
     window.setDataCatalog(catalog);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -682,6 +687,85 @@ void TestDesignerWindow::clipboardBetweenTwoWindows()
     while (a.doc.undoStack()->canUndo())
         QTest::keyClick(&first, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Fr3Writer::toData(a.doc.report()), a.original);
+    prompts.answers = {FakePrompts::Answer::No};
+}
+
+void TestDesignerWindow::previewShowsTheLayoutAsItStands()
+{
+    QFile file(QStringLiteral(VELMORA_TEST_DATA "/report/document.fr3"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    ReportDocument doc;
+    doc.setReport(Fr3Reader::readData(file.readAll()).report);
+    DesignerWindow window(&doc);
+    DataCatalog catalog;
+    DataCatalog::DataSet letters{QStringLiteral("frxDBDataset1"), {{QStringLiteral("Destinatario"), 100}}, {}};
+    letters.sampleRows = {{QStringLiteral("Anna")}, {QStringLiteral("Bruno")}, {QStringLiteral("Carla")}};
+    catalog.dataSets << letters;
+    window.setDataCatalog(catalog);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FakePrompts prompts;
+
+    auto texts = [](const PreparedReport &prepared) {
+        QStringList out;
+        for (const PreparedPage &page : prepared.pages)
+            for (const PreparedItem &item : page.items)
+                out << item.text;
+        return out;
+    };
+    auto pictures = [](const PreparedReport &prepared) {
+        int count = 0;
+        for (const PreparedPage &page : prepared.pages)
+            for (const PreparedItem &item : page.items)
+                count += prepared.objectOf(item).type == ReportObject::Type::Picture;
+        return count;
+    };
+
+    // An unsaved edit shows; without letters of its own, the sample rows.
+    const quint32 memo3 = elementNamed(doc, QStringLiteral("Memo3"));
+    ReportObject changed = *doc.object(memo3);
+    changed.text = QStringLiteral("Per [frxDBDataset1.\"Destinatario\"]");
+    doc.setObject(changed, QStringLiteral("test"));
+    QStringList shown = texts(window.preparePreview(false));
+    for (const char *name : {"Per Anna", "Per Bruno", "Per Carla"})
+        QVERIFY2(shown.contains(QLatin1String(name)), qPrintable(shown.join(QLatin1Char('|'))));
+
+    // With the working set's letters, those.
+    window.setPreviewPreparer([](const Report &layout, PreparedReport *out) {
+        ListDataSet rows(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario")});
+        rows.setRows({{QStringLiteral("Dario")}});
+        ReportPreparer preparer(layout);
+        preparer.addDataSet(&rows);
+        *out = preparer.prepare();
+        return true;
+    });
+    shown = texts(window.preparePreview(false));
+    QVERIFY(shown.contains(QStringLiteral("Per Dario")));
+    QVERIFY(!shown.contains(QStringLiteral("Per Anna")));
+
+    // The scan behind the page: in the preview only when asked for; the
+    // layout itself still does not print it.
+    QImage scan(40, 40, QImage::Format_RGB32);
+    scan.fill(Qt::yellow);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    scan.save(&buffer, "PNG");
+    QVERIFY(window.session()->setBackground(doc.pageIds().first(), png));
+    QVERIFY(window.canvas()->hasBackground());
+    QCOMPARE(pictures(window.preparePreview(false)), 0);
+    QCOMPARE(pictures(window.preparePreview(true)), 1);
+    QVERIFY(!DesignSession::backgroundPrinted(doc.report().pages.first()));
+
+    // "Anteprima" opens the preview window over those pages.
+    int pagesShown = -1;
+    whenModalOpens<velmora::reportui::PreviewWindow>([&](velmora::reportui::PreviewWindow *preview) {
+        pagesShown = preview->pageCount();
+        preview->accept();
+    });
+    QTest::keyClick(window.canvas(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(pagesShown, 1);
+    QVERIFY(prompts.errors.isEmpty());
     prompts.answers = {FakePrompts::Answer::No};
 }
 
