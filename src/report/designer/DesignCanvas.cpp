@@ -306,6 +306,16 @@ void DesignCanvas::paintPaper(QPainter &p, const ReportPage &pg)
     p.drawRect(inner);
 }
 
+QRectF DesignCanvas::visibleMm() const
+{
+    QRect shown = visibleRegion().boundingRect();
+    if (m_scrollArea && m_scrollArea->viewport())
+        shown = QRect(mapFrom(m_scrollArea->viewport(), QPoint(0, 0)), m_scrollArea->viewport()->size()) & rect();
+    if (shown.isEmpty())
+        shown = rect();
+    return QRectF(toMm(shown.topLeft()), toMm(shown.bottomRight()));
+}
+
 void DesignCanvas::setBackgroundOpacity(double opacity)
 {
     m_backgroundOpacity = std::clamp(opacity, 0.0, 1.0);
@@ -512,6 +522,7 @@ void DesignCanvas::mousePressEvent(QMouseEvent *event)
         return;
     const QPoint point = event->position().toPoint();
     m_pressPoint = m_lastPoint = point;
+    m_lastClickMm = toMm(event->position());
     const bool adding = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     quint32 handleObject = 0;
     const DesignSession::Handle handle = adding ? DesignSession::Handle::None : handleAt(point, &handleObject);

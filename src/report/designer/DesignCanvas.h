@@ -56,6 +56,11 @@ public:
 
     QSize sizeHint() const override;
 
+    // Where the last click landed on the paper, in mm (null before any).
+    QPointF lastClickMm() const { return m_lastClickMm; }
+    // The part of the paper in view, in mm.
+    QRectF visibleMm() const;
+
 signals:
     void zoomChanged(double zoom);
     // Position and size of what is being moved, for the status bar.
@@ -128,6 +133,7 @@ private:
     QPoint m_lastPoint;
     quint32 m_pressObject = 0;
     bool m_pressAdds = false;
+    QPointF m_lastClickMm;
 };
 
 } // namespace velmora::reportdesigner

@@ -649,10 +649,34 @@ quint32 DesignerWindow::insertTarget() const
     return page->bands.isEmpty() ? page->id : page->bands.first().id;
 }
 
+QPointF DesignerWindow::insertPoint(quint32 targetId) const
+{
+    // Where the clerk last clicked on the band, else the middle of what is
+    // in view of it, else its top-left corner; in mm from the band's corner.
+    QRectF area;
+    QPointF origin;
+    if (m_document->kindOf(targetId) == ReportDocument::Kind::Band) {
+        area = m_document->paperRect(targetId);
+        origin = area.topLeft();
+    } else if (const report::ReportPage *page = m_document->page(targetId)) {
+        origin = QPointF(page->leftMargin, page->topMargin);
+        area = QRectF(origin, QPointF(page->paperWidth - page->rightMargin, page->paperHeight - page->bottomMargin));
+    } else {
+        return {};
+    }
+    const QPointF click = m_canvas->lastClickMm();
+    if (!click.isNull() && area.contains(click))
+        return click - origin;
+    const QRectF shown = area & m_canvas->visibleMm();
+    if (shown.isEmpty())
+        return {};
+    return QPointF(shown.center().x(), shown.top()) - origin;
+}
+
 quint32 DesignerWindow::insertObject(report::DesignSession::Insert kind, const QString &text)
 {
     const quint32 target = insertTarget();
-    const quint32 id = m_session->insert(target, kind, QPointF(0, 0), text);
+    const quint32 id = m_session->insert(target, kind, insertPoint(target), text);
     if (!id)
         Prompts::current().error(this, QStringLiteral("Nessuna pagina su cui inserire l'oggetto."));
     m_canvas->setFocus();
@@ -686,7 +710,7 @@ quint32 DesignerWindow::insertPicture()
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
     }
-    const quint32 id = m_session->insert(target, report::DesignSession::Insert::Picture, QPointF(0, 0), {}, png);
+    const quint32 id = m_session->insert(target, report::DesignSession::Insert::Picture, insertPoint(target), {}, png);
     m_canvas->setFocus();
     return id;
 }

@@ -100,6 +100,7 @@ private:
     void buildPageActions(QMenuBar *menus, QToolBar *tools);
     void updatePageActions();
     quint32 insertTarget() const;
+    QPointF insertPoint(quint32 targetId) const;
     void updateTitle();
     void updatePages();
     void commitTyping();

@@ -606,6 +606,12 @@ void TestDesignerWindow::insertFromTheMenuAndTabThroughObjects()
     const quint32 shape = window.session()->selection().first();
     QCOMPARE(t.doc.object(shape)->className, QStringLiteral("TfrxShapeView"));
     QCOMPARE(t.doc.bandOf(shape)->id, t.doc.bandOf(first)->id);
+    // It lands where the clerk clicked (on the 1 mm grid, the click itself
+    // within a pixel), not in the band's corner.
+    const QPointF clicked = t.doc.paperRect(first).center();
+    const QPointF landed = t.doc.paperRect(shape).topLeft();
+    QVERIFY2(std::abs(landed.x() - clicked.x()) <= 0.8 && std::abs(landed.y() - clicked.y()) <= 0.8,
+             qPrintable(QStringLiteral("%1,%2 %3,%4").arg(landed.x()).arg(landed.y()).arg(clicked.x()).arg(clicked.y())));
     QTest::keyClick(window.canvas(), Qt::Key_T, Qt::ControlModifier);
     QCOMPARE(t.doc.object(window.session()->selection().first())->className, QStringLiteral("TfrxMemoView"));
 
