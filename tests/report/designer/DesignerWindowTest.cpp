@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -93,12 +94,13 @@ void whenModalOpens(F &&work)
 
 using Word = PdfWord;
 
-QList<Word> printWithCli(const QString &templatePath, const QString &pdf)
+QList<Word> printWithCli(const QString &templatePath, const QString &pdf, const QStringList &options = {})
 {
     QProcess p;
     p.start(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli"),
-            {QStringLiteral("stampa"), QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck"), QStringLiteral("--pdf"),
-             pdf, QStringLiteral("--modello"), templatePath});
+            QStringList{QStringLiteral("stampa"), QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck"),
+                        QStringLiteral("--pdf"), pdf, QStringLiteral("--modello"), templatePath}
+                + options);
     p.waitForFinished(120000);
     if (p.exitCode() != 0)
         qWarning() << p.readAllStandardError();
@@ -128,6 +130,7 @@ private slots:
     void insertFromTheMenuAndTabThroughObjects();
     void clipboardBetweenTwoWindows();
     void previewShowsTheLayoutAsItStands();
+    void templateFromNothingPrintsTheLetters();
 };
 
 void TestDesignerWindow::arrowKeysMoveAndUndoKeysUndo()
@@ -773,6 +776,105 @@ void TestDesignerWindow::previewShowsTheLayoutAsItStands()
     QCOMPARE(pagesShown, 1);
     QVERIFY(prompts.errors.isEmpty());
     prompts.answers = {FakePrompts::Answer::No};
+}
+
+void TestDesignerWindow::templateFromNothingPrintsTheLetters()
+{
+    // "Nuovo", a 140 x 140 mm page, a data band on the letters as tall as
+    // the form, the recipient's fields, a frame and a date; saved, then
+    // printed by velmora-cli on three letters: each on its own page, every
+    // field where the editor placed it.
+    QTemporaryDir dir;
+    ReportDocument doc;
+    doc.setReport(DesignerWindow::blankLayout());
+    DesignerWindow window(&doc);
+    DataCatalog catalog;
+    DataCatalog::DataSet letters{QStringLiteral("frxDBDataset1"), {}, {}};
+    for (const char *field : {"Destinatario", "Des_Indirizzo", "Des_Cap", "Des_Comune", "Des_Provincia"})
+        letters.fields.append({QLatin1String(field), 40});
+    catalog.dataSets << letters;
+    window.setDataCatalog(catalog);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FakePrompts prompts;
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.canvas(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(doc.report().datasets.isEmpty());
+    QCOMPARE(doc.page(doc.pageIds().first())->leftMargin, 10.0);
+
+    const quint32 pageId = doc.pageIds().first();
+    ReportPage page = *doc.page(pageId);
+    page.paperWidth = page.paperHeight = 140;
+    page.paperSize = 256;
+    doc.setPage(page, QStringLiteral("Pagina"));
+    whenModalOpens<QInputDialog>([](QInputDialog *dialog) { dialog->accept(); });
+    const quint32 band = window.addBand(Band::Kind::MasterData);
+    QVERIFY(band);
+    Band tall = *doc.band(band);
+    tall.height = 120;
+    doc.setBand(tall, QStringLiteral("Altezza"));
+
+    DesignSession *session = window.session();
+    const QList<QPair<const char *, QPointF>> fields = {{"Destinatario", {10, 20}}, {"Des_Indirizzo", {10, 27}},
+                                                        {"Des_Cap", {10, 34}}, {"Des_Comune", {30, 34}},
+                                                        {"Des_Provincia", {90, 34}}};
+    QList<quint32> placed;
+    for (const auto &[field, at] : fields)
+        placed << session->dropField(band, at, QStringLiteral("frxDBDataset1"), QLatin1String(field), 20);
+    session->insert(band, DesignSession::Insert::Rectangle, QPointF(5, 15));
+    const quint32 date = session->insert(band, DesignSession::Insert::SystemText, QPointF(80, 5), QStringLiteral("[Date]"));
+    QVERIFY(date);
+    placed << date;
+
+    // The scan of the form behind the page: a guide, not printed.
+    QImage scan(420, 420, QImage::Format_RGB32);
+    scan.fill(QColor(250, 220, 200));
+    const QString scanPath = dir.filePath(QStringLiteral("modulo.png"));
+    QVERIFY(scan.save(scanPath));
+    prompts.fileNames = {scanPath};
+    QVERIFY(window.chooseBackground());
+
+    const QString path = dir.filePath(QStringLiteral("Busta.fr3"));
+    prompts.fileNames = {path};
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!doc.isModified());
+
+    // The margins the page was designed with, instead of the office's 1 mm.
+    const QList<Word> words = printWithCli(path, dir.filePath(QStringLiteral("busta.pdf")),
+                                           {QStringLiteral("--margine-alto"), QStringLiteral("10"),
+                                            QStringLiteral("--margine-sinistro"), QStringLiteral("10")});
+    // The first word of each box, on each of the three pages.
+    const QStringList firstWords = {QStringLiteral("Mario"), QStringLiteral("Via"), QStringLiteral("00184"),
+                                    QStringLiteral("ROMA"), QStringLiteral("RM")};
+    int pages = 0;
+    for (const Word &w : words)
+        pages = std::max(pages, w.page);
+    QCOMPARE(pages, 3);
+    for (int i = 0; i < firstWords.size(); ++i) {
+        const QRectF box = doc.paperRect(placed.at(i));
+        const ReportObject &o = *doc.object(placed.at(i));
+        const auto it = std::find_if(words.cbegin(), words.cend(),
+                                     [&](const Word &w) { return w.page == 1 && w.text == firstWords.at(i); });
+        QVERIFY2(it != words.cend(), qPrintable(firstWords.at(i)));
+        const double x = it->xMin * ptToMm - (box.left() + o.gapX);
+        QVERIFY2(std::abs(x) <= 0.2, qPrintable(QStringLiteral("%1 off by %2 mm").arg(firstWords.at(i)).arg(x)));
+        const double y = it->yMin * ptToMm - (box.top() + o.gapY);
+        QVERIFY2(std::abs(y) <= 0.2, qPrintable(QStringLiteral("%1 off by %2 mm").arg(firstWords.at(i)).arg(y)));
+    }
+    // The third letter's recipient on the third page.
+    QVERIFY(std::any_of(words.cbegin(), words.cend(), [](const Word &w) { return w.page == 3; }));
+    // No picture in the PDF: the background stayed on screen.
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), dir.filePath(QStringLiteral("busta.pdf"))});
+    QVERIFY(images.waitForFinished(60000));
+    const QStringList listed = QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(listed.size(), 2); // the two heading lines only
+    // Saved and read again, the background is there.
+    QVERIFY(!DesignSession::backgroundOf(Fr3Reader::readFile(path).report.pages.first()).isEmpty());
 }
 
 QTEST_MAIN(TestDesignerWindow)
