@@ -257,7 +257,11 @@ void DesignCanvas::paintBands(QPainter &p, const ReportPage &page)
     for (const Band &band : page.bands) {
         const QRectF r = toWidget(m_document->paperRect(band.id));
         const bool chosen = m_session->current() == band.id;
-        p.fillRect(r, chosen ? QColor(232, 240, 252) : QColor(246, 248, 252));
+        // Light enough for a scanned form behind the page to show through.
+        if (m_background.isNull() || m_backgroundOpacity <= 0)
+            p.fillRect(r, chosen ? QColor(232, 240, 252) : QColor(246, 248, 252));
+        else
+            p.fillRect(r, chosen ? QColor(0, 90, 200, 24) : QColor(0, 40, 120, 6));
         const QRectF title(r.left(), r.top() - titleHeight, r.width(), titleHeight);
         p.fillRect(title, chosen ? QColor(196, 214, 240) : QColor(222, 229, 240));
         p.setPen(QColor(40, 50, 70));

@@ -851,11 +851,15 @@ void DesignerWindow::buildPageActions(QMenuBar *menus, QToolBar *tools)
     opacity->setFixedWidth(fontMetrics().averageCharWidth() * 14);
     opacity->setToolTip(QStringLiteral("Quanto si vede lo sfondo (solo nell'editor)"));
     connect(opacity, &QSlider::valueChanged, this, [this](int value) { m_canvas->setBackgroundOpacity(value / 100.0); });
-    tools->addSeparator();
-    tools->addAction(previewAction);
-    tools->addSeparator();
-    tools->addWidget(new QLabel(QStringLiteral(" Sfondo "), this));
-    tools->addWidget(opacity);
+    // On the second bar, which has room: the first grows with the undo text.
+    QToolBar *bar = findChild<QToolBar *>(QStringLiteral("insertTools"));
+    if (!bar)
+        bar = tools;
+    bar->addSeparator();
+    bar->addAction(previewAction);
+    bar->addSeparator();
+    bar->addWidget(new QLabel(QStringLiteral(" Sfondo "), this));
+    bar->addWidget(opacity);
 
     connect(m_document, &ReportDocument::pageChanged, this, &DesignerWindow::updatePageActions);
     connect(m_document, &ReportDocument::reset, this, &DesignerWindow::updatePageActions);
