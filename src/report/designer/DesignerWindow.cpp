@@ -763,6 +763,25 @@ bool DesignerWindow::editText(quint32 objectId)
     return true;
 }
 
+QString DesignerWindow::askBandValue(const QString &title, const QString &label, const QStringList &choices, bool *ok)
+{
+    // Wide enough for its title and a long condition.
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Annulla"));
+    if (!choices.isEmpty()) {
+        dialog.setComboBoxItems(choices);
+        dialog.setComboBoxEditable(false);
+    }
+    // The dialog's layout sizes it to its contents: widen what it holds.
+    if (auto *labelWidget = dialog.findChild<QLabel *>())
+        labelWidget->setMinimumWidth(fontMetrics().averageCharWidth() * 48);
+    *ok = dialog.exec() == QDialog::Accepted;
+    return *ok ? dialog.textValue() : QString();
+}
+
 quint32 DesignerWindow::addBand(report::Band::Kind kind)
 {
     using K = report::Band::Kind;
@@ -780,11 +799,10 @@ quint32 DesignerWindow::addBand(report::Band::Kind kind)
         }
         if (names.isEmpty())
             names << QStringLiteral("frxDBDataset1");
-        dataSet = QInputDialog::getItem(this, QStringLiteral("Dati principali"), QStringLiteral("Dati:"), names, 0,
-                                        false, &ok);
+        dataSet = askBandValue(QStringLiteral("Dati principali"), QStringLiteral("Dati:"), names, &ok);
     } else if (kind == K::GroupHeader) {
-        condition = QInputDialog::getText(this, QStringLiteral("Intestazione di gruppo"),
-                                          QStringLiteral("Condizione del gruppo:"), QLineEdit::Normal, QString(), &ok);
+        condition = askBandValue(QStringLiteral("Intestazione di gruppo"), QStringLiteral("Condizione del gruppo:"), {},
+                                 &ok);
     }
     if (!ok)
         return 0;

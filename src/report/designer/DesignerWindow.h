@@ -101,6 +101,7 @@ private:
     void updatePageActions();
     quint32 insertTarget() const;
     QPointF insertPoint(quint32 targetId) const;
+    QString askBandValue(const QString &title, const QString &label, const QStringList &choices, bool *ok);
     void updateTitle();
     void updatePages();
     void commitTyping();
