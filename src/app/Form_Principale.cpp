@@ -825,31 +825,31 @@ void TFormPrincipale::ApriCartellaconelencoModellicreati1Click()
 void TFormPrincipale::Modificalecoordinatedistampa1Click()
 {
     printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(), printing::TemplateEditing::Item::LetterForm,
-                                          letterKind());
+                                          letterKind(), *m_letters);
 }
 
 void TFormPrincipale::Modificalastampaavvisoricevimentopartemittente1Click()
 {
     printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
-                                          printing::TemplateEditing::Item::SenderReceipt, letterKind());
+                                          printing::TemplateEditing::Item::SenderReceipt, letterKind(), *m_letters);
 }
 
 void TFormPrincipale::Modificalastampaavvisoricevimentopartedestinatario1Click()
 {
     printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
-                                          printing::TemplateEditing::Item::RecipientReceipt, letterKind());
+                                          printing::TemplateEditing::Item::RecipientReceipt, letterKind(), *m_letters);
 }
 
 void TFormPrincipale::Modificalastampaavvisoricevimentointernazionale1Click()
 {
     printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
-                                          printing::TemplateEditing::Item::InternationalReceipt, letterKind());
+                                          printing::TemplateEditing::Item::InternationalReceipt, letterKind(), *m_letters);
 }
 
 void TFormPrincipale::ModificalastamparaccomandataTNT1Click()
 {
     printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
-                                          printing::TemplateEditing::Item::CourierReceipt, letterKind());
+                                          printing::TemplateEditing::Item::CourierReceipt, letterKind(), *m_letters);
 }
 
 void TFormPrincipale::PDJGradButton1Click()

@@ -1,6 +1,7 @@
 #include "printing/TemplateEditorLauncher.h"
 
 #include "printing/LetterDataSet.h"
+#include "printing/PrintOperation.h"
 #include "report/designer/DesignerWindow.h"
 #include "report/model/ReportErrors.h"
 #include "ui/Prompts.h"
@@ -10,7 +11,7 @@
 namespace velmora::printing {
 
 void TemplateEditorLauncher::run(QWidget *parent, HeldReport &held, const QString &templateFolder,
-                                 TemplateEditing::Item item, letters::LetterKind kind)
+                                 TemplateEditing::Item item, letters::LetterKind kind, letters::Raccomanda &letters)
 {
     const QString name = TemplateEditing::fileName(item, kind);
     if (!name.isEmpty()) {
@@ -19,7 +20,13 @@ void TemplateEditorLauncher::run(QWidget *parent, HeldReport &held, const QStrin
         if (!errors.isEmpty())
             ui::Prompts::current().error(parent, report::ReportErrors::message(errors));
     }
-    reportdesigner::DesignerWindow::edit(held.report(), parent, LetterDataSet::catalog());
+    auto withLetters = [&letters](const report::Report &layout, report::PreparedReport *out) {
+        if (letters.recordCount() == 0)
+            return false;
+        *out = PrintOperation::prepare(layout, letters);
+        return true;
+    };
+    reportdesigner::DesignerWindow::edit(held.report(), parent, LetterDataSet::catalog(), withLetters);
 }
 
 } // namespace velmora::printing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "letters/Raccomanda.h"
 #include "printing/HeldReport.h"
 #include "printing/TemplateEditing.h"
 
@@ -14,8 +15,10 @@ namespace velmora::printing {
 class TemplateEditorLauncher
 {
 public:
+    // The editor's preview shows the letters of the working set, or three
+    // sample letters when it is empty.
     static void run(QWidget *parent, HeldReport &held, const QString &templateFolder, TemplateEditing::Item item,
-                    letters::LetterKind kind);
+                    letters::LetterKind kind, letters::Raccomanda &letters);
 };
 
 } // namespace velmora::printing

@@ -470,6 +470,19 @@ private slots:
         QCOMPARE(letters.fields.at(2).length, 100);
         QCOMPARE(letters.fields.at(5).name, QStringLiteral("Des_Cap"));
         QCOMPARE(letters.fields.at(5).length, 5);
+
+        // Three sample letters for the editor's preview, each a whole row
+        // that the table itself could hold.
+        QCOMPARE(letters.sampleRows.size(), 3);
+        for (const QVariantList &row : letters.sampleRows) {
+            QCOMPARE(row.size(), letters.fields.size());
+            for (int i = 0; i < row.size(); ++i) {
+                const int length = letters.fields.at(i).length;
+                if (length > 0)
+                    QVERIFY2(row.at(i).toString().size() <= length, qPrintable(letters.fields.at(i).name));
+            }
+            QVERIFY(!row.at(2).toString().isEmpty());
+        }
     }
 };
 

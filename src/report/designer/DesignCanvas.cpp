@@ -166,6 +166,12 @@ void DesignCanvas::rebuild()
         return;
     }
     m_view.pages.append({p->paperWidth, p->paperHeight, {}});
+    const QString source = p->attributes.value(QStringLiteral("BackPicture.PropData"));
+    if (source != m_backgroundSource) {
+        m_backgroundSource = source;
+        m_background = QImage::fromData(report::DesignSession::backgroundOf(*p));
+        m_backgroundScaled = QPixmap();
+    }
     auto add = [this](const ReportObject &o) {
         if (o.type == ReportObject::Type::Other) {
             m_unknownIds << o.id;
@@ -251,7 +257,11 @@ void DesignCanvas::paintBands(QPainter &p, const ReportPage &page)
     for (const Band &band : page.bands) {
         const QRectF r = toWidget(m_document->paperRect(band.id));
         const bool chosen = m_session->current() == band.id;
-        p.fillRect(r, chosen ? QColor(232, 240, 252) : QColor(246, 248, 252));
+        // Light enough for a scanned form behind the page to show through.
+        if (m_background.isNull() || m_backgroundOpacity <= 0)
+            p.fillRect(r, chosen ? QColor(232, 240, 252) : QColor(246, 248, 252));
+        else
+            p.fillRect(r, chosen ? QColor(0, 90, 200, 24) : QColor(0, 40, 120, 6));
         const QRectF title(r.left(), r.top() - titleHeight, r.width(), titleHeight);
         p.fillRect(title, chosen ? QColor(196, 214, 240) : QColor(222, 229, 240));
         p.setPen(QColor(40, 50, 70));
@@ -291,12 +301,48 @@ void DesignCanvas::paintPaper(QPainter &p, const ReportPage &pg)
     const QRectF paper = toWidget(QRectF(0, 0, pg.paperWidth, pg.paperHeight));
     p.fillRect(paper.translated(3, 3), QColor(70, 70, 70));
     p.fillRect(paper, Qt::white);
+    paintBackground(p, paper);
     paintBands(p, pg);
     paintGrid(p, pg);
     const QRectF inner = toWidget(QRectF(pg.leftMargin, pg.topMargin, pg.paperWidth - pg.leftMargin - pg.rightMargin,
                                          pg.paperHeight - pg.topMargin - pg.bottomMargin));
     p.setPen(QPen(QColor(150, 160, 175), 1, Qt::DotLine));
     p.drawRect(inner);
+}
+
+QRectF DesignCanvas::visibleMm() const
+{
+    QRect shown = visibleRegion().boundingRect();
+    if (m_scrollArea && m_scrollArea->viewport())
+        shown = QRect(mapFrom(m_scrollArea->viewport(), QPoint(0, 0)), m_scrollArea->viewport()->size()) & rect();
+    if (shown.isEmpty())
+        shown = rect();
+    return QRectF(toMm(shown.topLeft()), toMm(shown.bottomRight()));
+}
+
+void DesignCanvas::setBackgroundOpacity(double opacity)
+{
+    m_backgroundOpacity = std::clamp(opacity, 0.0, 1.0);
+    update();
+}
+
+void DesignCanvas::paintBackground(QPainter &p, const QRectF &paper)
+{
+    if (m_background.isNull() || m_backgroundOpacity <= 0)
+        return;
+    // Stretched to the paper, as it prints; scaled once for each zoom so
+    // that dragging over a large scan stays smooth.
+    const qreal ratio = devicePixelRatioF();
+    const QSize size = (paper.size() * ratio).toSize();
+    if (m_backgroundScaled.size() != size) {
+        m_backgroundScaled = QPixmap::fromImage(
+            m_background.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_backgroundScaled.setDevicePixelRatio(ratio);
+    }
+    p.save();
+    p.setOpacity(m_backgroundOpacity);
+    p.drawPixmap(paper.topLeft(), m_backgroundScaled);
+    p.restore();
 }
 
 void DesignCanvas::paintObjects(QPainter &p, Layer layer)
@@ -480,6 +526,7 @@ void DesignCanvas::mousePressEvent(QMouseEvent *event)
         return;
     const QPoint point = event->position().toPoint();
     m_pressPoint = m_lastPoint = point;
+    m_lastClickMm = toMm(event->position());
     const bool adding = event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier);
     quint32 handleObject = 0;
     const DesignSession::Handle handle = adding ? DesignSession::Handle::None : handleAt(point, &handleObject);

@@ -4,6 +4,7 @@
 #include "report/model/DesignSession.h"
 
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QPoint>
 #include <QPixmap>
@@ -39,6 +40,11 @@ public:
     double zoomForWidth() const;
     double zoomForPage() const;
 
+    // The scanned form behind the page, 0 (hidden) to 1 (as scanned).
+    double backgroundOpacity() const { return m_backgroundOpacity; }
+    void setBackgroundOpacity(double opacity);
+    bool hasBackground() const { return !m_background.isNull(); }
+
     bool gridVisible() const { return m_gridVisible; }
     void setGridVisible(bool visible);
 
@@ -49,6 +55,11 @@ public:
     QRectF toWidget(const QRectF &mm) const;
 
     QSize sizeHint() const override;
+
+    // Where the last click landed on the paper, in mm (null before any).
+    QPointF lastClickMm() const { return m_lastClickMm; }
+    // The part of the paper in view, in mm.
+    QRectF visibleMm() const;
 
 signals:
     void zoomChanged(double zoom);
@@ -85,6 +96,7 @@ private:
     QList<QRectF> handleRects(const QRectF &box) const;
     void showGeometry();
     void paintPaper(QPainter &p, const report::ReportPage &page);
+    void paintBackground(QPainter &p, const QRectF &paper);
     void paintObjects(QPainter &p, Layer layer);
     void prepareDragLayers();
     void paintGrid(QPainter &p, const report::ReportPage &page);
@@ -97,6 +109,12 @@ private:
     quint32 m_pageId = 0;
     double m_zoom = 1.0;
     bool m_gridVisible = true;
+
+    // The page's background picture, decoded once, and scaled once per zoom.
+    QString m_backgroundSource;
+    QImage m_background;
+    QPixmap m_backgroundScaled;
+    double m_backgroundOpacity = 0.5;
 
     // The page as painted: one item and one look per object, in order.
     report::PreparedReport m_view;
@@ -115,6 +133,7 @@ private:
     QPoint m_lastPoint;
     quint32 m_pressObject = 0;
     bool m_pressAdds = false;
+    QPointF m_lastClickMm;
 };
 
 } // namespace velmora::reportdesigner

@@ -6,6 +6,10 @@
 #include "report/designer/TextEditorDialog.h"
 #include "report/designer/PropertyPanel.h"
 #include "report/designer/Ruler.h"
+#include "report/layout/ListDataSet.h"
+#include "report/layout/ReportPreparer.h"
+#include "report/model/ReportErrors.h"
+#include "report/ui/PreviewWindow.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
@@ -32,6 +36,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QBuffer>
+#include <QSlider>
+#include <memory>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -260,7 +267,21 @@ void DesignerWindow::buildActions()
         }
         m_session->select(ids);
     });
+    QAction *cutAction = action(QStringLiteral("Taglia"), QStringLiteral("cutAction"), QKeySequence::Cut);
+    QAction *copyAction = action(QStringLiteral("Copia"), QStringLiteral("copyAction"), QKeySequence::Copy);
+    QAction *pasteAction = action(QStringLiteral("Incolla"), QStringLiteral("pasteAction"), QKeySequence::Paste);
+    QAction *duplicateAction = action(QStringLiteral("Duplica"), QStringLiteral("duplicateAction"),
+                                      QKeySequence(QStringLiteral("Ctrl+D")));
+    connect(cutAction, &QAction::triggered, this, &DesignerWindow::cut);
+    connect(copyAction, &QAction::triggered, this, &DesignerWindow::copy);
+    connect(pasteAction, &QAction::triggered, this, &DesignerWindow::paste);
+    connect(duplicateAction, &QAction::triggered, this, [this] {
+        m_session->duplicateSelection();
+        m_canvas->setFocus();
+    });
     edit->addActions({m_undo, m_redo});
+    edit->addSeparator();
+    edit->addActions({cutAction, copyAction, pasteAction, duplicateAction});
     edit->addSeparator();
     edit->addActions({deleteAction, selectAll});
 
@@ -315,6 +336,7 @@ void DesignerWindow::buildActions()
         tools->widgetForAction(a)->setToolTip(a->text());
     m_fileActions = {newAction, saveAction, saveAsAction};
     buildInsertActions(menus, tools);
+    buildPageActions(menus, tools);
 }
 
 QString DesignerWindow::displayName() const
@@ -452,7 +474,8 @@ report::Report DesignerWindow::blankLayout()
     return report::BuiltinLayouts::blankLayout(mm.width(), mm.height(), paperCodeFor(size.id()), orientation);
 }
 
-void DesignerWindow::edit(report::Report &layout, QWidget *parent, const report::DataCatalog &catalog)
+void DesignerWindow::edit(report::Report &layout, QWidget *parent, const report::DataCatalog &catalog,
+                          const PreviewPreparer &preparer)
 {
     ReportDocument document;
     if (layout.pages.isEmpty()) {
@@ -464,6 +487,7 @@ void DesignerWindow::edit(report::Report &layout, QWidget *parent, const report:
     }
     DesignerWindow window(&document, parent);
     window.setDataCatalog(catalog);
+    window.setPreviewPreparer(preparer);
     window.exec();
     layout = document.report();
 }
@@ -625,10 +649,34 @@ quint32 DesignerWindow::insertTarget() const
     return page->bands.isEmpty() ? page->id : page->bands.first().id;
 }
 
+QPointF DesignerWindow::insertPoint(quint32 targetId) const
+{
+    // Where the clerk last clicked on the band, else the middle of what is
+    // in view of it, else its top-left corner; in mm from the band's corner.
+    QRectF area;
+    QPointF origin;
+    if (m_document->kindOf(targetId) == ReportDocument::Kind::Band) {
+        area = m_document->paperRect(targetId);
+        origin = area.topLeft();
+    } else if (const report::ReportPage *page = m_document->page(targetId)) {
+        origin = QPointF(page->leftMargin, page->topMargin);
+        area = QRectF(origin, QPointF(page->paperWidth - page->rightMargin, page->paperHeight - page->bottomMargin));
+    } else {
+        return {};
+    }
+    const QPointF click = m_canvas->lastClickMm();
+    if (!click.isNull() && area.contains(click))
+        return click - origin;
+    const QRectF shown = area & m_canvas->visibleMm();
+    if (shown.isEmpty())
+        return {};
+    return QPointF(shown.center().x(), shown.top()) - origin;
+}
+
 quint32 DesignerWindow::insertObject(report::DesignSession::Insert kind, const QString &text)
 {
     const quint32 target = insertTarget();
-    const quint32 id = m_session->insert(target, kind, QPointF(0, 0), text);
+    const quint32 id = m_session->insert(target, kind, insertPoint(target), text);
     if (!id)
         Prompts::current().error(this, QStringLiteral("Nessuna pagina su cui inserire l'oggetto."));
     m_canvas->setFocus();
@@ -662,9 +710,40 @@ quint32 DesignerWindow::insertPicture()
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
     }
-    const quint32 id = m_session->insert(target, report::DesignSession::Insert::Picture, QPointF(0, 0), {}, png);
+    const quint32 id = m_session->insert(target, report::DesignSession::Insert::Picture, insertPoint(target), {}, png);
     m_canvas->setFocus();
     return id;
+}
+
+bool DesignerWindow::copy()
+{
+    const QString text = m_session->copySelection();
+    if (text.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+bool DesignerWindow::cut()
+{
+    const QString text = m_session->cutSelection();
+    if (text.isEmpty())
+        return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+QList<quint32> DesignerWindow::paste()
+{
+    const quint32 target = insertTarget();
+    if (!target)
+        return {};
+    const QList<quint32> ids = m_session->paste(target, QGuiApplication::clipboard()->text());
+    if (ids.isEmpty())
+        Prompts::current().information(
+            this, QStringLiteral("Gli appunti non contengono oggetti di un modello di stampa: non è stato incollato nulla."));
+    m_canvas->setFocus();
+    return ids;
 }
 
 bool DesignerWindow::editText(quint32 objectId)
@@ -684,6 +763,25 @@ bool DesignerWindow::editText(quint32 objectId)
     return true;
 }
 
+QString DesignerWindow::askBandValue(const QString &title, const QString &label, const QStringList &choices, bool *ok)
+{
+    // Wide enough for its title and a long condition.
+    QInputDialog dialog(this);
+    dialog.setWindowTitle(title);
+    dialog.setLabelText(label);
+    dialog.setOkButtonText(QStringLiteral("OK"));
+    dialog.setCancelButtonText(QStringLiteral("Annulla"));
+    if (!choices.isEmpty()) {
+        dialog.setComboBoxItems(choices);
+        dialog.setComboBoxEditable(false);
+    }
+    // The dialog's layout sizes it to its contents: widen what it holds.
+    if (auto *labelWidget = dialog.findChild<QLabel *>())
+        labelWidget->setMinimumWidth(fontMetrics().averageCharWidth() * 48);
+    *ok = dialog.exec() == QDialog::Accepted;
+    return *ok ? dialog.textValue() : QString();
+}
+
 quint32 DesignerWindow::addBand(report::Band::Kind kind)
 {
     using K = report::Band::Kind;
@@ -701,11 +799,10 @@ quint32 DesignerWindow::addBand(report::Band::Kind kind)
         }
         if (names.isEmpty())
             names << QStringLiteral("frxDBDataset1");
-        dataSet = QInputDialog::getItem(this, QStringLiteral("Dati principali"), QStringLiteral("Dati:"), names, 0,
-                                        false, &ok);
+        dataSet = askBandValue(QStringLiteral("Dati principali"), QStringLiteral("Dati:"), names, &ok);
     } else if (kind == K::GroupHeader) {
-        condition = QInputDialog::getText(this, QStringLiteral("Intestazione di gruppo"),
-                                          QStringLiteral("Condizione del gruppo:"), QLineEdit::Normal, QString(), &ok);
+        condition = askBandValue(QStringLiteral("Intestazione di gruppo"), QStringLiteral("Condizione del gruppo:"), {},
+                                 &ok);
     }
     if (!ok)
         return 0;
@@ -728,6 +825,140 @@ void DesignerWindow::removeBand()
         return;
     }
     m_session->removeBand(band);
+}
+
+} // namespace velmora::reportdesigner
+
+namespace velmora::reportdesigner {
+
+void DesignerWindow::buildPageActions(QMenuBar *menus, QToolBar *tools)
+{
+    QMenu *pageMenu = menus->addMenu(QStringLiteral("&Pagina"));
+    pageMenu->setObjectName(QStringLiteral("pageMenu"));
+    auto *previewAction = new QAction(QStringLiteral("Anteprima"), this);
+    previewAction->setObjectName(QStringLiteral("previewAction"));
+    previewAction->setShortcut(QKeySequence(QStringLiteral("Ctrl+P")));
+    previewAction->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
+    previewAction->setToolTip(QStringLiteral("Anteprima del modello così com'è, con le raccomandate (Ctrl+P)"));
+    addAction(previewAction);
+    connect(previewAction, &QAction::triggered, this, &DesignerWindow::preview);
+
+    auto *setBackground = new QAction(QStringLiteral("Sfondo da immagine..."), this);
+    setBackground->setObjectName(QStringLiteral("setBackgroundAction"));
+    connect(setBackground, &QAction::triggered, this, &DesignerWindow::chooseBackground);
+    auto *removeBackground = new QAction(QStringLiteral("Rimuovi sfondo"), this);
+    removeBackground->setObjectName(QStringLiteral("removeBackgroundAction"));
+    connect(removeBackground, &QAction::triggered, this,
+            [this] { m_session->removeBackground(m_canvas->pageId()); });
+    m_printBackground = new QAction(QStringLiteral("Stampa anche lo sfondo"), this);
+    m_printBackground->setObjectName(QStringLiteral("printBackgroundAction"));
+    m_printBackground->setCheckable(true);
+    connect(m_printBackground, &QAction::triggered, this,
+            [this](bool on) { m_session->setBackgroundPrinted(m_canvas->pageId(), on); });
+    m_backgroundInPreview = new QAction(QStringLiteral("Sfondo nell'anteprima"), this);
+    m_backgroundInPreview->setObjectName(QStringLiteral("backgroundInPreviewAction"));
+    m_backgroundInPreview->setCheckable(true);
+    pageMenu->addAction(previewAction);
+    pageMenu->addSeparator();
+    pageMenu->addActions({setBackground, removeBackground, m_printBackground, m_backgroundInPreview});
+
+    auto *opacity = new QSlider(Qt::Horizontal, this);
+    opacity->setObjectName(QStringLiteral("backgroundOpacity"));
+    opacity->setRange(0, 100);
+    opacity->setValue(int(std::lround(m_canvas->backgroundOpacity() * 100)));
+    opacity->setFixedWidth(fontMetrics().averageCharWidth() * 14);
+    opacity->setToolTip(QStringLiteral("Quanto si vede lo sfondo (solo nell'editor)"));
+    connect(opacity, &QSlider::valueChanged, this, [this](int value) { m_canvas->setBackgroundOpacity(value / 100.0); });
+    // On the second bar, which has room: the first grows with the undo text.
+    QToolBar *bar = findChild<QToolBar *>(QStringLiteral("insertTools"));
+    if (!bar)
+        bar = tools;
+    bar->addSeparator();
+    bar->addAction(previewAction);
+    bar->addSeparator();
+    bar->addWidget(new QLabel(QStringLiteral(" Sfondo "), this));
+    bar->addWidget(opacity);
+
+    connect(m_document, &ReportDocument::pageChanged, this, &DesignerWindow::updatePageActions);
+    connect(m_document, &ReportDocument::reset, this, &DesignerWindow::updatePageActions);
+    connect(m_pages, &QTabBar::currentChanged, this, &DesignerWindow::updatePageActions);
+    connect(pageMenu, &QMenu::aboutToShow, this, [this, removeBackground] {
+        const report::ReportPage *page = m_document->page(m_canvas->pageId());
+        const bool has = page && !report::DesignSession::backgroundOf(*page).isEmpty();
+        removeBackground->setEnabled(has);
+        m_printBackground->setEnabled(has);
+    });
+    updatePageActions();
+}
+
+void DesignerWindow::updatePageActions()
+{
+    const report::ReportPage *page = m_document->page(m_canvas->pageId());
+    const bool has = page && !report::DesignSession::backgroundOf(*page).isEmpty();
+    m_printBackground->setChecked(has && report::DesignSession::backgroundPrinted(*page));
+}
+
+bool DesignerWindow::chooseBackground()
+{
+    const quint32 pageId = m_canvas->pageId();
+    if (!m_document->page(pageId))
+        return false;
+    const QString path = Prompts::current().openFileName(this, QStringLiteral("Sfondo da immagine"), QString(),
+                                                         QStringLiteral("Immagini (*.png *.jpg *.jpeg)"));
+    if (path.isEmpty())
+        return false;
+    QFile file(path);
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (!m_session->setBackground(pageId, bytes)) {
+        Prompts::current().error(this, QStringLiteral("Il file \"%1\" non è un'immagine leggibile.")
+                                           .arg(QFileInfo(path).fileName()));
+        return false;
+    }
+    return true;
+}
+
+report::PreparedReport DesignerWindow::preparePreview(bool withBackground) const
+{
+    report::Report layout = m_document->report();
+    if (withBackground) {
+        for (report::ReportPage &page : layout.pages) {
+            if (page.attributes.contains(QStringLiteral("BackPicture.PropData")))
+                page.attributes.set(QStringLiteral("BackPicturePrintable"), QStringLiteral("True"));
+        }
+    }
+    report::PreparedReport prepared;
+    if (m_previewPreparer && m_previewPreparer(layout, &prepared))
+        return prepared;
+    // No rows of the program's own: the sample rows of each dataset.
+    QList<std::shared_ptr<report::ListDataSet>> samples;
+    report::ReportPreparer preparer(layout);
+    for (const report::DataCatalog::DataSet &d : m_catalog.dataSets) {
+        QStringList names;
+        for (const report::DataCatalog::Field &f : d.fields)
+            names << f.name;
+        auto rows = std::make_shared<report::ListDataSet>(d.name, names);
+        rows->setRows(d.sampleRows);
+        samples << rows;
+        preparer.addDataSet(rows.get());
+    }
+    return preparer.prepare();
+}
+
+void DesignerWindow::preview()
+{
+    commitTyping();
+    report::PreparedReport prepared = preparePreview(m_backgroundInPreview->isChecked());
+    if (!prepared.errors.isEmpty())
+        Prompts::current().error(this, report::ReportErrors::message(prepared.errors));
+    if (prepared.pages.isEmpty()) {
+        Prompts::current().information(this, QStringLiteral("Il modello non prepara nessuna pagina."));
+        return;
+    }
+    reportui::PreviewWindow window(this);
+    window.setPrepared(std::move(prepared));
+    window.exec();
 }
 
 } // namespace velmora::reportdesigner

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "report/layout/PreparedReport.h"
 #include "report/model/DataCatalog.h"
 #include "report/model/DesignSession.h"
 #include "report/model/Report.h"
 #include "report/model/ReportDocument.h"
 
 #include <QDialog>
+
+#include <functional>
 
 class QAction;
 class QDoubleSpinBox;
@@ -38,7 +41,12 @@ public:
     // template was missing) first gets a blank page on the default
     // printer's paper.
     // catalog: the datasets and fields the data panel offers.
-    static void edit(report::Report &layout, QWidget *parent, const report::DataCatalog &catalog = {});
+    // Prepares a layout for the preview with the program's own rows (the
+    // letters of the working set); false when it has none, and then the
+    // catalog's sample rows are used.
+    using PreviewPreparer = std::function<bool(const report::Report &layout, report::PreparedReport *out)>;
+    static void edit(report::Report &layout, QWidget *parent, const report::DataCatalog &catalog = {},
+                     const PreviewPreparer &preparer = {});
     // The blank layout of an empty report, on the default printer's paper.
     static report::Report blankLayout();
 
@@ -47,6 +55,15 @@ public:
     PropertyPanel *panel() const { return m_panel; }
     DataPanel *dataPanel() const { return m_dataPanel; }
     void setDataCatalog(const report::DataCatalog &catalog);
+    void setPreviewPreparer(const PreviewPreparer &preparer) { m_previewPreparer = preparer; }
+
+    // The pages of the layout as it stands, unsaved edits included, with
+    // the background pictures when asked for.
+    report::PreparedReport preparePreview(bool withBackground) const;
+    // "Anteprima": the preview window over those pages.
+    void preview();
+    // "Sfondo da immagine...": a scan of the paper form behind the page.
+    bool chooseBackground();
 
     // The text editor on a text box; true when its text was changed.
     bool editText(quint32 objectId);
@@ -55,6 +72,12 @@ public:
     quint32 insertObject(report::DesignSession::Insert kind, const QString &text = {});
     quint32 insertPicture();
     quint32 addBand(report::Band::Kind kind);
+    // The system clipboard, as template text (see DesignSession). A paste
+    // goes where an insert would; text that holds no objects is refused
+    // with a message. False (empty) when nothing happened.
+    bool copy();
+    bool cut();
+    QList<quint32> paste();
     void removeBand();
 
     // "Salva": the layout's own file without asking; a layout without a
@@ -74,7 +97,11 @@ protected:
 private:
     void buildActions();
     void buildInsertActions(QMenuBar *menus, QToolBar *tools);
+    void buildPageActions(QMenuBar *menus, QToolBar *tools);
+    void updatePageActions();
     quint32 insertTarget() const;
+    QPointF insertPoint(quint32 targetId) const;
+    QString askBandValue(const QString &title, const QString &label, const QStringList &choices, bool *ok);
     void updateTitle();
     void updatePages();
     void commitTyping();
@@ -99,6 +126,9 @@ private:
     QList<QAction *> m_fileActions;
     QAction *m_undo = nullptr;
     QAction *m_redo = nullptr;
+    QAction *m_backgroundInPreview = nullptr;
+    QAction *m_printBackground = nullptr;
+    PreviewPreparer m_previewPreparer;
     bool m_shownOnce = false;
 };
 

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QVariantList>
 
 namespace velmora::report {
 
@@ -21,6 +22,9 @@ struct DataCatalog
     {
         QString name; // the name expressions use
         QList<Field> fields;
+        // Rows to preview a layout with when there is no data of its own,
+        // values in the order of fields.
+        QList<QVariantList> sampleRows;
     };
 
     QList<DataSet> dataSets;

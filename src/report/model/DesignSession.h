@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 
 namespace velmora::report {
 
@@ -102,6 +103,31 @@ public:
     void bringToFront();
     void sendToBack();
 
+    // The clipboard. The selected objects travel as template text: a report
+    // with one page holding copies of them, every attribute kept, placed as
+    // they lie on the paper relative to the first one's band. Empty when
+    // nothing is selected.
+    QString copySelection() const;
+    // The same text; the objects are removed in one step.
+    QString cutSelection();
+    // Adds the objects of such a text to a band or page in one step and
+    // selects them. Names already taken get the next free ones; a copy that
+    // would lie exactly on its original moves one grid step down and right.
+    // Empty (and nothing changed) when the text holds no objects.
+    QList<quint32> paste(quint32 parentId, const QString &text);
+    // A copy of each selected object in its own band, one grid step down and
+    // right, in one step.
+    QList<quint32> duplicateSelection();
+
+    // The scanned paper form behind a page: an image (PNG or JPEG bytes)
+    // stretched to the paper, kept in the page's own background picture
+    // attributes. Not printed unless setBackgroundPrinted(true).
+    bool setBackground(quint32 pageId, const QByteArray &image);
+    void removeBackground(quint32 pageId);
+    void setBackgroundPrinted(quint32 pageId, bool printed);
+    static QByteArray backgroundOf(const ReportPage &page);
+    static bool backgroundPrinted(const ReportPage &page);
+
     // A name like prefix1, prefix2, ... that no page, band or object has.
     QString uniqueName(const QString &prefix) const;
 
@@ -115,6 +141,7 @@ private:
     void pruneSelection();
     quint32 add(quint32 parentId, ReportObject object, const QString &text);
     int runKey();
+    QSet<QString> takenNames() const;
 
     ReportDocument *m_document;
     QList<quint32> m_selection;

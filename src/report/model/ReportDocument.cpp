@@ -44,6 +44,7 @@ protected:
     }
     void insertBand(const Band &v, int page, int index) { m_document->insertBand(v, page, index); }
     void takeBand(quint32 id) { m_document->takeBand(id); }
+    void writeDataSets(const QList<ReportDataSetRef> &v) { m_document->writeDataSets(v); }
     ReportDocument::Place placeOf(quint32 id) const { return m_document->m_places.value(id); }
 
 private:
@@ -150,6 +151,21 @@ private:
     int m_page;
     int m_index;
     bool m_adding;
+};
+
+class DataSetsCommand : public DocumentCommand
+{
+public:
+    DataSetsCommand(ReportDocument *document, const QString &text, QList<ReportDataSetRef> before,
+                    QList<ReportDataSetRef> after)
+        : DocumentCommand(document, text, 0), m_before(std::move(before)), m_after(std::move(after)) {}
+
+    void undo() override { writeDataSets(m_before); }
+    void redo() override { writeDataSets(m_after); }
+
+private:
+    QList<ReportDataSetRef> m_before;
+    QList<ReportDataSetRef> m_after;
 };
 
 } // namespace
@@ -395,6 +411,47 @@ quint32 ReportDocument::addObject(quint32 parentId, const ReportObject &object, 
     added.id = m_nextId++;
     push(new AddObjectsCommand(this, text, {added}, {place}, true));
     return added.id;
+}
+
+QList<quint32> ReportDocument::addObjects(const QList<quint32> &parentIds, const QList<ReportObject> &objects,
+                                         const QString &text)
+{
+    QList<ReportObject> added;
+    QList<Place> places;
+    QHash<QPair<int, int>, int> counts; // objects already going to each list
+    for (int i = 0; i < objects.size() && i < parentIds.size(); ++i) {
+        const Kind kind = kindOf(parentIds.at(i));
+        if (kind != Kind::Band && kind != Kind::Page)
+            continue;
+        Place place = m_places.value(parentIds.at(i));
+        const ReportPage &page = m_report.pages.at(place.page);
+        const QPair<int, int> list(place.page, place.band);
+        const int size = int(place.band >= 0 ? page.bands.at(place.band).objects.size() : page.objects.size());
+        place.object = size + counts.value(list);
+        counts[list] += 1;
+        ReportObject object = objects.at(i);
+        object.id = m_nextId++;
+        added << object;
+        places << place;
+    }
+    QList<quint32> ids;
+    if (added.isEmpty())
+        return ids;
+    for (const ReportObject &o : std::as_const(added))
+        ids << o.id;
+    push(new AddObjectsCommand(this, text, added, places, true));
+    return ids;
+}
+
+void ReportDocument::setDataSets(const QList<ReportDataSetRef> &dataSets, const QString &text)
+{
+    push(new DataSetsCommand(this, text, m_report.datasets, dataSets));
+}
+
+void ReportDocument::writeDataSets(const QList<ReportDataSetRef> &value)
+{
+    m_report.datasets = value;
+    emit dataSetsChanged();
 }
 
 void ReportDocument::restackObjects(const QList<quint32> &ids, bool toFront, const QString &text)

@@ -76,10 +76,16 @@ public:
                      int mergeKey = 0);
     void setBand(const Band &changed, const QString &text, int mergeKey = 0);
     void setPage(const ReportPage &changed, const QString &text, int mergeKey = 0);
+    // The datasets the report declares it uses.
+    void setDataSets(const QList<ReportDataSetRef> &dataSets, const QString &text);
 
     // Structure edits. parentId is a band or a page; the new element's
     // handle is returned (0 when the parent is not in the document).
     quint32 addObject(quint32 parentId, const ReportObject &object, const QString &text);
+    // Several objects in one step, each at the end of its own parent's list
+    // (parentIds and objects go pair by pair); their handles, in order.
+    QList<quint32> addObjects(const QList<quint32> &parentIds, const QList<ReportObject> &objects,
+                              const QString &text);
     void removeObjects(const QList<quint32> &ids, const QString &text);
     // index: the band's place among the page's bands (-1: last).
     // Moves objects to the end (front) or the start (back) of the list they
@@ -99,6 +105,7 @@ signals:
     void pageChanged(quint32 id);
     // Objects or bands were added or removed.
     void structureChanged();
+    void dataSetsChanged();
     void fileNameChanged(const QString &fileName);
 
 private:
@@ -118,6 +125,7 @@ private:
     void takeObjects(const QList<quint32> &ids, QList<ReportObject> *values, QList<Place> *places);
     void insertBand(const Band &value, int page, int index);
     void takeBand(quint32 id);
+    void writeDataSets(const QList<ReportDataSetRef> &value);
 
     Report m_report;
     QUndoStack m_undo;

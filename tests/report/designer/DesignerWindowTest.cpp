@@ -8,12 +8,18 @@
 #include "report/designer/PropertyPanel.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Writer.h"
+#include "report/layout/ListDataSet.h"
+#include "report/layout/ReportPreparer.h"
+#include "report/ui/PreviewWindow.h"
 
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -88,12 +94,13 @@ void whenModalOpens(F &&work)
 
 using Word = PdfWord;
 
-QList<Word> printWithCli(const QString &templatePath, const QString &pdf)
+QList<Word> printWithCli(const QString &templatePath, const QString &pdf, const QStringList &options = {})
 {
     QProcess p;
     p.start(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli"),
-            {QStringLiteral("stampa"), QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck"), QStringLiteral("--pdf"),
-             pdf, QStringLiteral("--modello"), templatePath});
+            QStringList{QStringLiteral("stampa"), QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck"),
+                        QStringLiteral("--pdf"), pdf, QStringLiteral("--modello"), templatePath}
+                + options);
     p.waitForFinished(120000);
     if (p.exitCode() != 0)
         qWarning() << p.readAllStandardError();
@@ -121,6 +128,9 @@ private slots:
     void movedThreeMillimetresOnPaper();
     void fieldDroppedOntoABandAndTextEdited();
     void insertFromTheMenuAndTabThroughObjects();
+    void clipboardBetweenTwoWindows();
+    void previewShowsTheLayoutAsItStands();
+    void templateFromNothingPrintsTheLetters();
 };
 
 void TestDesignerWindow::arrowKeysMoveAndUndoKeysUndo()
@@ -526,7 +536,7 @@ void TestDesignerWindow::fieldDroppedOntoABandAndTextEdited()
     DesignerWindow window(&t.doc);
     DataCatalog catalog;
     catalog.dataSets.append({QStringLiteral("frxDBDataset1"),
-                             {{QStringLiteral("Destinatario"), 100}, {QStringLiteral("Des_Cap"), 5}}});
+                             {{QStringLiteral("Destinatario"), 100}, {QStringLiteral("Des_Cap"), 5}}, {}});
     window.setDataCatalog(catalog);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -599,6 +609,12 @@ void TestDesignerWindow::insertFromTheMenuAndTabThroughObjects()
     const quint32 shape = window.session()->selection().first();
     QCOMPARE(t.doc.object(shape)->className, QStringLiteral("TfrxShapeView"));
     QCOMPARE(t.doc.bandOf(shape)->id, t.doc.bandOf(first)->id);
+    // It lands where the clerk clicked (on the 1 mm grid, the click itself
+    // within a pixel), not in the band's corner.
+    const QPointF clicked = t.doc.paperRect(first).center();
+    const QPointF landed = t.doc.paperRect(shape).topLeft();
+    QVERIFY2(std::abs(landed.x() - clicked.x()) <= 0.8 && std::abs(landed.y() - clicked.y()) <= 0.8,
+             qPrintable(QStringLiteral("%1,%2 %3,%4").arg(landed.x()).arg(landed.y()).arg(clicked.x()).arg(clicked.y())));
     QTest::keyClick(window.canvas(), Qt::Key_T, Qt::ControlModifier);
     QCOMPARE(t.doc.object(window.session()->selection().first())->className, QStringLiteral("TfrxMemoView"));
 
@@ -621,6 +637,244 @@ void TestDesignerWindow::insertFromTheMenuAndTabThroughObjects()
     while (t.doc.undoStack()->canUndo())
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Fr3Writer::toData(t.doc.report()), t.original);
+}
+
+void TestDesignerWindow::clipboardBetweenTwoWindows()
+{
+    // Copied in one editor with Ctrl+C, pasted in another with Ctrl+V
+    // through the system clipboard; Ctrl+X and Ctrl+D in the first.
+    Opened a(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    Opened b(QStringLiteral("AvvisoRicevimentoDestinatario.fr3"));
+    DesignerWindow first(&a.doc);
+    DesignerWindow second(&b.doc);
+    first.show();
+    second.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&first));
+    QVERIFY(QTest::qWaitForWindowExposed(&second));
+    FakePrompts prompts;
+
+    const quint32 memo = elementNamed(a.doc, QStringLiteral("Memo2"));
+    const ReportObject copied = *a.doc.object(memo);
+    // Shortcuts go to the active window, as for the clerk.
+    auto activate = [](QWidget *w) {
+        QApplication::setActiveWindow(w);
+        return QTest::qWaitForWindowActive(w);
+    };
+    QVERIFY(activate(&first));
+    clickObject(first.canvas(), a.doc, memo);
+    QTest::keyClick(first.canvas(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("<TfrxMemoView")));
+    QCOMPARE(a.doc.undoStack()->count(), 0);
+
+    const quint32 target = elementNamed(b.doc, QStringLiteral("Memo2"));
+    QVERIFY(activate(&second));
+    clickObject(second.canvas(), b.doc, target);
+    const int before = b.doc.page(second.canvas()->pageId())->objectCount();
+    QTest::keyClick(second.canvas(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(b.doc.page(second.canvas()->pageId())->objectCount(), before + 1);
+    const ReportObject &pasted = *b.doc.object(second.session()->selection().first());
+    QCOMPARE(pasted.text, copied.text);
+    QCOMPARE(b.doc.bandOf(pasted.id)->id, b.doc.bandOf(target)->id);
+    QVERIFY(pasted.name != QStringLiteral("Memo2"));
+    QCOMPARE(b.doc.undoStack()->count(), 1);
+
+    // Text from elsewhere: nothing pasted, and the clerk is told so.
+    QGuiApplication::clipboard()->setText(QStringLiteral("Mario Rossi, Via Roma 1"));
+    QTest::keyClick(second.canvas(), Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(b.doc.undoStack()->count(), 1);
+    QCOMPARE(prompts.informations.size(), 1);
+    QVERIFY(prompts.informations.first().contains(QStringLiteral("non è stato incollato nulla")));
+
+    QVERIFY(activate(&first));
+    clickObject(first.canvas(), a.doc, memo);
+    QTest::keyClick(first.canvas(), Qt::Key_D, Qt::ControlModifier);
+    QCOMPARE(a.doc.undoStack()->count(), 1);
+    QCOMPARE(a.doc.object(first.session()->selection().first())->text, copied.text);
+    QTest::keyClick(first.canvas(), Qt::Key_X, Qt::ControlModifier);
+    QCOMPARE(a.doc.undoStack()->count(), 2);
+    QVERIFY(first.session()->selection().isEmpty());
+    while (a.doc.undoStack()->canUndo())
+        QTest::keyClick(&first, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Fr3Writer::toData(a.doc.report()), a.original);
+    prompts.answers = {FakePrompts::Answer::No};
+}
+
+void TestDesignerWindow::previewShowsTheLayoutAsItStands()
+{
+    QFile file(QStringLiteral(VELMORA_TEST_DATA "/report/document.fr3"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    ReportDocument doc;
+    doc.setReport(Fr3Reader::readData(file.readAll()).report);
+    DesignerWindow window(&doc);
+    DataCatalog catalog;
+    DataCatalog::DataSet letters{QStringLiteral("frxDBDataset1"), {{QStringLiteral("Destinatario"), 100}}, {}};
+    letters.sampleRows = {{QStringLiteral("Anna")}, {QStringLiteral("Bruno")}, {QStringLiteral("Carla")}};
+    catalog.dataSets << letters;
+    window.setDataCatalog(catalog);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FakePrompts prompts;
+
+    auto texts = [](const PreparedReport &prepared) {
+        QStringList out;
+        for (const PreparedPage &page : prepared.pages)
+            for (const PreparedItem &item : page.items)
+                out << item.text;
+        return out;
+    };
+    auto pictures = [](const PreparedReport &prepared) {
+        int count = 0;
+        for (const PreparedPage &page : prepared.pages)
+            for (const PreparedItem &item : page.items)
+                count += prepared.objectOf(item).type == ReportObject::Type::Picture;
+        return count;
+    };
+
+    // An unsaved edit shows; without letters of its own, the sample rows.
+    const quint32 memo3 = elementNamed(doc, QStringLiteral("Memo3"));
+    ReportObject changed = *doc.object(memo3);
+    changed.text = QStringLiteral("Per [frxDBDataset1.\"Destinatario\"]");
+    doc.setObject(changed, QStringLiteral("test"));
+    QStringList shown = texts(window.preparePreview(false));
+    for (const char *name : {"Per Anna", "Per Bruno", "Per Carla"})
+        QVERIFY2(shown.contains(QLatin1String(name)), qPrintable(shown.join(QLatin1Char('|'))));
+
+    // With the working set's letters, those.
+    window.setPreviewPreparer([](const Report &layout, PreparedReport *out) {
+        ListDataSet rows(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario")});
+        rows.setRows({{QStringLiteral("Dario")}});
+        ReportPreparer preparer(layout);
+        preparer.addDataSet(&rows);
+        *out = preparer.prepare();
+        return true;
+    });
+    shown = texts(window.preparePreview(false));
+    QVERIFY(shown.contains(QStringLiteral("Per Dario")));
+    QVERIFY(!shown.contains(QStringLiteral("Per Anna")));
+
+    // The scan behind the page: in the preview only when asked for; the
+    // layout itself still does not print it.
+    QImage scan(40, 40, QImage::Format_RGB32);
+    scan.fill(Qt::yellow);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    scan.save(&buffer, "PNG");
+    QVERIFY(window.session()->setBackground(doc.pageIds().first(), png));
+    QVERIFY(window.canvas()->hasBackground());
+    QCOMPARE(pictures(window.preparePreview(false)), 0);
+    QCOMPARE(pictures(window.preparePreview(true)), 1);
+    QVERIFY(!DesignSession::backgroundPrinted(doc.report().pages.first()));
+
+    // "Anteprima" opens the preview window over those pages.
+    int pagesShown = -1;
+    whenModalOpens<velmora::reportui::PreviewWindow>([&](velmora::reportui::PreviewWindow *preview) {
+        pagesShown = preview->pageCount();
+        preview->accept();
+    });
+    QTest::keyClick(window.canvas(), Qt::Key_P, Qt::ControlModifier);
+    QCOMPARE(pagesShown, 1);
+    QVERIFY(prompts.errors.isEmpty());
+    prompts.answers = {FakePrompts::Answer::No};
+}
+
+void TestDesignerWindow::templateFromNothingPrintsTheLetters()
+{
+    // "Nuovo", a 140 x 140 mm page, a data band on the letters as tall as
+    // the form, the recipient's fields, a frame and a date; saved, then
+    // printed by velmora-cli on three letters: each on its own page, every
+    // field where the editor placed it.
+    QTemporaryDir dir;
+    ReportDocument doc;
+    doc.setReport(DesignerWindow::blankLayout());
+    DesignerWindow window(&doc);
+    DataCatalog catalog;
+    DataCatalog::DataSet letters{QStringLiteral("frxDBDataset1"), {}, {}};
+    for (const char *field : {"Destinatario", "Des_Indirizzo", "Des_Cap", "Des_Comune", "Des_Provincia"})
+        letters.fields.append({QLatin1String(field), 40});
+    catalog.dataSets << letters;
+    window.setDataCatalog(catalog);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FakePrompts prompts;
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.canvas(), Qt::Key_N, Qt::ControlModifier);
+    QVERIFY(doc.report().datasets.isEmpty());
+    QCOMPARE(doc.page(doc.pageIds().first())->leftMargin, 10.0);
+
+    const quint32 pageId = doc.pageIds().first();
+    ReportPage page = *doc.page(pageId);
+    page.paperWidth = page.paperHeight = 140;
+    page.paperSize = 256;
+    doc.setPage(page, QStringLiteral("Pagina"));
+    whenModalOpens<QInputDialog>([](QInputDialog *dialog) { dialog->accept(); });
+    const quint32 band = window.addBand(Band::Kind::MasterData);
+    QVERIFY(band);
+    Band tall = *doc.band(band);
+    tall.height = 120;
+    doc.setBand(tall, QStringLiteral("Altezza"));
+
+    DesignSession *session = window.session();
+    const QList<QPair<const char *, QPointF>> fields = {{"Destinatario", {10, 20}}, {"Des_Indirizzo", {10, 27}},
+                                                        {"Des_Cap", {10, 34}}, {"Des_Comune", {30, 34}},
+                                                        {"Des_Provincia", {90, 34}}};
+    QList<quint32> placed;
+    for (const auto &[field, at] : fields)
+        placed << session->dropField(band, at, QStringLiteral("frxDBDataset1"), QLatin1String(field), 20);
+    session->insert(band, DesignSession::Insert::Rectangle, QPointF(5, 15));
+    const quint32 date = session->insert(band, DesignSession::Insert::SystemText, QPointF(80, 5), QStringLiteral("[Date]"));
+    QVERIFY(date);
+    placed << date;
+
+    // The scan of the form behind the page: a guide, not printed.
+    QImage scan(420, 420, QImage::Format_RGB32);
+    scan.fill(QColor(250, 220, 200));
+    const QString scanPath = dir.filePath(QStringLiteral("modulo.png"));
+    QVERIFY(scan.save(scanPath));
+    prompts.fileNames = {scanPath};
+    QVERIFY(window.chooseBackground());
+
+    const QString path = dir.filePath(QStringLiteral("Busta.fr3"));
+    prompts.fileNames = {path};
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(QFile::exists(path));
+    QVERIFY(!doc.isModified());
+
+    // The margins the page was designed with, instead of the office's 1 mm.
+    const QList<Word> words = printWithCli(path, dir.filePath(QStringLiteral("busta.pdf")),
+                                           {QStringLiteral("--margine-alto"), QStringLiteral("10"),
+                                            QStringLiteral("--margine-sinistro"), QStringLiteral("10")});
+    // The first word of each box, on each of the three pages.
+    const QStringList firstWords = {QStringLiteral("Mario"), QStringLiteral("Via"), QStringLiteral("00184"),
+                                    QStringLiteral("ROMA"), QStringLiteral("RM")};
+    int pages = 0;
+    for (const Word &w : words)
+        pages = std::max(pages, w.page);
+    QCOMPARE(pages, 3);
+    for (int i = 0; i < firstWords.size(); ++i) {
+        const QRectF box = doc.paperRect(placed.at(i));
+        const ReportObject &o = *doc.object(placed.at(i));
+        const auto it = std::find_if(words.cbegin(), words.cend(),
+                                     [&](const Word &w) { return w.page == 1 && w.text == firstWords.at(i); });
+        QVERIFY2(it != words.cend(), qPrintable(firstWords.at(i)));
+        const double x = it->xMin * ptToMm - (box.left() + o.gapX);
+        QVERIFY2(std::abs(x) <= 0.2, qPrintable(QStringLiteral("%1 off by %2 mm").arg(firstWords.at(i)).arg(x)));
+        const double y = it->yMin * ptToMm - (box.top() + o.gapY);
+        QVERIFY2(std::abs(y) <= 0.2, qPrintable(QStringLiteral("%1 off by %2 mm").arg(firstWords.at(i)).arg(y)));
+    }
+    // The third letter's recipient on the third page.
+    QVERIFY(std::any_of(words.cbegin(), words.cend(), [](const Word &w) { return w.page == 3; }));
+    // No picture in the PDF: the background stayed on screen.
+    QProcess images;
+    images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), dir.filePath(QStringLiteral("busta.pdf"))});
+    QVERIFY(images.waitForFinished(60000));
+    const QStringList listed = QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(listed.size(), 2); // the two heading lines only
+    // Saved and read again, the background is there.
+    QVERIFY(!DesignSession::backgroundOf(Fr3Reader::readFile(path).report.pages.first()).isEmpty());
 }
 
 QTEST_MAIN(TestDesignerWindow)

@@ -1,4 +1,5 @@
 #include "common/ReportElements.h"
+#include "report/builtin/BuiltinLayouts.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Writer.h"
 #include "report/model/DataCatalog.h"
@@ -22,6 +23,7 @@ private slots:
     void insertEachKind_data();
     void insertEachKind();
     void bandsGoWhereTheyArePrepared();
+    void dataBandOnANewLayoutListsItsDataSet();
     void removingABandTakesItsObjects();
     void arrangeThreeObjects();
     void textCheckNamesThePlace_data();
@@ -176,7 +178,28 @@ void TestDesignInsert::bandsGoWhereTheyArePrepared()
     const quint32 data = m_session->addBand(m_page, Band::Kind::MasterData, QStringLiteral("frxDBDataset1"));
     QCOMPARE(m_doc.band(data)->dataSet, QStringLiteral("frxDBDataset1"));
     QCOMPARE(m_doc.band(data)->className, QStringLiteral("TfrxMasterData"));
+    // The template lists the letters already: no second entry.
+    QCOMPARE(m_doc.report().datasets.size(), 1);
     checkUndoRedo(Fr3Writer::toData(m_doc.report()));
+}
+
+void TestDesignInsert::dataBandOnANewLayoutListsItsDataSet()
+{
+    // "Nuovo" lists no dataset; a band on the letters must add them, or
+    // another reader of the template would find the band bound to nothing.
+    ReportDocument doc;
+    doc.setReport(BuiltinLayouts::newLayout());
+    DesignSession session(&doc);
+    const QByteArray before = Fr3Writer::toData(doc.report());
+    QVERIFY(doc.report().datasets.isEmpty());
+    session.addBand(doc.pageIds().first(), Band::Kind::MasterData, QStringLiteral("frxDBDataset1"));
+    QCOMPARE(doc.undoStack()->count(), 1);
+    const Report reread = Fr3Reader::readData(Fr3Writer::toData(doc.report())).report;
+    QCOMPARE(reread.datasets.size(), 1);
+    QCOMPARE(reread.datasets.first().dataSet, QStringLiteral("frxDBDataset1"));
+    QCOMPARE(reread.datasets.first().dataSetName, QStringLiteral("frxDBDataset1"));
+    doc.undoStack()->undo();
+    QCOMPARE(Fr3Writer::toData(doc.report()), before);
 }
 
 void TestDesignInsert::removingABandTakesItsObjects()
