@@ -1,0 +1,203 @@
+#include "letters/LetterListIndex.h"
+
+#include <QCollator>
+
+#include <algorithm>
+
+namespace velmora::letters {
+
+namespace {
+
+const QChar kSeparator = QChar(0x1F); // never typed, so a word cannot match across two fields
+
+} // namespace
+
+QString LetterListIndex::columnField(Column column)
+{
+    switch (column) {
+    case RecordId: return QStringLiteral("RecId");
+    case Number: return QStringLiteral("NumRaccomandata");
+    case Recipient: return QStringLiteral("Destinatario");
+    case City: return QStringLiteral("Des_Comune");
+    case Province: return QStringLiteral("Des_Provincia");
+    case CashAmount: return QStringLiteral("AssegnoEuro");
+    case InsuredAmount: return QStringLiteral("AssicurataEuro");
+    case Services:
+    case ColumnCount: break;
+    }
+    return {};
+}
+
+QString LetterListIndex::servicesText(bool returnReceipt, bool insured, bool cashOnDelivery)
+{
+    QStringList parts;
+    if (returnReceipt)
+        parts << QStringLiteral("A.R.");
+    if (insured)
+        parts << QStringLiteral("Assicurata");
+    if (cashOnDelivery)
+        parts << QStringLiteral("Assegno");
+    return parts.join(QLatin1Char(' '));
+}
+
+LetterListIndex::LetterListIndex(Raccomanda *letters, QObject *parent)
+    : QObject(parent)
+    , m_letters(letters)
+{
+    for (int c = 0; c < ColumnCount; ++c)
+        m_fields[c] = letters->fieldIndex(columnField(Column(c)));
+
+    connect(letters, &table::Table::rowsReset, this, [this] {
+        m_keysValid = false;
+        m_sortedValid = false;
+    });
+    connect(letters, &table::Table::fieldsChanged, this, [this] {
+        m_keysValid = false;
+        m_sortedValid = false;
+    });
+    connect(letters, &table::Table::rowInserted, this, [this](int row) {
+        if (m_keysValid && row >= 0 && row <= m_keys.size())
+            m_keys.insert(row, searchKey(row));
+        else
+            m_keysValid = false;
+        m_sortedValid = false;
+    });
+    connect(letters, &table::Table::rowRemoved, this, [this](int row) {
+        if (m_keysValid && row >= 0 && row < m_keys.size())
+            m_keys.remove(row);
+        else
+            m_keysValid = false;
+        m_sortedValid = false;
+    });
+    connect(letters, &table::Table::rowChanged, this, [this](int row) {
+        if (m_keysValid && row >= 0 && row < m_keys.size())
+            m_keys[row] = searchKey(row);
+        else
+            m_keysValid = false;
+        m_sortedValid = false;
+    });
+}
+
+QString LetterListIndex::searchKey(int row) const
+{
+    QString key;
+    for (Column c : {Number, Recipient, City, Province}) {
+        key += m_letters->rowValue(row, m_fields[c]).toString().toLower();
+        key += kSeparator;
+    }
+    return key;
+}
+
+void LetterListIndex::ensureKeys() const
+{
+    if (m_keysValid && m_keys.size() == m_letters->recordCount())
+        return;
+    const int count = m_letters->recordCount();
+    m_keys.resize(count);
+    for (int row = 0; row < count; ++row)
+        m_keys[row] = searchKey(row);
+    m_keysValid = true;
+}
+
+void LetterListIndex::ensureSorted() const
+{
+    const int count = m_letters->recordCount();
+    if (m_sortedValid && m_sorted.size() == count)
+        return;
+    m_sorted.resize(count);
+    for (int row = 0; row < count; ++row)
+        m_sorted[row] = row;
+    const int field = m_sortColumn == Services ? -1 : m_fields[m_sortColumn];
+    const table::FieldDef *def = field >= 0 ? &m_letters->field(field) : nullptr;
+    if (def && !def->isText()) {
+        // Numbers by value, empty first.
+        QVector<double> keys(count);
+        QVector<bool> present(count);
+        for (int row = 0; row < count; ++row) {
+            const QVariant v = m_letters->rowValue(row, field);
+            present[row] = v.isValid() && !v.isNull();
+            keys[row] = present[row] ? v.toDouble() : 0;
+        }
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) {
+            if (present[a] != present[b])
+                return !present[a];
+            return keys[a] < keys[b];
+        });
+    } else {
+        // Text as the clerk reads it: case and accents do not split the list.
+        QCollator collator(QLocale(QLocale::Italian, QLocale::Italy));
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        collator.setNumericMode(true);
+        QVector<QCollatorSortKey> keys;
+        keys.reserve(count);
+        const int ar = m_letters->fieldIndex(QStringLiteral("AR"));
+        const int insured = m_letters->fieldIndex(QStringLiteral("Assicurata"));
+        const int cash = m_letters->fieldIndex(QStringLiteral("Assegno"));
+        for (int row = 0; row < count; ++row) {
+            const QString text = field >= 0 ? m_letters->rowValue(row, field).toString()
+                                            : servicesText(m_letters->rowValue(row, ar).toBool(),
+                                                           m_letters->rowValue(row, insured).toBool(),
+                                                           m_letters->rowValue(row, cash).toBool());
+            keys.append(collator.sortKey(text));
+        }
+        std::stable_sort(m_sorted.begin(), m_sorted.end(),
+                         [&](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
+    }
+    if (m_sortOrder == Qt::DescendingOrder)
+        std::reverse(m_sorted.begin(), m_sorted.end());
+    m_sortedValid = true;
+}
+
+void LetterListIndex::setSearch(const QString &text)
+{
+    m_search = text;
+    m_words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+void LetterListIndex::setSort(int column, Qt::SortOrder order)
+{
+    if (column >= ColumnCount)
+        column = -1;
+    if (column == m_sortColumn && order == m_sortOrder)
+        return;
+    m_sortColumn = column;
+    m_sortOrder = order;
+    m_sortedValid = false;
+}
+
+QVector<int> LetterListIndex::rows() const
+{
+    QVector<int> out;
+    if (!m_letters)
+        return out;
+    const int count = m_letters->recordCount();
+    const bool sorted = m_sortColumn >= 0;
+    if (sorted)
+        ensureSorted();
+    if (m_words.isEmpty()) {
+        if (sorted)
+            return m_sorted;
+        out.resize(count);
+        for (int row = 0; row < count; ++row)
+            out[row] = row;
+        return out;
+    }
+    ensureKeys();
+    out.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const int row = sorted ? m_sorted.at(i) : i;
+        const QString &key = m_keys.at(row);
+        bool all = true;
+        for (const QString &word : m_words) {
+            if (!key.contains(word)) {
+                all = false;
+                break;
+            }
+        }
+        if (all)
+            out.append(row);
+    }
+    return out;
+}
+
+} // namespace velmora::letters
