@@ -82,6 +82,12 @@ void LetterListPanel::sortByColumn(int column)
     rebuildRows();
 }
 
+void LetterListPanel::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_index.prepareSearch();
+}
+
 void LetterListPanel::applySearch()
 {
     m_index.setSearch(m_search->text());

@@ -31,6 +31,9 @@ public:
     // first column ascending is the set's own order.
     void sortByColumn(int column);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     void applySearch();
     void rebuildRows();

@@ -1,6 +1,6 @@
 #include "letters/LetterListIndex.h"
 
-#include <QCollator>
+#include "table/RowCodec.h"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@ namespace velmora::letters {
 
 namespace {
 
-const QChar kSeparator = QChar(0x1F); // never typed, so a word cannot match across two fields
+const char kSeparator = 0x1F; // never typed, so a word cannot match across two fields
 
 } // namespace
 
@@ -78,11 +78,41 @@ LetterListIndex::LetterListIndex(Raccomanda *letters, QObject *parent)
     });
 }
 
-QString LetterListIndex::searchKey(int row) const
+QByteArray LetterListIndex::folded(QByteArrayView utf8)
 {
-    QString key;
+    bool ascii = true;
+    for (char c : utf8) {
+        if (uchar(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) {
+        QByteArray out(utf8.data(), utf8.size());
+        for (char &c : out) {
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        }
+        return out;
+    }
+    // "Àlberti" sorts and is found with "alberti".
+    const QString decomposed = QString::fromUtf8(utf8).normalized(QString::NormalizationForm_KD);
+    QString plain;
+    plain.reserve(decomposed.size());
+    for (QChar c : decomposed) {
+        if (c.category() != QChar::Mark_NonSpacing)
+            plain.append(c);
+    }
+    return plain.toLower().toUtf8();
+}
+
+QByteArray LetterListIndex::searchKey(int row) const
+{
+    QByteArray key;
+    key.reserve(64);
+    const QByteArray &raw = m_letters->rawRow(row);
     for (Column c : {Number, Recipient, City, Province}) {
-        key += m_letters->rowValue(row, m_fields[c]).toString().toLower();
+        key += folded(table::RowCodec::slice(raw, m_fields[c]));
         key += kSeparator;
     }
     return key;
@@ -125,23 +155,21 @@ void LetterListIndex::ensureSorted() const
         });
     } else {
         // Text as the clerk reads it: case and accents do not split the list.
-        QCollator collator(QLocale(QLocale::Italian, QLocale::Italy));
-        collator.setCaseSensitivity(Qt::CaseInsensitive);
-        collator.setNumericMode(true);
-        QVector<QCollatorSortKey> keys;
+        QVector<QByteArray> keys;
         keys.reserve(count);
         const int ar = m_letters->fieldIndex(QStringLiteral("AR"));
         const int insured = m_letters->fieldIndex(QStringLiteral("Assicurata"));
         const int cash = m_letters->fieldIndex(QStringLiteral("Assegno"));
         for (int row = 0; row < count; ++row) {
-            const QString text = field >= 0 ? m_letters->rowValue(row, field).toString()
-                                            : servicesText(m_letters->rowValue(row, ar).toBool(),
-                                                           m_letters->rowValue(row, insured).toBool(),
-                                                           m_letters->rowValue(row, cash).toBool());
-            keys.append(collator.sortKey(text));
+            if (field >= 0) {
+                keys.append(folded(table::RowCodec::slice(m_letters->rawRow(row), field)));
+            } else {
+                keys.append(servicesText(m_letters->rowValue(row, ar).toBool(), m_letters->rowValue(row, insured).toBool(),
+                                         m_letters->rowValue(row, cash).toBool())
+                                .toUtf8());
+            }
         }
-        std::stable_sort(m_sorted.begin(), m_sorted.end(),
-                         [&](int a, int b) { return keys.at(a).compare(keys.at(b)) < 0; });
+        std::stable_sort(m_sorted.begin(), m_sorted.end(), [&](int a, int b) { return keys.at(a) < keys.at(b); });
     }
     if (m_sortOrder == Qt::DescendingOrder)
         std::reverse(m_sorted.begin(), m_sorted.end());
@@ -151,7 +179,9 @@ void LetterListIndex::ensureSorted() const
 void LetterListIndex::setSearch(const QString &text)
 {
     m_search = text;
-    m_words = text.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    m_words.clear();
+    for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        m_words.append(folded(word.toUtf8()));
 }
 
 void LetterListIndex::setSort(int column, Qt::SortOrder order)
@@ -186,9 +216,9 @@ QVector<int> LetterListIndex::rows() const
     out.reserve(count);
     for (int i = 0; i < count; ++i) {
         const int row = sorted ? m_sorted.at(i) : i;
-        const QString &key = m_keys.at(row);
+        const QByteArray &key = m_keys.at(row);
         bool all = true;
-        for (const QString &word : m_words) {
+        for (const QByteArray &word : m_words) {
             if (!key.contains(word)) {
                 all = false;
                 break;

@@ -12,8 +12,8 @@ namespace velmora::letters {
 
 // The rows of the list of letters: which letters a search lets through and in what order,
 // without copying the letters. Each letter's searchable text (number, recipient, city,
-// province, in small letters) is kept once and updated letter by letter as the set changes,
-// so a keystroke in the search box is one pass over short strings.
+// province, in small letters, as UTF-8 bytes) is kept once and updated letter by letter as
+// the set changes, so a keystroke in the search box is one pass over short byte strings.
 class LetterListIndex : public QObject {
     Q_OBJECT
 public:
@@ -37,22 +37,28 @@ public:
     // True when every letter is shown in the set's own order.
     bool showsAll() const { return m_words.isEmpty() && m_sortColumn < 0; }
 
+    // Reads every letter's search text now (the list calls it when it opens), so that the
+    // first keystroke costs no more than the others.
+    void prepareSearch() const { ensureKeys(); }
+
     // The letters shown, as rows of the set, in the order shown.
     QVector<int> rows() const;
 
 private:
-    QString searchKey(int row) const;
+    QByteArray searchKey(int row) const;
+    // Text folded for searching and sorting: small letters, accents dropped.
+    static QByteArray folded(QByteArrayView utf8);
     void ensureKeys() const;
     void ensureSorted() const;
 
     QPointer<Raccomanda> m_letters;
     int m_fields[ColumnCount] = {};
     QString m_search;
-    QStringList m_words;
+    QList<QByteArray> m_words;
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
 
-    mutable QVector<QString> m_keys; // per row of the set
+    mutable QVector<QByteArray> m_keys; // per row of the set
     mutable bool m_keysValid = false;
     mutable QVector<int> m_sorted; // every row, in the sort column's order
     mutable bool m_sortedValid = false;
