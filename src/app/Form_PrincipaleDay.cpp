@@ -16,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
@@ -27,8 +28,9 @@ namespace velmora::app {
 namespace {
 
 constexpr int kDesignDpi = 106;
-// The list's width beside the forms, in pixels as designed.
-constexpr int kListWidth = 470;
+// The list's width beside the forms, in pixels as designed: with it the window still fits a
+// 1366-pixel screen at 96 dpi.
+constexpr int kListWidth = 600;
 constexpr int kStatusMs = 6000;
 
 const QString kNumberField = QStringLiteral("NumRaccomandata");
@@ -72,6 +74,15 @@ void TFormPrincipale::buildDayTools()
 {
     ui::BoundLineEdit *letterNumber = m_letterEdits.value(kNumberField);
     m_numberMarks = new NumberBoxMarks(m_letters, {letterNumber, m_receiptEdits.value(kNumberField)}, this);
+    // The clerk typing in a number box reads why it is marked without reaching for the mouse.
+    connect(m_numberMarks, &NumberBoxMarks::markChanged, this, [this](QLineEdit *box, const QString &hint) {
+        if (box->window()->focusWidget() != box)
+            return;
+        if (hint.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(hint);
+    });
     auto *scanner = new ScannerCapture(letterNumber, this);
     connect(scanner, &ScannerCapture::scanned, this, &TFormPrincipale::takeScannedNumber);
 
@@ -97,9 +108,20 @@ void TFormPrincipale::applyWindowSize()
     if (dpi <= 0)
         dpi = 96;
     QSize size = designedSize(dpi);
-    if (m_letterList && !m_letterList->isHidden())
-        size.rwidth() += qRound(kListWidth * dpi / kDesignDpi);
+    if (m_letterList && !m_letterList->isHidden()) {
+        // The forms keep their designed room; the list has its own beside them.
+        const int listWidth = qRound(kListWidth * dpi / kDesignDpi);
+        m_letterList->setFixedWidth(listWidth);
+        size.rwidth() += listWidth + 6;
+    }
     setFixedSize(size);
+    // A window widened by the list moves left as far as it needs to stay on the screen.
+    if (isVisible() && screen()) {
+        const QRect room = screen()->availableGeometry();
+        const int overflow = frameGeometry().right() - room.right();
+        if (overflow > 0)
+            move(qMax(room.left(), x() - overflow), y());
+    }
 }
 
 void TFormPrincipale::showLetterList(bool visible)

@@ -1,5 +1,6 @@
 #include "app/LetterListPanel.h"
 
+#include "table/FieldText.h"
 #include "ui/TableGrid.h"
 
 #include <QHeaderView>
@@ -46,18 +47,32 @@ LetterListPanel::LetterListPanel(letters::Raccomanda *letters, qreal designDpi, 
         {QStringLiteral("Des_Comune"), QStringLiteral("Comune"), 100},
         {QStringLiteral("Des_Provincia"), QStringLiteral("Prov."), 38},
         {QString(), QStringLiteral("Servizi"), 120},
-        {QStringLiteral("AssegnoEuro"), QStringLiteral("Assegno"), 76},
-        {QStringLiteral("AssicurataEuro"), QStringLiteral("Assicurata"), 76},
+        {QString(), QStringLiteral("Importo"), 76},
     };
     m_grid = new ui::TableGrid(letters, columns, designDpi, this);
     m_grid->setObjectName(QStringLiteral("GrigliaRaccomandate"));
     m_grid->setFocusPolicy(Qt::StrongFocus);
     const int ar = letters->fieldIndex(QStringLiteral("AR"));
     const int insured = letters->fieldIndex(QStringLiteral("Assicurata"));
+    const int insuredAmount = letters->fieldIndex(QStringLiteral("AssicurataEuro"));
     const int cash = letters->fieldIndex(QStringLiteral("Assegno"));
+    const int cashAmount = letters->fieldIndex(QStringLiteral("AssegnoEuro"));
     m_grid->gridModel()->setComputedColumn(LetterListIndex::Services, [ar, insured, cash](const auto &valueOf) {
         return LetterListIndex::servicesText(valueOf(ar).toBool(), valueOf(insured).toBool(), valueOf(cash).toBool());
     });
+    // The amount of the service the letter carries, in the currency format of the forms.
+    const table::FieldDef amountField = letters->field(cashAmount);
+    m_grid->gridModel()->setComputedColumn(
+        LetterListIndex::Amount, [cash, cashAmount, insured, insuredAmount, amountField](const auto &valueOf) {
+            const QVariant shown = LetterListIndex::amount(valueOf(cash).toBool(), valueOf(cashAmount), valueOf(insured).toBool(),
+                                                       valueOf(insuredAmount));
+            if (!shown.isValid() || shown.isNull())
+                return QString();
+            return table::FieldText::system().write(amountField, shown, table::FieldText::Form::Display);
+        });
+    // Every column in view, in these shares of the width; a cut text shows whole in its hint.
+    m_grid->setStretchShares({28, 114, 128, 88, 30, 84, 72});
+    m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     v->addWidget(m_grid, 1);
 
     connect(m_grid, &ui::TableGrid::titleClicked, this, &LetterListPanel::sortByColumn);

@@ -58,6 +58,7 @@ void NumberBoxMarks::mark(QLineEdit *box)
     if (!hint.isEmpty())
         pal.setColor(QPalette::Base, kMarked);
     box->setPalette(pal);
+    emit markChanged(box, hint);
 }
 
 } // namespace velmora::app

@@ -24,6 +24,10 @@ public:
     // Why a box is marked; empty when it is not.
     static QString hintOf(const QLineEdit *box);
 
+signals:
+    // A box's mark changed (empty hint: no longer marked).
+    void markChanged(QLineEdit *box, const QString &hint);
+
 private:
     void markAll();
     void mark(QLineEdit *box);

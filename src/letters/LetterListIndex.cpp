@@ -20,9 +20,8 @@ QString LetterListIndex::columnField(Column column)
     case Recipient: return QStringLiteral("Destinatario");
     case City: return QStringLiteral("Des_Comune");
     case Province: return QStringLiteral("Des_Provincia");
-    case CashAmount: return QStringLiteral("AssegnoEuro");
-    case InsuredAmount: return QStringLiteral("AssicurataEuro");
     case Services:
+    case Amount:
     case ColumnCount: break;
     }
     return {};
@@ -40,12 +39,27 @@ QString LetterListIndex::servicesText(bool returnReceipt, bool insured, bool cas
     return parts.join(QLatin1Char(' '));
 }
 
+QVariant LetterListIndex::amount(bool cashOnDelivery, const QVariant &cashAmount, bool insured,
+                                 const QVariant &insuredAmount)
+{
+    if (cashOnDelivery)
+        return cashAmount;
+    if (insured)
+        return insuredAmount;
+    return {};
+}
+
 LetterListIndex::LetterListIndex(Raccomanda *letters, QObject *parent)
     : QObject(parent)
     , m_letters(letters)
 {
     for (int c = 0; c < ColumnCount; ++c)
         m_fields[c] = letters->fieldIndex(columnField(Column(c)));
+    m_returnReceipt = letters->fieldIndex(QStringLiteral("AR"));
+    m_cash = letters->fieldIndex(QStringLiteral("Assegno"));
+    m_cashAmount = letters->fieldIndex(QStringLiteral("AssegnoEuro"));
+    m_insured = letters->fieldIndex(QStringLiteral("Assicurata"));
+    m_insuredAmount = letters->fieldIndex(QStringLiteral("AssicurataEuro"));
 
     connect(letters, &table::Table::rowsReset, this, [this] {
         m_keysValid = false;
@@ -137,14 +151,17 @@ void LetterListIndex::ensureSorted() const
     m_sorted.resize(count);
     for (int row = 0; row < count; ++row)
         m_sorted[row] = row;
-    const int field = m_sortColumn == Services ? -1 : m_fields[m_sortColumn];
-    const table::FieldDef *def = field >= 0 ? &m_letters->field(field) : nullptr;
-    if (def && !def->isText()) {
+    const int field = m_fields[m_sortColumn];
+    const bool numeric = m_sortColumn == Amount || (field >= 0 && !m_letters->field(field).isText());
+    if (numeric) {
         // Numbers by value, empty first.
         QVector<double> keys(count);
         QVector<bool> present(count);
         for (int row = 0; row < count; ++row) {
-            const QVariant v = m_letters->rowValue(row, field);
+            const QVariant v = m_sortColumn == Amount
+                ? amount(m_letters->rowValue(row, m_cash).toBool(), m_letters->rowValue(row, m_cashAmount),
+                         m_letters->rowValue(row, m_insured).toBool(), m_letters->rowValue(row, m_insuredAmount))
+                : m_letters->rowValue(row, field);
             present[row] = v.isValid() && !v.isNull();
             keys[row] = present[row] ? v.toDouble() : 0;
         }
@@ -157,15 +174,13 @@ void LetterListIndex::ensureSorted() const
         // Text as the clerk reads it: case and accents do not split the list.
         QVector<QByteArray> keys;
         keys.reserve(count);
-        const int ar = m_letters->fieldIndex(QStringLiteral("AR"));
-        const int insured = m_letters->fieldIndex(QStringLiteral("Assicurata"));
-        const int cash = m_letters->fieldIndex(QStringLiteral("Assegno"));
         for (int row = 0; row < count; ++row) {
             if (field >= 0) {
                 keys.append(folded(table::RowCodec::slice(m_letters->rawRow(row), field)));
             } else {
-                keys.append(servicesText(m_letters->rowValue(row, ar).toBool(), m_letters->rowValue(row, insured).toBool(),
-                                         m_letters->rowValue(row, cash).toBool())
+                keys.append(servicesText(m_letters->rowValue(row, m_returnReceipt).toBool(),
+                                         m_letters->rowValue(row, m_insured).toBool(),
+                                         m_letters->rowValue(row, m_cash).toBool())
                                 .toUtf8());
             }
         }

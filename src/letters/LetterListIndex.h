@@ -17,14 +17,17 @@ namespace velmora::letters {
 class LetterListIndex : public QObject {
     Q_OBJECT
 public:
-    enum Column { RecordId, Number, Recipient, City, Province, Services, CashAmount, InsuredAmount, ColumnCount };
+    enum Column { RecordId, Number, Recipient, City, Province, Services, Amount, ColumnCount };
 
     explicit LetterListIndex(Raccomanda *letters, QObject *parent = nullptr);
 
     // The services of a letter as the list and the deposit list show them.
     static QString servicesText(bool returnReceipt, bool insured, bool cashOnDelivery);
-    // The field shown in a column (empty for Services, which joins three flags).
+    // The field shown in a column (empty for Services and Amount, made from several fields).
     static QString columnField(Column column);
+    // The amount a letter shows in the list: the cash-on-delivery amount when the letter is
+    // cash on delivery, otherwise the insured value when it is insured; no value otherwise.
+    static QVariant amount(bool cashOnDelivery, const QVariant &cashAmount, bool insured, const QVariant &insuredAmount);
 
     // Every word of the search must appear (in any case) in the number, the recipient,
     // the city or the province.
@@ -53,6 +56,7 @@ private:
 
     QPointer<Raccomanda> m_letters;
     int m_fields[ColumnCount] = {};
+    int m_returnReceipt = -1, m_cash = -1, m_cashAmount = -1, m_insured = -1, m_insuredAmount = -1;
     QString m_search;
     QList<QByteArray> m_words;
     int m_sortColumn = -1;
