@@ -53,7 +53,8 @@ class Counter:
 
 
 def memo(c, x, y, w, h, text, pt=10, bold=False, color=BLACK, center=False, vcenter=False, right=False,
-         fmt=None, frame=0, frame_width=None, fill=None, data=False, style=None, wrap=True, gap_x=None):
+         fmt=None, frame=0, frame_width=None, fill=None, data=False, style=None, wrap=True, gap_x=None,
+         extra=None):
     a = [('Name', c.name('Memo')), ('Left', units(x)), ('Top', units(y)), ('Width', units(w)),
          ('Height', units(h))]
     if data:
@@ -86,6 +87,8 @@ def memo(c, x, y, w, h, text, pt=10, bold=False, color=BLACK, center=False, vcen
         a += [('GapX', units(gap_x))]
     if not wrap:
         a += [('WordWrap', 'False')]
+    if extra:
+        a += extra
     a += [('Text', text)]
     return '<TfrxMemoView ' + ' '.join(attr(k, v) for k, v in a) + '/>'
 
@@ -332,3 +335,84 @@ def address_list():
 
 
 write(os.path.join('Stampe', 'ElencoClienti.fr3'), address_list())
+
+
+# --- the deposit list handed to the counter with the letters, A4 portrait ---
+
+def deposit_list():
+    c = Counter()
+    width = 190.0
+    frame = 15  # all four sides
+    # Columns: heading, width in mm, row text, alignment.
+    services = ("[IIF(<%s.\"AR\">, 'A.R. ', '') + IIF(<%s.\"Assicurata\">, 'Ass. ', '') + "
+                "IIF(<%s.\"Assegno\">, 'Contr.', '')]" % (DS, DS, DS))
+    cols = [('N.', 8, '[Line#]', 'right'),
+            ('N° Raccomandata', 27, field('NumRaccomandata'), None),
+            ('Destinatario', 39, field('Destinatario'), None),
+            ('Indirizzo', 36, field('Des_Indirizzo') + ' ' + field('Des_Numero'), None),
+            ('Comune', 28, field('Des_Comune'), None),
+            ('Pr.', 7, field('Des_Provincia'), 'center'),
+            ('Servizi', 15, services, None),
+            ('Assegno\n€', 15, field('AssegnoEuro'), 'right'),
+            ('Assicurata\n€', 15, field('AssicurataEuro'), 'right')]
+    # Names, streets and towns wrap and make their row taller; the other boxes of the row
+    # follow, so the grid stays closed.
+    wrapping = ('Destinatario', 'Indirizzo', 'Comune')
+    assert abs(sum(w for _, w, _, _ in cols) - width) < 0.01
+
+    title = [memo(c, 0, 0, width, 8, 'DISTINTA DI DEPOSITO RACCOMANDATE', pt=14, bold=True, center=True,
+                  vcenter=True),
+             memo(c, 0, 10, 18, 5, 'Mittente:', bold=True),
+             memo(c, 18, 10, 102, 5, field('Mittente'), data=True),
+             memo(c, 18, 15, 102, 5, field('Mit_Indirizzo') + ' ' + field('Mit_Numero') + ' - ' + field('Mit_Cap')
+                  + ' ' + field('Mit_Comune') + ' ' + field('Mit_Provincia'), data=True),
+             memo(c, 124, 10, 26, 5, 'Data:', bold=True, right=True),
+             memo(c, 151, 10, 39, 5, '[Date]', fmt='date'),
+             memo(c, 124, 15, 26, 5, 'Ufficio postale:', bold=True, right=True),
+             memo(c, 151, 15, 39, 5, field('UfficioPostale'), data=True)]
+    header = []
+    data = []
+    x = 0.0
+    for heading, w, text, align in cols:
+        header.append(memo(c, x, 0, w, 8, heading, pt=7, bold=True, frame=frame, frame_width=0.5, fill=LIGHT,
+                           center=True, vcenter=True, gap_x=0.8))
+        fmt = 'amount' if text.endswith('Euro"]') else None
+        if heading in wrapping:
+            # The text sets the row's height; an empty framed box behind it takes the height
+            # of the whole row, so every cell of a row has the same height.
+            data.append(memo(c, x, 0, w, 5, '', pt=8, frame=frame, frame_width=0.5,
+                             extra=[('StretchMode', 'smMaxHeight')]))
+            data.append(memo(c, x, 0, w, 5, text, pt=8, data=True, gap_x=0.8,
+                             extra=[('StretchMode', 'smActualHeight')]))
+        else:
+            data.append(memo(c, x, 0, w, 5, text, pt=8, frame=frame, frame_width=0.5, data=True, fmt=fmt,
+                             right=align == 'right', center=align == 'center', gap_x=0.8,
+                             extra=[('StretchMode', 'smMaxHeight')]))
+        x += w
+    amount = "[SUM(<%s.\"%s\">, MasterData1) #n%%2.2n]"
+    footer = [hline(c, 0, 1, width, 0.5),
+              memo(c, 0, 2, 70, 5, 'In questa pagina: [COUNT(MasterData1)] raccomandate', pt=9, bold=True),
+              memo(c, 70, 2, 60, 5, 'Contrassegni € ' + amount % (DS, 'AssegnoEuro'), pt=9, right=True),
+              memo(c, 130, 2, 60, 5, 'Assicurate € ' + amount % (DS, 'AssicurataEuro'), pt=9, right=True),
+              memo(c, 130, 8, 60, 5, 'Pagina [Page#] di [TotalPages#]', pt=9, right=True)]
+    summary = [hline(c, 0, 2, width, 1.5),
+               memo(c, 0, 4, 70, 6, 'Totale raccomandate: [COUNT(MasterData1)]', pt=11, bold=True),
+               memo(c, 70, 4, 60, 6, 'Contrassegni € ' + amount % (DS, 'AssegnoEuro'), pt=10, bold=True,
+                    right=True),
+               memo(c, 130, 4, 60, 6, 'Assicurate € ' + amount % (DS, 'AssicurataEuro'), pt=10, bold=True,
+                    right=True),
+               memo(c, 0, 16, 80, 5, "Firma del mittente", pt=9),
+               hline(c, 0, 34, 80, 0.5),
+               shape(c, 120, 14, 70, 34, width=0.5),
+               memo(c, 121, 15, 68, 5, "Timbro e firma dell'ufficio postale", pt=8, color=GREY, center=True)]
+    bands = [('TfrxReportTitle', 'ReportTitle1', 22, title, []),
+             ('TfrxPageHeader', 'PageHeader1', 8, header, []),
+             ('TfrxMasterData', 'MasterData1', 5, data,
+              [('DataSet', DS), ('DataSetName', DS), ('RowCount', '0'), ('Stretched', 'True')]),
+             ('TfrxReportSummary', 'ReportSummary1', 50, summary, []),
+             ('TfrxPageFooter', 'PageFooter1', 14, footer, [])]
+    return report('Distinta di deposito delle raccomandate allo sportello', (210, 297, 9, (10, 10, 10, 10)),
+                  bands)
+
+
+write('Distinta.fr3', deposit_list())

@@ -1,5 +1,6 @@
 #include "app/Form_Principale.h"
 
+#include "app/LetterListPanel.h"
 #include "addressbook/AnagraficaClienti.h"
 #include "addressbook/Archivi.h"
 #include "app/MarginEdit.h"
@@ -98,7 +99,13 @@ TFormPrincipale::TFormPrincipale(QWidget *parent)
     m_pages->addTab(buildLetterTab(), QStringLiteral("Stampa Raccomandata"));
     m_pages->addTab(buildReceiptTab(), QStringLiteral("Avviso di ricevimento"));
     m_pages->setCurrentIndex(0);
-    layout->addWidget(m_pages, 1);
+    auto *body = new QHBoxLayout;
+    body->setSpacing(6);
+    body->addWidget(m_pages, 1);
+    m_letterList = new LetterListPanel(m_letters, kDesignDpi, central);
+    m_letterList->setVisible(false);
+    body->addWidget(m_letterList);
+    layout->addLayout(body, 1);
     setCentralWidget(central);
 
     auto *status = new QStatusBar(this);
@@ -106,6 +113,9 @@ TFormPrincipale::TFormPrincipale(QWidget *parent)
     auto *version = new QLabel(QStringLiteral("Versione 2.7.6"), status);
     version->setObjectName(QStringLiteral("StatusVersion"));
     status->addWidget(version, 1);
+    m_letterCount = new QLabel(status);
+    m_letterCount->setObjectName(QStringLiteral("ContaRaccomandate"));
+    status->addPermanentWidget(m_letterCount);
     auto *close = makeButton(QStringLiteral("PDJGradButton1"), QStringLiteral("Chiudi Programma"), {});
     close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     connect(close, &QPushButton::clicked, this, &TFormPrincipale::PDJGradButton1Click);
@@ -113,6 +123,7 @@ TFormPrincipale::TFormPrincipale(QWidget *parent)
     setStatusBar(status);
 
     buildKeyboardRoute();
+    buildDayTools();
 
     connect(m_letters, &table::Table::recordChanged, this, &TFormPrincipale::updateRecordNumber);
     connect(m_letters, &table::Table::stateChanged, this, &TFormPrincipale::updateRecordNumber);
@@ -129,7 +140,7 @@ TFormPrincipale::TFormPrincipale(QWidget *parent)
     qreal dpi = logicalDpiY();
     if (dpi <= 0)
         dpi = 96;
-    setFixedSize(designedSize(dpi));
+    applyWindowSize();
     move(qRound(324 * dpi / kDesignDpi), qRound(110 * dpi / kDesignDpi));
 
     // What the window keeps from one run to the next, in the order it is restored. The
@@ -149,7 +160,8 @@ TFormPrincipale::TFormPrincipale(QWidget *parent)
                                  itemIndex(m_letterOrientation),
                                  settings::storedChecked(m_kindRadios[int(LetterKind::Internazionale)]),
                                  settings::storedChecked(m_kindRadios[int(LetterKind::Raccomanda)]),
-                                 settings::storedChecked(m_kindRadios[int(LetterKind::Raccomanda1)])});
+                                 settings::storedChecked(m_kindRadios[int(LetterKind::Raccomanda1)]),
+                                 settings::storedChecked(m_letterListButton)});
 }
 
 TFormPrincipale::~TFormPrincipale()
@@ -516,6 +528,7 @@ QWidget *TFormPrincipale::buildLetterTab()
     connect(importa, &QPushButton::clicked, this, &TFormPrincipale::TeButton1Click);
     mv->addWidget(anagrafica);
     mv->addWidget(importa);
+    mv->addWidget(buildDayButtons());
     body->addWidget(buildSetupColumn(m_letterOrientation, m_letterLeftMargin, m_letterTopMargin, print, preview, more));
 
     // Tab order of the letter tab.
@@ -930,6 +943,8 @@ void TFormPrincipale::StampaAvvisoDestinatario(printing::PrintMode mode)
 void TFormPrincipale::print(printing::PrintDocument document, int orientationItem, double topMm, double leftMm,
                             printing::PrintMode mode)
 {
+    if (mode == printing::PrintMode::Print && !numbersAllowPrint())
+        return;
     const printing::PrintRequest request{document, letterKind(), orientationItem, topMm, leftMm, mode,
                                          templateFolder()};
     printing::PrintPresenter::present(this, *m_report, *m_letters,

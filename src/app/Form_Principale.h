@@ -31,7 +31,9 @@ enum class PrintMode;
 
 namespace velmora::app {
 
+class LetterListPanel;
 class MarginEdit;
+class NumberBoxMarks;
 class OrientationGroup;
 struct PaperInk;
 
@@ -63,6 +65,16 @@ public:
     QRadioButton *radio(letters::LetterKind kind) const;
     QWidget *countryWidget(const QString &name) const { return m_countryWidgets.value(name); }
     QPushButton *button(const QString &name) const { return m_buttons.value(name); }
+
+    // The office's day: the list of the set, its count, the marks on registered numbers,
+    // numbering by scanner and the deposit list.
+    LetterListPanel *letterList() const { return m_letterList; }
+    QPushButton *letterListButton() const { return m_letterListButton; }
+    QPushButton *assignNumbersButton() const { return m_assignNumbersButton; }
+    QPushButton *depositListButton() const { return m_depositListButton; }
+    QLabel *letterCount() const { return m_letterCount; }
+    NumberBoxMarks *numberMarks() const { return m_numberMarks; }
+    bool isAssigningNumbers() const { return m_assigningNumbers; }
 
     // Page set-up controls of the three documents.
     MarginEdit *letterTopMargin() const { return m_letterTopMargin; }
@@ -118,6 +130,15 @@ public slots:
     void StampaAvvisoMittente(printing::PrintMode mode);
     void StampaAvvisoDestinatario(printing::PrintMode mode);
 
+    // Shows or hides the list of the set beside the forms (the window widens to hold it).
+    void showLetterList(bool visible);
+    // "Assegna numeri": from the first letter without a number, each scan fills one.
+    void assignNumbers(bool on);
+    // "Stampa distinta": the deposit list of the working set, in the preview.
+    void printDepositList();
+    // A code read by the scanner in the letter tab's number box.
+    void takeScannedNumber(const QString &code);
+
 signals:
     // The window became the active window (after its own activation work).
     void activated();
@@ -141,6 +162,15 @@ private:
     void printFromKeyboard(printing::PrintMode mode);
     void setCountriesVisible(bool visible);
     void updateRecordNumber();
+    // Parts of the office's day (Form_PrincipaleDay.cpp).
+    QWidget *buildDayButtons();
+    void buildDayTools();
+    void updateLetterCount();
+    void applyWindowSize();
+    int nextLetterWithoutNumber(int from) const;
+    // Before printing: the letters with marked numbers are listed and the print goes
+    // ahead only on Yes. True when it may go ahead.
+    bool numbersAllowPrint();
     void print(printing::PrintDocument document, int orientationItem, double topMm, double leftMm,
                printing::PrintMode mode);
 
@@ -175,6 +205,14 @@ private:
     // The lower half of the receipt tab (the recipient's card and its page set-up).
     QWidget *m_recipientHalf = nullptr;
     QWidget *m_recipientSetup = nullptr;
+    LetterListPanel *m_letterList = nullptr;
+    QPushButton *m_letterListButton = nullptr;
+    QPushButton *m_assignNumbersButton = nullptr;
+    QPushButton *m_depositListButton = nullptr;
+    QLabel *m_letterCount = nullptr;
+    NumberBoxMarks *m_numberMarks = nullptr;
+    bool m_assigningNumbers = false;
+    std::unique_ptr<printing::HeldReport> m_depositReport;
 };
 
 } // namespace velmora::app

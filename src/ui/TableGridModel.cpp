@@ -42,6 +42,11 @@ TableGridModel::TableGridModel(Table *table, QList<GridColumn> columns, QObject 
     m_shownRows = rowCount();
 }
 
+void TableGridModel::setComputedColumn(int column, ComputedText text)
+{
+    m_computed.insert(column, std::move(text));
+}
+
 void TableGridModel::setRowSubset(RowSubset subset)
 {
     m_subset = std::move(subset);
@@ -141,9 +146,14 @@ QVariant TableGridModel::data(const QModelIndex &index, int role) const
         return {};
     const int field = columnField(index.column());
     const int entry = tableRow(index.row());
+    const bool pending = entry >= 0 && m_table->isEditing() && entry == m_table->recNo();
+    if (const auto computed = m_computed.constFind(index.column()); computed != m_computed.cend() && entry >= 0) {
+        return (*computed)([this, pending, entry](int f) {
+            return pending ? m_table->value(f) : m_table->rowValue(entry, f);
+        });
+    }
     if (field < 0 || entry < 0)
         return {};
-    const bool pending = m_table->isEditing() && entry == m_table->recNo();
     const QVariant v = pending ? m_table->value(field) : m_table->rowValue(entry, field);
     if (!v.isValid() || v.isNull())
         return {};

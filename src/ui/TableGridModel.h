@@ -3,6 +3,7 @@
 #include "table/Table.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QVector>
@@ -34,6 +35,11 @@ public:
     table::Table *table() const { return m_table; }
     const QList<GridColumn> &columns() const { return m_columns; }
     int columnField(int column) const { return m_fieldOfColumn.value(column, -1); }
+
+    // A column whose text is made from several fields of the entry (`valueOf` gives a field's
+    // value, the pending one for the entry being edited).
+    using ComputedText = std::function<QString(const std::function<QVariant(int field)> &valueOf)>;
+    void setComputedColumn(int column, ComputedText text);
 
     // Rows shown: the provider's entries, in the order it gives; none for every entry.
     void setRowSubset(RowSubset subset);
@@ -67,6 +73,7 @@ private:
     QList<GridColumn> m_columns;
     QVector<int> m_fieldOfColumn;
     RowSubset m_subset;
+    QHash<int, ComputedText> m_computed;
     std::optional<QVector<int>> m_rows;     // table entries shown, when a subset is set
     mutable QVector<int> m_gridRowOfEntry;  // inverse of m_rows, built on demand
     mutable bool m_inverseValid = false;

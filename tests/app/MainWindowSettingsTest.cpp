@@ -130,8 +130,9 @@ private slots:
         QVERIFY(!m_form->isVisible());
         QCOMPARE(m_prompts->asked.size(), 1);
 
-        QCOMPARE(storedCount(), 13);
+        QCOMPARE(storedCount(), 14);
         QCOMPARE(stored(QStringLiteral("FormVersion")), QStringLiteral("0"));
+        QCOMPARE(stored(QStringLiteral("ElencoButton_Checked")), QStringLiteral("False"));
         QCOMPARE(stored(QStringLiteral("MarTop_Value")), QStringLiteral("-2.5"));
         QCOMPARE(stored(QStringLiteral("MarLeft_Value")), QStringLiteral("3.7"));
         QCOMPARE(stored(QStringLiteral("MarTopDestina_Value")), QStringLiteral("42"));

@@ -20,6 +20,10 @@ struct CliCommand {
 // Sub-commands register themselves from their own source file:
 //   static const bool registered = velmora::cli::registerCommand({"foglio", "...", &runFoglio});
 bool registerCommand(const CliCommand &command);
+
+// Why a PDF must not be written at `pdfPath` (a folder, a device, one of the command's
+// own input files); empty when it may.
+QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs);
 const QList<CliCommand> &commands();
 
 } // namespace velmora::cli

@@ -31,11 +31,13 @@ bool parseMillimetres(const QString &text, double *value)
     return ok;
 }
 
+} // namespace
+
 // Why the PDF must not be written at `pdfPath`; empty when it may. Only a new
 // name or a regular file is written, and never one of the command's own inputs:
 // a device, a FIFO or a link to them would be replaced by a regular file, and
 // writing over the letters or the template would lose them.
-QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs)
+QString cli::pdfTargetProblem(const QString &pdfPath, const QStringList &inputs)
 {
     struct stat target {};
     if (::stat(QFile::encodeName(pdfPath).constData(), &target) != 0)
@@ -52,6 +54,8 @@ QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs)
     }
     return {};
 }
+
+namespace {
 
 int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
 {
@@ -102,7 +106,7 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
         return cli::WrongUsage;
     }
 
-    const QString pdfProblem = pdfTargetProblem(pdfPath, {batchPath, templatePath});
+    const QString pdfProblem = cli::pdfTargetProblem(pdfPath, {batchPath, templatePath});
     if (!pdfProblem.isEmpty()) {
         err << "Impossibile scrivere il PDF " << pdfPath << ": " << pdfProblem << "\n";
         return cli::Failed;

@@ -1,0 +1,93 @@
+// velmora-cli distinta: the deposit list of a batch file to PDF, through the same
+// template and preparation as the main window's "Stampa distinta".
+#include "CliCommand.h"
+
+#include "letters/LetterFile.h"
+#include "letters/Raccomanda.h"
+#include "printing/DepositList.h"
+#include "printing/HeldReport.h"
+#include "report/paint/PdfExporter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+
+using namespace velmora;
+
+namespace {
+
+int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    QString batchPath;
+    QString pdfPath;
+    QString templatePath;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        const bool hasValue = i + 1 < args.size();
+        if (a == QLatin1String("--pdf") && hasValue) {
+            pdfPath = args.at(++i);
+        } else if (a == QLatin1String("--modello") && hasValue) {
+            templatePath = args.at(++i);
+        } else if (!a.startsWith(QLatin1String("--")) && batchPath.isEmpty()) {
+            batchPath = a;
+        } else {
+            err << "Argomento non valido: " << a << "\n";
+            return cli::WrongUsage;
+        }
+    }
+    if (batchPath.isEmpty() || pdfPath.isEmpty()) {
+        err << "Uso: velmora-cli distinta LETTERE.bck --pdf USCITA.pdf [--modello Distinta.fr3]\n";
+        return cli::WrongUsage;
+    }
+    // The shipped template in the program folder, unless another is given.
+    if (templatePath.isEmpty())
+        templatePath = QDir(QCoreApplication::applicationDirPath()).filePath(printing::DepositList::templateName());
+
+    const QString pdfProblem = cli::pdfTargetProblem(pdfPath, {batchPath, templatePath});
+    if (!pdfProblem.isEmpty()) {
+        err << "Impossibile scrivere il PDF " << pdfPath << ": " << pdfProblem << "\n";
+        return cli::Failed;
+    }
+
+    const QLocale italian(QLocale::Italian, QLocale::Italy);
+    QLocale::setDefault(italian);
+    letters::Raccomanda letters;
+    const letters::LetterFileResult loaded = letters::LetterFile::load(letters, batchPath, italian);
+    if (!loaded.ok) {
+        err << loaded.error << "\n";
+        return cli::Failed;
+    }
+
+    printing::HeldReport held;
+    printing::PrintOutcome outcome =
+        printing::DepositList::run(held, letters, templatePath, printing::PrintMode::Print);
+    if (outcome.stopped()) {
+        if (!outcome.errors.isEmpty())
+            err << outcome.errorMessage() << "\n";
+        err << outcome.stopMessage << "\n";
+        return cli::Failed;
+    }
+    if (outcome.next != printing::PrintOutcome::Next::Print) {
+        err << outcome.notice << "\n";
+        return cli::Failed;
+    }
+    QString writeError;
+    if (!report::PdfExporter::write(outcome.prepared, pdfPath, &writeError)) {
+        err << writeError << "\n";
+        return cli::Failed;
+    }
+    out << "Distinta di " << letters.recordCount() << " raccomandate su " << outcome.prepared.pages.size()
+        << " pagine in " << QFileInfo(pdfPath).fileName() << "\n";
+    if (!outcome.errors.isEmpty()) {
+        err << outcome.errorMessage() << "\n";
+        return cli::Failed;
+    }
+    return cli::Ok;
+}
+
+const bool registered = cli::registerCommand(
+    {QStringLiteral("distinta"), QStringLiteral("distinta LETTERE.bck --pdf USCITA.pdf [--modello Distinta.fr3]"),
+     &runDistinta});
+
+} // namespace
