@@ -95,6 +95,11 @@ PrintOutcome PrintOperation::runOnHeld(HeldReport &held, letters::Raccomanda &le
     case PrintMode::SetupOnly:
         return outcome;
     }
+    if (outcome.prepared.stopped()) {
+        // Stopped at a limit or cancelled: nothing of it is shown or printed.
+        outcome.stopMessage = outcome.prepared.stopReason;
+        outcome.next = PrintOutcome::Next::Nothing;
+    }
     outcome.errors.append(outcome.prepared.errors);
     return outcome;
 }

@@ -38,11 +38,51 @@ double wordAdvance(const QFontMetricsF &fm, const QString &word)
     const auto it = words.constFind(word);
     if (it != words.constEnd())
         return it.value();
+    const double width = fm.horizontalAdvance(word);
+    if (word.size() > 64)
+        return width; // not a word that comes back
     if (words.size() > 20000)
         words.clear();
-    const double width = fm.horizontalAdvance(word);
     words.insert(word, width);
     return width;
+}
+
+// A paragraph this long cannot fit on one line of any paper: it goes
+// straight to word breaking instead of being measured whole.
+constexpr qsizetype longParagraph = 4096;
+
+// Breaks a word wider than the room into pieces that fit, measuring each
+// character once: the cost follows the length of the word.
+void breakLongWord(const QFontMetricsF &fm, const QString &word, double avail, double tolerance,
+                   QStringList *lines, QString *rest)
+{
+    qsizetype start = 0;
+    while (start < word.size()) {
+        double width = 0;
+        qsizetype end = start;
+        while (end < word.size()) {
+            const double next = width + wordAdvance(fm, QString(word.at(end)));
+            if (next > avail && end > start)
+                break;
+            width = next;
+            ++end;
+        }
+        if (end == word.size()) {
+            *rest = word.mid(start);
+            return;
+        }
+        // What is left is kept whole when it is only a little wider than the room.
+        double whole = width;
+        for (qsizetype i = end; i < word.size() && whole <= avail + tolerance; ++i)
+            whole += wordAdvance(fm, QString(word.at(i)));
+        if (whole <= avail + tolerance) {
+            *rest = word.mid(start);
+            return;
+        }
+        lines->append(word.mid(start, end - start));
+        start = end;
+    }
+    rest->clear();
 }
 
 } // namespace
@@ -95,7 +135,8 @@ QStringList TextLayout::breakLines(const QString &text, const ReportObject &look
             if (!lines.isEmpty())
                 paragraphEnds->last() = true;
         }
-        if (!look.wordWrap || paragraph.isEmpty() || advance(fm, paragraph) <= avail + tolerance) {
+        if (!look.wordWrap || paragraph.isEmpty()
+            || (paragraph.size() < longParagraph && advance(fm, paragraph) <= avail + tolerance)) {
             lines.append(paragraph);
             continue;
         }
@@ -123,13 +164,8 @@ QStringList TextLayout::breakLines(const QString &text, const ReportObject &look
             }
             // A word wider than the box is broken where it must be; one that
             // is only a little wider is kept whole.
-            while (!word.isEmpty() && advance(fm, word) > avail + tolerance) {
-                int n = 1;
-                while (n < word.size() && advance(fm, word.left(n + 1)) <= avail)
-                    ++n;
-                lines.append(word.left(n));
-                word = word.mid(n);
-            }
+            if (word.size() > 1 && wordWidth > avail + tolerance)
+                breakLongWord(fm, word, avail, tolerance, &lines, &word);
             current = word;
             currentWidth = word.isEmpty() ? 0 : wordAdvance(fm, word);
             started = !word.isEmpty();
