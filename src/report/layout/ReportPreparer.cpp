@@ -396,8 +396,10 @@ bool PreparePass::goOn()
                  .arg(ReportPreparer::maxRows));
         return false;
     }
-    if (m_progress && m_rowsRead % 256 == 0 && !m_progress(m_pageCount))
+    if (m_progress && m_rowsRead % 256 == 0 && !m_progress(m_pageCount)) {
         stop(QStringLiteral("Preparazione della stampa annullata."));
+        m_out->cancelled = true;
+    }
     return !m_stopped;
 }
 
