@@ -720,6 +720,10 @@ void PreparePass::newPage()
                             "il modello non viene stampato.")
                  .arg(ReportPreparer::maxPages));
     }
+    if (m_progress && m_pageCount > 0 && m_pageCount % 64 == 0 && !m_stopped && !m_progress(m_pageCount)) {
+        stop(QStringLiteral("Preparazione della stampa annullata."));
+        m_out->cancelled = true;
+    }
     if (m_stopped && m_pageCount > 0)
         return; // what is still placed goes on the last page, which is thrown away
     ++m_pageCount;
