@@ -22,6 +22,7 @@
 #include "ui/RecordNavigator.h"
 
 #include <QApplication>
+#include <QProgressDialog>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -945,10 +946,23 @@ void TFormPrincipale::print(printing::PrintDocument document, int orientationIte
 {
     if (mode == printing::PrintMode::Print && !numbersAllowPrint())
         return;
-    const printing::PrintRequest request{document, letterKind(), orientationItem, topMm, leftMm, mode,
-                                         templateFolder()};
-    printing::PrintPresenter::present(this, *m_report, *m_letters,
-                                      printing::PrintOperation::run(*m_report, *m_letters, request));
+    printing::PrintRequest request{document, letterKind(), orientationItem, topMm, leftMm, mode, templateFolder(), {}};
+    printing::PrintOutcome outcome;
+    {
+        // A long preparation shows how far it is and can be cancelled; a short
+        // one ends before the window would appear.
+        QProgressDialog progress(QStringLiteral("Preparazione delle pagine..."), QStringLiteral("Annulla"), 0, 0, this);
+        progress.setWindowTitle(QStringLiteral("Stampa"));
+        progress.setWindowModality(Qt::WindowModal);
+        progress.setMinimumDuration(700);
+        request.progress = [&progress](int pages) {
+            progress.setLabelText(QStringLiteral("Preparazione delle pagine: %1").arg(pages));
+            QCoreApplication::processEvents();
+            return !progress.wasCanceled();
+        };
+        outcome = printing::PrintOperation::run(*m_report, *m_letters, request);
+    }
+    printing::PrintPresenter::present(this, *m_report, *m_letters, std::move(outcome));
 }
 
 // Each file dialog opens in the folder last used with it, also after a restart.

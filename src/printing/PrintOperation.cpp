@@ -32,11 +32,13 @@ QString PrintOperation::noPageMessage(const HeldReport &held)
     return QStringLiteral("Il modello di stampa non contiene una pagina di stampa.");
 }
 
-report::PreparedReport PrintOperation::prepare(const report::Report &layout, letters::Raccomanda &letters)
+report::PreparedReport PrintOperation::prepare(const report::Report &layout, letters::Raccomanda &letters,
+                                              const report::ReportPreparer::Progress &progress)
 {
     LetterDataSet dataSet(letters);
     report::ReportPreparer preparer(layout);
     preparer.addDataSet(&dataSet);
+    preparer.setProgress(progress);
     letters.disableControls();
     report::PreparedReport prepared = preparer.prepare();
     letters.enableControls();
@@ -79,12 +81,12 @@ PrintOutcome PrintOperation::runOnHeld(HeldReport &held, letters::Raccomanda &le
     switch (request.mode) {
     case PrintMode::Preview:
         PageSetup::applyOrientation(*page, ReportPage::Orientation::Portrait);
-        outcome.prepared = prepare(held.report(), letters);
+        outcome.prepared = prepare(held.report(), letters, request.progress);
         outcome.next = PrintOutcome::Next::Preview;
         break;
     case PrintMode::Print:
         // Preparing settles a pending letter first, so the set is counted afterwards.
-        outcome.prepared = prepare(held.report(), letters);
+        outcome.prepared = prepare(held.report(), letters, request.progress);
         outcome.walksLetters = LetterDataSet::walkedBy(held.report());
         if (outcome.walksLetters && letters.recordCount() == 0)
             outcome.notice = QStringLiteral("Non ci sono raccomandate da stampare.");
@@ -95,6 +97,14 @@ PrintOutcome PrintOperation::runOnHeld(HeldReport &held, letters::Raccomanda &le
         break;
     case PrintMode::SetupOnly:
         return outcome;
+    }
+    if (outcome.prepared.stopped()) {
+        // Stopped at a limit or cancelled: nothing of it is shown or printed,
+        // and a cancel asked for by the user needs no message.
+        if (!outcome.prepared.cancelled)
+            outcome.stopMessage = outcome.prepared.stopReason;
+        outcome.next = PrintOutcome::Next::Nothing;
+        outcome.notice.clear();
     }
     outcome.errors.append(outcome.prepared.errors);
     return outcome;

@@ -5,6 +5,7 @@
 #include "printing/HeldReport.h"
 #include "printing/PrintDocument.h"
 #include "report/layout/PreparedReport.h"
+#include "report/layout/ReportPreparer.h"
 
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,8 @@ struct PrintRequest
     double leftMm = 0;
     PrintMode mode = PrintMode::SetupOnly;
     QString programFolder;
+    // Told how far the preparation is; false cancels it. Optional.
+    report::ReportPreparer::Progress progress;
 };
 
 // What the window does next with the outcome of an operation.
@@ -73,7 +76,8 @@ public:
     // Prepares the held layout over every letter. The walk settles a pending
     // letter first and leaves the last letter current; the bound controls
     // are refreshed once, at the end.
-    static report::PreparedReport prepare(const report::Report &layout, letters::Raccomanda &letters);
+    static report::PreparedReport prepare(const report::Report &layout, letters::Raccomanda &letters,
+                                          const report::ReportPreparer::Progress &progress = {});
 
     // Message for a held report without a report page.
     static QString noPageMessage(const HeldReport &held);

@@ -105,11 +105,34 @@ QString describe(int code, const QString &sqliteMessage, int systemErrno = 0)
         return systemErrno ? describeErrno(systemErrno) : QStringLiteral("errore di lettura o scrittura sul disco");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
+    case SQLITE_PROTOCOL:
         return QStringLiteral("il file è bloccato da un altro programma");
+    case SQLITE_NOMEM:
+        return QStringLiteral("la memoria non basta");
+    case SQLITE_TOOBIG:
+        return QStringLiteral("un valore è troppo grande");
+    case SQLITE_CONSTRAINT:
+        return QStringLiteral("due righe hanno lo stesso numero o manca un valore obbligatorio");
+    case SQLITE_MISMATCH:
+        return QStringLiteral("un valore non è del tipo previsto");
+    case SQLITE_NOLFS:
+        return QStringLiteral("il file è troppo grande per questo disco");
+    case SQLITE_FORMAT:
+    case SQLITE_SCHEMA:
+    case SQLITE_ERROR:
+        // The engine's own words are English and name its internals: the
+        // clerk is told what it means for the file instead.
+        return QStringLiteral("l'archivio non ha la struttura prevista o è danneggiato");
+    case SQLITE_INTERRUPT:
+    case SQLITE_ABORT:
+        return QStringLiteral("l'operazione è stata interrotta");
     default:
-        return QStringLiteral("errore dell'archivio (%1)").arg(sqliteMessage);
+        Q_UNUSED(sqliteMessage);
+        return QStringLiteral("errore dell'archivio n° %1").arg(code);
     }
 }
+
+
 
 std::optional<bool> boolFromText(const char *text)
 {
@@ -132,6 +155,53 @@ std::optional<qint32> julianFrom(sqlite3_stmt *st, int c)
     if (!d.isValid())
         return std::nullopt;
     return qint32(d.toJulianDay());
+}
+
+// Why a stored value cannot be taken by its field without changing it when
+// the file is written again; empty when it can.
+QString mistypedValue(sqlite3_stmt *st, int col, int sqlType, FieldType type)
+{
+    const auto text = [&] {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
+                                 sqlite3_column_bytes(st, col));
+    };
+    switch (type) {
+    case FieldType::AutoInc:
+    case FieldType::Integer: {
+        if (sqlType == SQLITE_INTEGER) {
+            const qint64 v = sqlite3_column_int64(st, col);
+            if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
+                return QStringLiteral("il numero %1 è fuori dai limiti del campo (da %2 a %3)")
+                    .arg(v)
+                    .arg(std::numeric_limits<qint32>::min())
+                    .arg(std::numeric_limits<qint32>::max());
+            return {};
+        }
+        return QStringLiteral("\"%1\" non è un numero intero").arg(text().left(40));
+    }
+    case FieldType::Float:
+    case FieldType::Currency:
+        if (sqlType == SQLITE_INTEGER || sqlType == SQLITE_FLOAT)
+            return {};
+        return QStringLiteral("\"%1\" non è un numero").arg(text().left(40));
+    case FieldType::Boolean:
+        if (sqlType == SQLITE_INTEGER || sqlType == SQLITE_FLOAT || (sqlType == SQLITE_TEXT && boolFromText(
+                                              reinterpret_cast<const char *>(sqlite3_column_text(st, col)))))
+            return {};
+        return QStringLiteral("\"%1\" non è un valore sì/no").arg(text().left(40));
+    case FieldType::Date:
+        if (julianFrom(st, col))
+            return {};
+        return QStringLiteral("\"%1\" non è una data").arg(text().left(40));
+    case FieldType::String:
+    case FieldType::Memo:
+        if (sqlType == SQLITE_BLOB)
+            return QStringLiteral("il campo contiene dati binari invece di un testo");
+        return {};
+    case FieldType::Any:
+        return {};
+    }
+    return {};
 }
 
 } // namespace
@@ -278,6 +348,13 @@ TableError SqliteTableFile::read(Table &table) const
                     b.addNull();
                     continue;
                 }
+                // A value its field cannot hold would be written back changed: the
+                // file is refused instead, and stays as it is.
+                if (const QString why = mistypedValue(st.stmt, col, sqlType, fields.at(f).type); !why.isEmpty())
+                    return fail(QStringLiteral("alla riga %1 il campo %2 ha un valore che il programma non può "
+                                               "conservare (%3); l'archivio non viene usato per non alterarlo")
+                                    .arg(rows.size() + 1)
+                                    .arg(fields.at(f).name, why));
                 switch (fields.at(f).type) {
                 case FieldType::String:
                 case FieldType::Memo: {

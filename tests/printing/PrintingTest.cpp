@@ -32,7 +32,7 @@ const QString kData = QStringLiteral(VELMORA_TEST_DATA "/printing");
 PrintRequest request(PrintDocument document, LetterKind kind, int item, double top, double left, int mode,
                      const QString &folder)
 {
-    return PrintRequest{document, kind, item, top, left, printing::PrintMode(mode), folder};
+    return PrintRequest{document, kind, item, top, left, printing::PrintMode(mode), folder, {}};
 }
 
 // Words of a PDF page with their boxes, through pdftotext -bbox.

@@ -331,7 +331,8 @@ private slots:
                                              letterForm ? 1.7 : 50.0,
                                              letterForm ? 2.3 : 1.0,
                                              printing::PrintMode::Print,
-                                             m_program.path()};
+                                             m_program.path(),
+                                             {}};
         const printing::PrintOutcome outcome = printing::PrintOperation::run(held, *m_form->workingSet(), request);
         const QString exported = out.filePath(QStringLiteral("esportato.pdf"));
         QVERIFY(report::PdfExporter::write(outcome.prepared, exported));

@@ -313,6 +313,18 @@ void SqliteTableFileTest::unreadableFiles_data()
     QTest::newRow("other table") << QByteArray("<sql>CREATE TABLE Comuni (COMUNE TEXT);") << "non contiene la tabella «Clienti»";
     QTest::newRow("folder") << QByteArray("<dir>") << "non è un file";
     QTest::newRow("cut short") << QByteArray("<truncated>") << "l'archivio è danneggiato";
+    // Values the fields cannot hold would be written back changed: the book is refused, untouched.
+    const QByteArray table = "<sql>CREATE TABLE Clienti (Codice INTEGER PRIMARY KEY, Descrizione VARCHAR(120), "
+                             "Importo DOUBLE, DataInserimento DATE);";
+    QTest::newRow("number past 32 bits") << table + "INSERT INTO Clienti VALUES (3000000000, 'Rossi', 1, NULL);"
+                                         << "alla riga 1 il campo Codice ha un valore che il programma non può "
+                                            "conservare (il numero 3000000000 è fuori dai limiti";
+    QTest::newRow("text in a number") << table + "INSERT INTO Clienti VALUES (1, 'Rossi', 2, NULL);"
+                                                 "INSERT INTO Clienti VALUES (2, 'Bianchi', 'molto', NULL);"
+                                      << "alla riga 2 il campo Importo ha un valore che il programma non può "
+                                         "conservare (\"molto\" non è un numero)";
+    QTest::newRow("not a date") << table + "INSERT INTO Clienti VALUES (1, 'Rossi', 2, 'ieri');"
+                                << "(\"ieri\" non è una data)";
 }
 
 void SqliteTableFileTest::unreadableFiles()

@@ -250,7 +250,20 @@ QByteArray biffWithCell(quint16 row, quint16 column)
     return b;
 }
 
+// A template of one report page holding `bands`, with the page's attributes.
+QByteArray fr3(const QByteArray &bands, const QByteArray &page = "PaperWidth=\"210\" PaperHeight=\"297\"")
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.7\">"
+           "<TfrxReportPage Name=\"Page1\" " + page + ">" + bands + "</TfrxReportPage></TfrxReport>";
+}
+
+QByteArray nested(int depth)
+{
+    return fr3(QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth));
+}
+
 const QByteArray kHeader = "NumRaccomandata\tDestinatario\tDes_Indirizzo\tDes_Numero\tDes_Cap\tDes_Comune\tDes_Provincia\r\n";
+const QByteArray kLetter = "1\tRossi\tVia Roma\t1\t00100\tRoma\tRM\r\n";
 
 } // namespace
 
@@ -263,6 +276,7 @@ private slots:
     void refusedOrSound_data();
     void refusedOrSound();
     void pdfNeverReplacesWhatItMustNot();
+    void saveAfterReadErrorsNeedsForza();
 
 private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -285,6 +299,9 @@ void TestHostileFiles::initTestCase()
 
 void TestHostileFiles::refusedOrSound_data()
 {
+    // The command's words; IN stands for the input made below, LETTERE for a
+    // good letter file, PDF and COPIA for names to write. A bare command
+    // takes the input as its file (and stampa a PDF).
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("kind");    // how the input is made: "file", "fifo", "link"
     QTest::addColumn<QByteArray>("bytes"); // the file, or the link's target
@@ -353,6 +370,63 @@ void TestHostileFiles::refusedOrSound_data()
         << xlsx("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Rossi</t></is></c>"
                 "<c r=\"B1\" t=\"inlineStr\"><is><r><t>Via </t></r><r><t>Roma</t></r></is></c></row>")
         << ".xlsx" << 0 << "Rossi\tVia Roma\n";
+
+    // Templates that would crash, loop or fill the memory.
+    const QString printWith = QStringLiteral("stampa LETTERE --pdf PDF --modello IN");
+    QTest::newRow("modello annidato 200.000 livelli") << "modello" << "file" << nested(200000) << ".fr3" << 1
+                                                      << "annidati oltre 256 livelli";
+    QTest::newRow("stampa con un modello annidato") << printWith << "file" << nested(200000) << ".fr3" << 1
+                                                    << "annidati oltre 256 livelli";
+    // Saved whole, 10,000 levels once grew to 200 MB of indentation.
+    QTest::newRow("salvataggio forzato di un modello annidato")
+        << "modello IN --salva COPIA --forza" << "file" << nested(10000) << ".fr3" << 1 << "annidati oltre 256 livelli";
+    QTest::newRow("bande figlie in cerchio")
+        << printWith << "file"
+        << fr3("<TfrxReportTitle Name=\"Titolo\" Height=\"20\" Top=\"0\" Child=\"Figlia1\"/>"
+               "<TfrxChild Name=\"Figlia1\" Height=\"10\" Top=\"30\" Child=\"Figlia2\"/>"
+               "<TfrxChild Name=\"Figlia2\" Height=\"10\" Top=\"50\" Child=\"Figlia1\"/>")
+        << ".fr3" << 1 << "si richiamano in cerchio";
+    QTest::newRow("RowCount di due miliardi")
+        << printWith << "file"
+        << fr3("<TfrxMasterData Name=\"Dati\" Height=\"5\" Top=\"20\" RowCount=\"2000000000\">"
+               "<TfrxMemoView Name=\"Riga\" Width=\"100\" Height=\"5\" Text=\"[Line]\"/></TfrxMasterData>")
+        << ".fr3" << 1 << "nessuna stampa reale raggiunge";
+    // Rows of no height never fill a page: the rows are counted too.
+    QTest::newRow("righe senza altezza")
+        << printWith << "file"
+        << fr3("<TfrxMasterData Name=\"Dati\" Height=\"0\" Top=\"20\" RowCount=\"900000\"/>"
+               "<TfrxDetailData Name=\"Dettaglio\" Height=\"0\" Top=\"40\" RowCount=\"900000\"/>")
+        << ".fr3" << 1 << "nessuna stampa reale raggiunge";
+    QTest::newRow("testo di 50 MB")
+        << printWith << "file"
+        << fr3("<TfrxReportTitle Name=\"Titolo\" Height=\"20\" Top=\"0\"><TfrxMemoView Name=\"Lungo\" Width=\"100\" "
+               "Height=\"20\" Text=\"" + QByteArray("abcdefg ").repeated(6250000) + "\"/></TfrxReportTitle>")
+        << ".fr3" << 1 << "file troppo grande (48 MB; il limite è 16 MB)";
+    QTest::newRow("testo oltre il limite")
+        << printWith << "file"
+        << fr3("<TfrxReportTitle Name=\"Titolo\" Height=\"20\" Top=\"0\"><TfrxMemoView Name=\"Lungo\" Width=\"100\" "
+               "Height=\"20\" Text=\"" + QByteArray("abcdefg ").repeated(1500000) + "\"/></TfrxReportTitle>")
+        << ".fr3" << 1 << "Il testo di Lungo ha 12000000 caratteri, oltre il limite di 100000";
+    QTest::newRow("parola lunga un limite")
+        << printWith << "file"
+        << fr3("<TfrxReportTitle Name=\"Titolo\" Height=\"20\" Top=\"0\"><TfrxMemoView Name=\"Lungo\" Width=\"20\" "
+               "Height=\"2000\" StretchMode=\"smActualHeight\" Text=\"" + QByteArray(100000, 'x') + "\"/></TfrxReportTitle>")
+        << ".fr3" << 0 << "Stampate 1 pagine";
+    QTest::newRow("formato di 100.000 caratteri")
+        << printWith << "file"
+        << fr3("<TfrxMasterData Name=\"Dati\" Height=\"5\" Top=\"20\" RowCount=\"3\"><TfrxMemoView Name=\"Riga\" "
+               "Width=\"100\" Height=\"5\" Text=\"[Line]\" DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2f"
+               + QByteArray(100000, 'x') + "\"/></TfrxMasterData>")
+        << ".fr3" << 1 << "oltre il limite di 1000";
+    for (const char *size : {"1e9", "-140", "0", "1e300"}) {
+        QTest::addRow("pagina larga %s mm", size)
+            << printWith << "file" << fr3("", "PaperWidth=\"" + QByteArray(size) + "\" PaperHeight=\"297\"") << ".fr3"
+            << 1 << "PaperWidth della pagina Page1 fuori dai limiti";
+    }
+    QTest::newRow("margine oltre 500 mm") << "stampa LETTERE --pdf PDF --margine-alto 1e9" << "file" << QByteArray()
+                                          << ".txt" << 1 << "Margine fuori dai limiti";
+    QTest::newRow("margine sotto -200 mm") << "stampa LETTERE --pdf PDF --margine-sinistro -200,5" << "file"
+                                           << QByteArray() << ".txt" << 1 << "Margine fuori dai limiti";
 }
 
 void TestHostileFiles::refusedOrSound()
@@ -376,6 +450,20 @@ void TestHostileFiles::refusedOrSound()
     QStringList args{command, input};
     if (command == QLatin1String("stampa"))
         args << QStringLiteral("--pdf") << path(QStringLiteral("uscita.pdf"));
+    if (command.contains(QLatin1Char(' '))) {
+        args = command.split(QLatin1Char(' '));
+        const QString letters = write(QStringLiteral("lettere.bck"), kHeader + kLetter + kLetter + kLetter);
+        for (QString &a : args) {
+            if (a == QLatin1String("IN"))
+                a = input;
+            else if (a == QLatin1String("LETTERE"))
+                a = letters;
+            else if (a == QLatin1String("PDF"))
+                a = path(QStringLiteral("uscita.pdf"));
+            else if (a == QLatin1String("COPIA"))
+                a = path(QStringLiteral("copia.fr3"));
+        }
+    }
     const Run r = runLimited(args, path(QStringLiteral("out.txt")), path(QStringLiteral("err.txt")));
     QVERIFY2(!r.timedOut, "no answer within the time limit");
     QVERIFY2(r.peakKb < kMemoryLimitKb, qPrintable(QStringLiteral("%1 MB").arg(r.peakKb / 1024)));
@@ -419,6 +507,30 @@ void TestHostileFiles::pdfNeverReplacesWhatItMustNot()
     QFile kept(batch);
     QVERIFY(kept.open(QIODevice::ReadOnly));
     QCOMPARE(kept.readAll(), letters);
+}
+
+// A cut-off template saved over itself would lose what could not be read
+// and then read as valid: --salva refuses it unless --forza says so.
+void TestHostileFiles::saveAfterReadErrorsNeedsForza()
+{
+    const QByteArray cut = fr3("<TfrxReportTitle Name=\"Titolo\" Height=\"20\" Top=\"0\"/>"
+                               "<TfrxMasterData Name=\"Dati\" Height=\"5\" Top=\"20\">")
+                               .left(200);
+    const QString file = write(QStringLiteral("tagliato.fr3"), cut);
+    Run r = runLimited({QStringLiteral("modello"), file, QStringLiteral("--salva"), file},
+                       path(QStringLiteral("out.txt")), path(QStringLiteral("err.txt")));
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(QString::fromUtf8(r.err).contains(QStringLiteral("aggiungere --forza")), r.err.constData());
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), cut);
+
+    const QString copy = path(QStringLiteral("forzato.fr3"));
+    r = runLimited({QStringLiteral("modello"), file, QStringLiteral("--salva"), copy, QStringLiteral("--forza")},
+                   path(QStringLiteral("out.txt")), path(QStringLiteral("err.txt")));
+    QCOMPARE(r.exitCode, 1); // the read errors are still told
+    QVERIFY2(r.out.contains("Salvato in"), r.out.constData());
+    QVERIFY(QFileInfo(copy).size() > 0);
 }
 
 QTEST_GUILESS_MAIN(TestHostileFiles)

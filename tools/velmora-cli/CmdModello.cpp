@@ -23,10 +23,13 @@ int runModello(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QString path;
     QString savePath;
+    bool force = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         if (a == QLatin1String("--salva") && i + 1 < args.size()) {
             savePath = args.at(++i);
+        } else if (a == QLatin1String("--forza")) {
+            force = true;
         } else if (!a.startsWith(QLatin1String("--")) && path.isEmpty()) {
             path = a;
         } else {
@@ -35,7 +38,7 @@ int runModello(const QStringList &args, QTextStream &out, QTextStream &err)
         }
     }
     if (path.isEmpty()) {
-        err << "Uso: velmora-cli modello MODELLO.fr3 [--salva COPIA.fr3]\n";
+        err << "Uso: velmora-cli modello MODELLO.fr3 [--salva COPIA.fr3 [--forza]]\n";
         return cli::WrongUsage;
     }
 
@@ -99,7 +102,13 @@ int runModello(const QStringList &args, QTextStream &out, QTextStream &err)
     }
 
     QStringList errors = read.errorMessages();
-    if (!savePath.isEmpty()) {
+    if (!savePath.isEmpty() && !errors.isEmpty() && !force) {
+        // What could not be read would be missing from the copy, and the copy
+        // would then read as a valid template.
+        errors << QStringLiteral("Il modello non viene salvato in %1 perché è stato letto con errori: la copia "
+                                 "perderebbe ciò che non si è potuto leggere. Per salvarlo comunque aggiungere --forza.")
+                      .arg(savePath);
+    } else if (!savePath.isEmpty()) {
         report::Fr3Error writeError;
         if (report::Fr3Writer::writeFile(r, savePath, &writeError))
             out << "Salvato in " << savePath << "\n";
@@ -114,6 +123,6 @@ int runModello(const QStringList &args, QTextStream &out, QTextStream &err)
 }
 
 const bool registered = cli::registerCommand(
-    {QStringLiteral("modello"), QStringLiteral("modello MODELLO.fr3 [--salva COPIA.fr3]"), &runModello});
+    {QStringLiteral("modello"), QStringLiteral("modello MODELLO.fr3 [--salva COPIA.fr3 [--forza]]"), &runModello});
 
 } // namespace

@@ -92,6 +92,12 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
                 err << "Margine non valido: " << args.at(i) << "\n";
                 return cli::WrongUsage;
             }
+            // The bounds of the main window's margin boxes.
+            if (!(mm >= printing::PrintRequest::kMarginMinMm && mm <= printing::PrintRequest::kMarginMaxMm)) {
+                err << "Margine fuori dai limiti: " << args.at(i) << " mm (da " << printing::PrintRequest::kMarginMinMm
+                    << " a " << printing::PrintRequest::kMarginMaxMm << " mm)\n";
+                return cli::Failed;
+            }
             (a == QLatin1String("--margine-alto") ? top : left) = mm;
         } else if (!a.startsWith(QLatin1String("--")) && batchPath.isEmpty()) {
             batchPath = a;

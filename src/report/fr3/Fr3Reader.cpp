@@ -8,6 +8,9 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+#include <climits>
+
 namespace velmora::report {
 
 QStringList Fr3ReadResult::errorMessages() const
@@ -34,7 +37,9 @@ QString xmlErrorMessage(QXmlStreamReader::Error error)
 }
 
 // The whole file as a tree of raw elements. Stops at the first XML error and
-// keeps what was read up to there.
+// keeps what was read up to there. Text, CDATA and comments inside elements
+// are kept with them; a file nested deeper than any template is refused at
+// the line where it goes too deep.
 void parseTree(const QByteArray &utf8, RawElement *root, QList<Fr3Error> *errors)
 {
     QXmlStreamReader xml(utf8);
@@ -42,6 +47,13 @@ void parseTree(const QByteArray &utf8, RawElement *root, QList<Fr3Error> *errors
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();
         if (token == QXmlStreamReader::StartElement) {
+            if (stack.size() >= Fr3Reader::maxDepth) {
+                errors->append({QStringLiteral("Il modello ha elementi annidati oltre %1 livelli: il file non è un "
+                                               "modello valido e non viene letto oltre questo punto")
+                                    .arg(Fr3Reader::maxDepth),
+                                xml.lineNumber(), xml.columnNumber()});
+                return;
+            }
             RawElement element;
             element.name = xml.name().toString();
             element.line = xml.lineNumber();
@@ -63,6 +75,14 @@ void parseTree(const QByteArray &utf8, RawElement *root, QList<Fr3Error> *errors
         } else if (token == QXmlStreamReader::EndElement) {
             if (!stack.isEmpty())
                 stack.removeLast();
+        } else if (!stack.isEmpty() && (token == QXmlStreamReader::Characters || token == QXmlStreamReader::Comment)) {
+            if (token == QXmlStreamReader::Characters && xml.isWhitespace() && !xml.isCDATA())
+                continue; // the layout of the file, not its content
+            RawElement *holder = stack.last();
+            const RawNode::Kind kind = token == QXmlStreamReader::Comment ? RawNode::Kind::Comment
+                : xml.isCDATA()                                           ? RawNode::Kind::CData
+                                                                          : RawNode::Kind::Text;
+            holder->nodes.append({kind, xml.text().toString(), holder->children.size()});
         }
     }
     if (xml.hasError()) {
@@ -205,6 +225,14 @@ ReportObject readObject(const RawElement &e, const ReportFont &parentFont, QList
     }
 
     o.text = a.text(QStringLiteral("Text"));
+    if (o.text.size() > Fr3Reader::maxTextLength) {
+        errors->append({QStringLiteral("Il testo di %1 ha %2 caratteri, oltre il limite di %3: non viene usato")
+                            .arg(a.elementLabel())
+                            .arg(o.text.size())
+                            .arg(Fr3Reader::maxTextLength),
+                        e.line, e.column});
+        o.text.clear();
+    }
     o.font = parentFont;
     if (a.hasFont())
         a.readFont({}, &o.font);
@@ -226,6 +254,15 @@ ReportObject readObject(const RawElement &e, const ReportFont &parentFont, QList
     o.rotation = int(a.integer(QStringLiteral("Rotation"), 0));
     o.displayFormat.kind = formatKind(a.text(QStringLiteral("DisplayFormat.Kind")));
     o.displayFormat.formatStr = a.text(QStringLiteral("DisplayFormat.FormatStr"));
+    if (o.displayFormat.formatStr.size() > Fr3Reader::maxFormatLength) {
+        errors->append({QStringLiteral("Il formato di visualizzazione di %1 ha %2 caratteri, oltre il limite di %3: "
+                                       "non viene usato")
+                            .arg(a.elementLabel())
+                            .arg(o.displayFormat.formatStr.size())
+                            .arg(Fr3Reader::maxFormatLength),
+                        e.line, e.column});
+        o.displayFormat.formatStr.clear();
+    }
     o.displayFormat.decimalSeparator = a.text(QStringLiteral("DisplayFormat.DecimalSeparator"));
     o.displayFormat.thousandSeparator = a.text(QStringLiteral("DisplayFormat.ThousandSeparator"));
     o.hideZeros = a.boolean(QStringLiteral("HideZeros"), false);
@@ -272,7 +309,7 @@ Band readBand(const RawElement &e, Band::Kind kind, QList<Fr3Error> *errors)
     b.visible = a.boolean(QStringLiteral("Visible"), true);
     b.dataSet = a.text(QStringLiteral("DataSet"));
     b.dataSetName = a.text(QStringLiteral("DataSetName"));
-    b.rowCount = int(a.integer(QStringLiteral("RowCount"), 0));
+    b.rowCount = int(std::clamp<qint64>(a.integer(QStringLiteral("RowCount"), 0), -1, INT_MAX));
     b.startNewPage = a.boolean(QStringLiteral("StartNewPage"), false);
     b.columns = int(a.integer(QStringLiteral("Columns"), 0));
     b.columnWidth = a.mm(QStringLiteral("ColumnWidth"));
@@ -306,6 +343,22 @@ ReportPage readPage(const RawElement &e, QList<Fr3Error> *errors)
     p.rightMargin = a.number(QStringLiteral("RightMargin"), 10);
     p.topMargin = a.number(QStringLiteral("TopMargin"), 10);
     p.bottomMargin = a.number(QStringLiteral("BottomMargin"), 10);
+    // A page no printer takes (or no number at all) prints nothing sensible:
+    // refuse it here rather than print blank pages of some other size.
+    const auto inRange = [&](const QString &name, double *value, double low, double high, double fallback) {
+        if (*value >= low && *value <= high)
+            return;
+        errors->append({QStringLiteral("%1 della pagina %2 fuori dai limiti (da %3 a %4 mm): \"%5\"")
+                            .arg(name, p.name, QString::number(low), QString::number(high), a.text(name)),
+                        e.line, e.column});
+        *value = fallback;
+    };
+    inRange(QStringLiteral("PaperWidth"), &p.paperWidth, Fr3Reader::minPaperMm, Fr3Reader::maxPaperMm, 210);
+    inRange(QStringLiteral("PaperHeight"), &p.paperHeight, Fr3Reader::minPaperMm, Fr3Reader::maxPaperMm, 297);
+    inRange(QStringLiteral("LeftMargin"), &p.leftMargin, Fr3Reader::minMarginMm, Fr3Reader::maxMarginMm, 10);
+    inRange(QStringLiteral("RightMargin"), &p.rightMargin, Fr3Reader::minMarginMm, Fr3Reader::maxMarginMm, 10);
+    inRange(QStringLiteral("TopMargin"), &p.topMargin, Fr3Reader::minMarginMm, Fr3Reader::maxMarginMm, 10);
+    inRange(QStringLiteral("BottomMargin"), &p.bottomMargin, Fr3Reader::minMarginMm, Fr3Reader::maxMarginMm, 10);
     p.attributes = e.attributes;
     p.sourceIndex = e.sourceIndex;
     const ReportFont pageFont;
@@ -399,7 +452,7 @@ Fr3ReadResult Fr3Reader::readFile(const QString &path)
     // Only a regular file of a sensible size: a FIFO or a device must not hold or flood the reader.
     QByteArray data;
     QString error;
-    if (!files::InputFile::read(path, &data, &error)) {
+    if (!files::InputFile::read(path, &data, &error, maxFileBytes)) {
         result.errors.append({error, 0, 0});
         return result;
     }

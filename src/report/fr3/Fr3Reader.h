@@ -26,6 +26,18 @@ struct Fr3ReadResult
 class Fr3Reader
 {
 public:
+    // Limits far beyond any real template; a file past them is refused (or the
+    // value left out) with a message naming the limit, so that a hostile file
+    // cannot crash the reader or keep the printing busy for minutes.
+    static constexpr qint64 maxFileBytes = 16ll * 1024 * 1024; // the largest real ones hold about 1 MB
+    static constexpr int maxDepth = 256;             // elements inside one another
+    static constexpr int maxTextLength = 100000;     // characters in one text box
+    static constexpr int maxFormatLength = 1000;     // characters in a display format
+    static constexpr double minPaperMm = 1;
+    static constexpr double maxPaperMm = 5000;
+    static constexpr double minMarginMm = -200;
+    static constexpr double maxMarginMm = 500;
+
     // A missing file is no error: the report is empty and fileFound false.
     static Fr3ReadResult readFile(const QString &path);
     static Fr3ReadResult readData(const QByteArray &data);

@@ -271,6 +271,7 @@ RawElement collection(const RawElement &kept, const QString &name)
     if (e.name.isEmpty())
         e.name = name;
     e.children.clear();
+    e.nodes.clear(); // the items are written from the model, without the file's comments
     return e;
 }
 
@@ -348,9 +349,39 @@ RawElement reportElement(const Report &r)
     return root;
 }
 
-void writeElement(const RawElement &e, int depth, QString *out)
+void writeNode(const RawNode &node, QString *out)
 {
-    out->append(QString(depth * 2, QLatin1Char(' ')));
+    switch (node.kind) {
+    case RawNode::Kind::Text:
+        out->append(Fr3Values::escape(node.text));
+        break;
+    case RawNode::Kind::CData: {
+        // "]]>" cannot stand inside one section: it is split across two.
+        QString text = node.text;
+        text.replace(QLatin1String("]]>"), QLatin1String("]]]]><![CDATA[>"));
+        out->append(QLatin1String("<![CDATA["));
+        out->append(text);
+        out->append(QLatin1String("]]>"));
+        break;
+    }
+    case RawNode::Kind::Comment:
+        out->append(QLatin1String("<!--"));
+        out->append(node.text);
+        out->append(QLatin1String("-->"));
+        break;
+    }
+}
+
+// Indentation stops growing after a few levels, so that the size of the
+// output follows the size of the template, however deep it is.
+constexpr int maxIndentLevels = 16;
+
+// An element holding text writes its content as it came, without added
+// line breaks or indentation, which would become part of the text.
+void writeElement(const RawElement &e, int depth, QString *out, bool withinText = false)
+{
+    if (!withinText)
+        out->append(QString(std::min(depth, maxIndentLevels) * 2, QLatin1Char(' ')));
     out->append(QLatin1Char('<'));
     out->append(e.name);
     for (const auto &a : e.attributes.entries()) {
@@ -360,17 +391,33 @@ void writeElement(const RawElement &e, int depth, QString *out)
         out->append(Fr3Values::escape(a.value));
         out->append(QLatin1Char('"'));
     }
-    if (e.children.isEmpty()) {
-        out->append(QLatin1String("/>\n"));
+    const QLatin1String lineEnd(withinText ? "" : "\n");
+    if (e.children.isEmpty() && e.nodes.isEmpty()) {
+        out->append(QLatin1String("/>"));
+        out->append(lineEnd);
         return;
     }
-    out->append(QLatin1String(">\n"));
-    for (const RawElement &c : e.children)
-        writeElement(c, depth + 1, out);
-    out->append(QString(depth * 2, QLatin1Char(' ')));
+    if (!e.nodes.isEmpty()) {
+        out->append(QLatin1Char('>'));
+        qsizetype next = 0;
+        for (qsizetype i = 0; i <= e.children.size(); ++i) {
+            while (next < e.nodes.size() && e.nodes.at(next).before <= i)
+                writeNode(e.nodes.at(next++), out);
+            if (i < e.children.size())
+                writeElement(e.children.at(i), depth + 1, out, true);
+        }
+    } else {
+        out->append(QLatin1Char('>'));
+        out->append(lineEnd);
+        for (const RawElement &c : e.children)
+            writeElement(c, depth + 1, out, withinText);
+        if (!withinText)
+            out->append(QString(std::min(depth, maxIndentLevels) * 2, QLatin1Char(' ')));
+    }
     out->append(QLatin1String("</"));
     out->append(e.name);
-    out->append(QLatin1String(">\n"));
+    out->append(QLatin1Char('>'));
+    out->append(lineEnd);
 }
 
 } // namespace

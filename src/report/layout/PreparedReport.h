@@ -36,7 +36,12 @@ struct PreparedReport
     QList<ReportObject> objects;
     QHash<int, QImage> pictures; // decoded once, by object index
     QStringList errors;
+    // Why the preparation stopped before the end (a limit reached, or cancelled);
+    // the pages are then left empty, as nothing of it should print.
+    QString stopReason;
+    bool cancelled = false; // stopped because the user asked
 
+    bool stopped() const { return !stopReason.isEmpty(); }
     const ReportObject &objectOf(const PreparedItem &item) const { return objects.at(item.object); }
 };
 

@@ -257,9 +257,9 @@ class PreparePass : public ExprContext
 {
 public:
     PreparePass(const Report &report, const QList<ReportDataSet *> &dataSets, const QDateTime &now,
-                PreparedReport *out, bool dry, int totalPages)
+                PreparedReport *out, bool dry, int totalPages, const ReportPreparer::Progress &progress)
         : m_report(report), m_dataSets(dataSets), m_now(now), m_out(out), m_dry(dry),
-          m_totalPages(totalPages) {}
+          m_totalPages(totalPages), m_progress(progress) {}
 
     int run();
     // Pages in each stretch numbered from 1 (a report page may start the numbering again).
@@ -296,6 +296,8 @@ private:
     bool highlighted(const ReportObject &o);
     QString groupKey(const Band *groupHeader);
     void addError(const QString &objectName, const QString &message);
+    void stop(const QString &reason);
+    bool goOn();
     const BandRules &rules(const Band *band);
     QPair<Stretch, Shift> modes(const ReportObject &o);
     void collectTotals();
@@ -308,6 +310,7 @@ private:
     int pictureFromData(const ReportObject &o, int plainIndex);
     void flowTexts(const Band *band);
     QString textOf(const ReportObject &o);
+    void printChild(const Band *band, bool allowBreak);
 
     const Report &m_report;
     const QList<ReportDataSet *> &m_dataSets;
@@ -315,6 +318,10 @@ private:
     PreparedReport *m_out;
     bool m_dry;
     int m_totalPages;
+    const ReportPreparer::Progress &m_progress;
+    bool m_stopped = false;
+    int m_rowsRead = 0;
+    QList<const Band *> m_childChain; // the bands whose children are printing now
 
     const PagePlan *m_plan = nullptr;
     std::shared_ptr<PageRules> m_pageRules;
@@ -431,6 +438,31 @@ ReportDataSet *PreparePass::findDataSet(const QString &name) const
         }
     }
     return nullptr;
+}
+
+void PreparePass::stop(const QString &reason)
+{
+    if (!m_stopped)
+        m_out->stopReason = reason;
+    m_stopped = true;
+}
+
+// Counts a row and asks, now and then, whether to go on.
+bool PreparePass::goOn()
+{
+    if (m_stopped)
+        return false;
+    if (++m_rowsRead > ReportPreparer::maxRows) {
+        stop(QStringLiteral("La stampa supererebbe %1 righe di dati, un limite che nessuna stampa reale raggiunge: "
+                            "il modello non viene stampato.")
+                 .arg(ReportPreparer::maxRows));
+        return false;
+    }
+    if (m_progress && m_rowsRead % 256 == 0 && !m_progress(m_pageCount)) {
+        stop(QStringLiteral("Preparazione della stampa annullata."));
+        m_out->cancelled = true;
+    }
+    return !m_stopped;
 }
 
 void PreparePass::addError(const QString &objectName, const QString &message)
@@ -608,6 +640,14 @@ void PreparePass::runData(const DataPlan &d)
 {
     const Band *band = d.band;
     ReportDataSet *ds = nullptr;
+    if (band->rowCount > ReportPreparer::maxRows) {
+        stop(QStringLiteral("%1: RowCount %2 supera %3 righe, un limite che nessuna stampa reale raggiunge: il "
+                            "modello non viene stampato.")
+                 .arg(band->name)
+                 .arg(band->rowCount)
+                 .arg(ReportPreparer::maxRows));
+        return;
+    }
     if (band->rowCount <= 0) {
         const QString name = band->dataSetName.isEmpty() ? band->dataSet : band->dataSetName;
         if (name.isEmpty())
@@ -628,7 +668,7 @@ void PreparePass::runData(const DataPlan &d)
     if (d.footer && rules(band).keepFooter) {
         rowsInAll = 0;
         if (ds) {
-            for (ds->first(); !ds->eof(); ds->next())
+            for (ds->first(); !ds->eof() && rowsInAll <= ReportPreparer::maxRows; ds->next())
                 ++rowsInAll;
             ds->first();
         } else {
@@ -643,7 +683,7 @@ void PreparePass::runData(const DataPlan &d)
     int row = 0;     // rows read
     int printed = 0; // rows that passed the filter
     auto atEnd = [&]() { return ds ? ds->eof() : row >= band->rowCount; };
-    while (!atEnd()) {
+    while (!atEnd() && goOn()) {
         ++row;
         if (!rowPasses(band)) {
             if (ds)
@@ -760,6 +800,17 @@ QString PreparePass::groupKey(const Band *groupHeader)
 void PreparePass::newPage()
 {
     const ReportPage &page = *m_plan->page;
+    if (m_pageCount >= ReportPreparer::maxPages && !m_stopped) {
+        stop(QStringLiteral("La stampa supererebbe %1 pagine, un limite che nessuna stampa reale raggiunge: "
+                            "il modello non viene stampato.")
+                 .arg(ReportPreparer::maxPages));
+    }
+    if (m_progress && m_pageCount > 0 && m_pageCount % 64 == 0 && !m_stopped && !m_progress(m_pageCount)) {
+        stop(QStringLiteral("Preparazione della stampa annullata."));
+        m_out->cancelled = true;
+    }
+    if (m_stopped && m_pageCount > 0)
+        return; // what is still placed goes on the last page, which is thrown away
     ++m_pageCount;
     m_pageOpen = true;
     m_lastValues.clear();
@@ -977,13 +1028,31 @@ double PreparePass::childHeight(const Band *band)
     return child && child != band && child->kind == Band::Kind::Child && child->visible ? child->height : 0;
 }
 
+// A band's child band, unless it is already printing above it: children
+// that name each other in a ring would print for ever.
+void PreparePass::printChild(const Band *band, bool allowBreak)
+{
+    const Band *child = m_plan->page->findBand(band->childName);
+    if (!child || child == band || child->kind != Band::Kind::Child)
+        return;
+    if (m_childChain.contains(child)) {
+        stop(QStringLiteral("%1: le bande figlie si richiamano in cerchio (%2 torna a %3): il modello non viene "
+                            "stampato.")
+                 .arg(band->name, band->name, child->name));
+        return;
+    }
+    m_childChain.append(band);
+    printBand(child, allowBreak);
+    m_childChain.removeLast();
+}
+
 void PreparePass::printBand(const Band *band, bool allowBreak)
 {
+    if (m_stopped)
+        return;
     if (!band->visible) {
-        if (band->printChildIfInvisible && !band->childName.isEmpty()) {
-            if (const Band *child = m_plan->page->findBand(band->childName); child && child != band)
-                printBand(child, allowBreak);
-        }
+        if (band->printChildIfInvisible && !band->childName.isEmpty())
+            printChild(band, allowBreak);
         return;
     }
     if (band->isDataBand() && band->columns > 1) {
@@ -1035,11 +1104,8 @@ void PreparePass::printBand(const Band *band, bool allowBreak)
     if (!m_inPageFrame)
         m_pageHasBody = true;
     resetTotals(band);
-    if (!band->childName.isEmpty()) {
-        const Band *child = m_plan->page->findBand(band->childName);
-        if (child && child != band && child->kind == Band::Kind::Child)
-            printBand(child, allowBreak);
-    }
+    if (!band->childName.isEmpty())
+        printChild(band, allowBreak);
 }
 
 // A band that may split prints on this page what fits above the page's
@@ -1049,7 +1115,7 @@ void PreparePass::printBand(const Band *band, bool allowBreak)
 // whole to the next page.
 void PreparePass::splitAcrossPages(const Band *band, BandContent &content)
 {
-    while (m_y + content.height > m_bodyBottom + epsilon) {
+    while (!m_stopped && m_y + content.height > m_bodyBottom + epsilon) {
         const double room = std::max(0.0, m_bodyBottom - m_y);
         BandContent here;
         here.height = room;
@@ -1626,14 +1692,20 @@ PreparedReport ReportPreparer::prepare()
     QList<int> runs;
     if (needsTotal) {
         PreparedReport scratch;
-        PreparePass counting(m_report, m_dataSets, now, &scratch, true, 0);
+        PreparePass counting(m_report, m_dataSets, now, &scratch, true, 0, m_progress);
         total = counting.run();
         runs = counting.numberedRuns();
+        if (scratch.stopped()) {
+            scratch.errors.clear();
+            return scratch;
+        }
     }
     PreparedReport result;
-    PreparePass pass(m_report, m_dataSets, now, &result, false, total);
+    PreparePass pass(m_report, m_dataSets, now, &result, false, total, m_progress);
     pass.setNumberedRuns(runs);
     pass.run();
+    if (result.stopped())
+        result.pages.clear();
     return result;
 }
 

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QList>
 
+#include <functional>
+
 namespace velmora::report {
 
 // Runs the bands of a report over the rows of its datasets and produces the
@@ -20,12 +22,23 @@ namespace velmora::report {
 class ReportPreparer
 {
 public:
+    // No real print comes near these; a template that would go past them
+    // (a RowCount of billions, a band that never ends) is stopped with a
+    // message instead of filling the memory.
+    static constexpr int maxPages = 200000;
+    static constexpr int maxRows = 1000000;
+
+    // Told the number of pages prepared so far, now and then; returning
+    // false stops the preparation (the preview's "Annulla").
+    using Progress = std::function<bool(int pages)>;
+
     explicit ReportPreparer(const Report &report);
 
     // Datasets are matched to bands and expressions by name; not owned.
     void addDataSet(ReportDataSet *dataSet);
     // The moment [Date] and [Time] show; now when not set.
     void setDateTime(const QDateTime &dateTime) { m_now = dateTime; }
+    void setProgress(Progress progress) { m_progress = std::move(progress); }
 
     PreparedReport prepare();
 
@@ -38,6 +51,7 @@ private:
     const Report &m_report;
     QList<ReportDataSet *> m_dataSets;
     QDateTime m_now;
+    Progress m_progress;
 };
 
 } // namespace velmora::report

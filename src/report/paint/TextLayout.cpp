@@ -37,9 +37,11 @@ double wordAdvance(const QFontMetricsF &fm, const QString &word)
     const auto it = words.constFind(word);
     if (it != words.constEnd())
         return it.value();
-    if (words.size() > 4096)
-        words.clear();
     const double width = fm.horizontalAdvance(word);
+    if (word.size() > 64)
+        return width; // not a word that comes back
+    if (words.size() > 20000)
+        words.clear();
     words.insert(word, width);
     return width;
 }
@@ -68,6 +70,40 @@ bool paragraphFits(const QFontMetricsF &fm, const QString &paragraph, double wid
     if (sum > width + margin)
         return false;
     return advance(fm, paragraph) <= width;
+}
+
+// Breaks a word wider than the room into pieces that fit, measuring each
+// character once: the cost follows the length of the word.
+void breakLongWord(const QFontMetricsF &fm, const QString &word, double avail, double tolerance,
+                   QStringList *lines, QString *rest)
+{
+    qsizetype start = 0;
+    while (start < word.size()) {
+        double width = 0;
+        qsizetype end = start;
+        while (end < word.size()) {
+            const double next = width + wordAdvance(fm, QString(word.at(end)));
+            if (next > avail && end > start)
+                break;
+            width = next;
+            ++end;
+        }
+        if (end == word.size()) {
+            *rest = word.mid(start);
+            return;
+        }
+        // What is left is kept whole when it is only a little wider than the room.
+        double whole = width;
+        for (qsizetype i = end; i < word.size() && whole <= avail + tolerance; ++i)
+            whole += wordAdvance(fm, QString(word.at(i)));
+        if (whole <= avail + tolerance) {
+            *rest = word.mid(start);
+            return;
+        }
+        lines->append(word.mid(start, end - start));
+        start = end;
+    }
+    rest->clear();
 }
 
 } // namespace
@@ -182,11 +218,18 @@ QStringList TextLayout::breakLines(const QString &text, const ReportObject &look
                     started = !word.isEmpty();
                     break;
                 }
-                int n = 1;
-                while (n < word.size() && advance(fm, word.left(n + 1)) <= room())
-                    ++n;
-                finishLine(word.left(n));
-                word = word.mid(n);
+                // Each character measured once: the cost follows the word's length.
+                QStringList pieces;
+                breakLongWord(fm, word, room(), tolerance, &pieces, &word);
+                for (const QString &piece : std::as_const(pieces))
+                    finishLine(piece);
+                if (pieces.isEmpty()) {
+                    // Its letters one by one fit after all: the word stays whole.
+                    current = word;
+                    currentWidth = wordWidth;
+                    started = true;
+                    break;
+                }
             }
         }
         if (started)

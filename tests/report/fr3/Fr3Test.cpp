@@ -81,6 +81,8 @@ private slots:
     void newObjectsAndPages();
     void damagedFiles_data();
     void damagedFiles();
+    void keptElementsKeepTheirText();
+    void savedSizeFollowsTheTemplate();
     void missingFileIsNoError();
     void saveIsAtomic();
     void windows1252Fallback();
@@ -261,6 +263,58 @@ void TestFr3::damagedFiles_data()
     QTest::newRow("bad boolean") << QByteArray(head + "</TfrxReport>\n")
                                         .replace("Height=\"20\"", "Height=\"20\" StartNewPage=\"Forse\"")
                                  << 5 << 1;
+    // Refused where it goes too deep: 256 levels of elements at most.
+    QTest::newRow("nested too deep") << QByteArray("<?xml version=\"1.0\"?>\n<TfrxReport>\n" + QByteArray("<a>\n").repeated(300))
+                                     << 258 << 0;
+    QTest::newRow("paper out of range") << QByteArray(head + "</TfrxReport>\n").replace("PaperWidth=\"140\"", "PaperWidth=\"1e300\"")
+                                        << 4 << 1;
+    QTest::newRow("negative margin past the bound")
+        << QByteArray(head + "</TfrxReport>\n").replace("PaperWidth=\"140\"", "PaperWidth=\"140\" TopMargin=\"-201\"") << 4 << 1;
+}
+
+// An element kept without being understood keeps its text, CDATA and
+// comments, in their places among its children, through a save.
+void TestFr3::keptElementsKeepTheirText()
+{
+    const QByteArray data = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"5.6\">\n"
+                            "  <TfrxReportPage Name=\"Page1\">\n"
+                            "    <Extra Kind=\"note\">testo &amp; altro<!-- un commento --><Inner>dentro</Inner>"
+                            "<![CDATA[<b>grezzo</b> ]]]]><![CDATA[>]]>fine</Extra>\n"
+                            "  </TfrxReportPage>\n</TfrxReport>\n";
+    const Fr3ReadResult first = Fr3Reader::readData(data);
+    QVERIFY(first.ok());
+    const QList<RawElement> &kept = first.report.pages.at(0).unknownChildren;
+    QCOMPARE(kept.size(), 1);
+    const QList<RawNode> &nodes = kept.at(0).nodes;
+    QCOMPARE(nodes.size(), 5);
+    QCOMPARE(nodes.at(0).text, QStringLiteral("testo & altro"));
+    QCOMPARE(nodes.at(1).kind, RawNode::Kind::Comment);
+    QCOMPARE(nodes.at(2).kind, RawNode::Kind::CData);
+    QCOMPARE(nodes.at(2).before, 1); // after <Inner>
+    QCOMPARE(nodes.at(0).before + nodes.at(1).before, 0);
+    QCOMPARE(kept.at(0).children.at(0).nodes.at(0).text, QStringLiteral("dentro"));
+
+    const QByteArray saved = Fr3Writer::toData(first.report);
+    const Fr3ReadResult second = Fr3Reader::readData(saved);
+    QVERIFY(second.ok());
+    QCOMPARE(second.report.pages.at(0).unknownChildren, kept);
+    QString text;
+    for (const RawNode &n : second.report.pages.at(0).unknownChildren.at(0).nodes)
+        text += n.text;
+    QCOMPARE(text, QStringLiteral("testo & altro un commento <b>grezzo</b> ]]>fine"));
+    QCOMPARE(Fr3Writer::toData(second.report), saved);
+}
+
+// Deep nesting cannot make the saved file grow faster than the template.
+void TestFr3::savedSizeFollowsTheTemplate()
+{
+    const QByteArray deep = "<?xml version=\"1.0\"?>\n<TfrxReport><TfrxReportPage Name=\"P\">"
+        + QByteArray("<a>").repeated(250) + QByteArray("</a>").repeated(250) + "</TfrxReportPage></TfrxReport>";
+    const Fr3ReadResult r = Fr3Reader::readData(deep);
+    QVERIFY(r.ok());
+    const QByteArray saved = Fr3Writer::toData(r.report);
+    QVERIFY2(saved.size() < 20 * deep.size(), QByteArray::number(saved.size()).constData());
+    QCOMPARE(Fr3Writer::toData(Fr3Reader::readData(saved).report), saved);
 }
 
 void TestFr3::damagedFiles()

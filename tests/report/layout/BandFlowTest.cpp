@@ -132,6 +132,9 @@ private slots:
     void pageNumbersStartAgain();
     void endlessWidthGrowsThePage();
     void picturesFromAFieldOrAFile();
+    void childBands_data();
+    void childBands();
+    void cancelledPreparationKeepsNoPage();
 };
 
 void TestBandFlow::longAddressStretchesAndShifts()
@@ -671,6 +674,82 @@ void TestBandFlow::picturesFromAFieldOrAFile()
     QCOMPARE(r.errors.size(), 2);
     for (const QString &e : r.errors)
         QVERIFY2(e.contains(QStringLiteral("Foto")), qPrintable(e));
+
+namespace {
+
+Report fromText(const QByteArray &bands)
+{
+    const Fr3ReadResult read = Fr3Reader::readData(
+        "<?xml version=\"1.0\"?>\n<TfrxReport><TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">"
+        + bands + "</TfrxReportPage></TfrxReport>");
+    if (!read.ok())
+        qWarning() << read.errorMessages();
+    return read.report;
+}
+
+QByteArray child(const char *name, int top, const char *next)
+{
+    return QByteArray("<TfrxChild Name=\"") + name + "\" Height=\"10\" Top=\"" + QByteArray::number(top)
+        + "\" Child=\"" + next + "\"><TfrxMemoView Name=\"" + name + "Testo\" Width=\"50\" Height=\"5\" Text=\"" + name
+        + "\"/></TfrxChild>";
+}
+
+} // namespace
+
+// A chain of child bands prints link by link, a child shared by two bands
+// prints under each, and a ring of children is stopped, not followed for ever.
+void TestBandFlow::childBands_data()
+{
+    QTest::addColumn<QByteArray>("bands");
+    QTest::addColumn<QStringList>("printed"); // the children's texts in order, when not stopped
+    QTest::addColumn<bool>("stopped");
+
+    const QByteArray title = "<TfrxReportTitle Name=\"Titolo\" Height=\"10\" Top=\"0\" Child=\"Uno\"/>";
+    QTest::newRow("chain") << title + child("Uno", 20, "Due") + child("Due", 40, "")
+                           << QStringList{"Uno", "Due"} << false;
+    QTest::newRow("shared child")
+        << title + child("Uno", 20, "") + "<TfrxReportSummary Name=\"Fine\" Height=\"10\" Top=\"60\" Child=\"Uno\"/>"
+        << QStringList{"Uno", "Uno"} << false;
+    QTest::newRow("ring of two") << title + child("Uno", 20, "Due") + child("Due", 40, "Uno") << QStringList() << true;
+    QTest::newRow("ring of three") << title + child("Uno", 20, "Due") + child("Due", 40, "Tre") + child("Tre", 60, "Due")
+                                   << QStringList() << true;
+}
+
+void TestBandFlow::childBands()
+{
+    QFETCH(QByteArray, bands);
+    QFETCH(QStringList, printed);
+    QFETCH(bool, stopped);
+    const Report report = fromText(bands);
+    const PreparedReport r = ReportPreparer(report).prepare();
+    QCOMPARE(r.stopped(), stopped);
+    if (stopped) {
+        QVERIFY(r.pages.isEmpty());
+        QVERIFY2(r.stopReason.contains(QStringLiteral("si richiamano in cerchio")), qPrintable(r.stopReason));
+        return;
+    }
+    QStringList texts;
+    for (const PreparedItem &item : r.pages.at(0).items)
+        texts << item.text;
+    QCOMPARE(texts, printed);
+}
+
+// The preview's "Annulla": the preparation asks as it goes and stops.
+void TestBandFlow::cancelledPreparationKeepsNoPage()
+{
+    const Report report = fromText("<TfrxMasterData Name=\"Dati\" Height=\"10\" Top=\"20\" RowCount=\"100000\">"
+                                   "<TfrxMemoView Name=\"Riga\" Width=\"50\" Height=\"5\" Text=\"[Line]\"/></TfrxMasterData>");
+    ReportPreparer preparer(report);
+    int asked = 0;
+    preparer.setProgress([&](int pages) {
+        ++asked;
+        return pages < 20;
+    });
+    const PreparedReport r = preparer.prepare();
+    QVERIFY(r.stopped());
+    QVERIFY(r.pages.isEmpty());
+    QCOMPARE(r.stopReason, QStringLiteral("Preparazione della stampa annullata."));
+    QVERIFY(asked > 1 && asked < 100); // stopped soon after the answer, not at the end
 }
 
 QTEST_MAIN(TestBandFlow)
