@@ -63,6 +63,8 @@ public:
     QRadioButton *radio(letters::LetterKind kind) const;
     QWidget *countryWidget(const QString &name) const { return m_countryWidgets.value(name); }
     QPushButton *button(const QString &name) const { return m_buttons.value(name); }
+    QPushButton *calibrateButton() const { return m_calibrateButton; }
+    QPushButton *trialButton() const { return m_trialButton; }
 
     // Page set-up controls of the three documents.
     MarginEdit *letterTopMargin() const { return m_letterTopMargin; }
@@ -118,6 +120,11 @@ public slots:
     void StampaAvvisoMittente(printing::PrintMode mode);
     void StampaAvvisoDestinatario(printing::PrintMode mode);
 
+    // "Calibra stampante…" and "Prova su modulo" (the letter form in thin
+    // grey outlines, to check a real form before spending forms).
+    void calibratePrinter();
+    void printTrialOnForm();
+
 signals:
     // The window became the active window (after its own activation work).
     void activated();
@@ -172,6 +179,9 @@ private:
     QRadioButton *m_kindRadios[5] = {};
     std::unique_ptr<printing::HeldReport> m_report;
     QString m_templateFolder;
+    QPushButton *m_calibrateButton = nullptr;
+    QPushButton *m_trialButton = nullptr;
+    bool m_outlineOnly = false; // the next print is "Prova su modulo"
     // The lower half of the receipt tab (the recipient's card and its page set-up).
     QWidget *m_recipientHalf = nullptr;
     QWidget *m_recipientSetup = nullptr;

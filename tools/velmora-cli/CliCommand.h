@@ -22,4 +22,7 @@ struct CliCommand {
 bool registerCommand(const CliCommand &command);
 const QList<CliCommand> &commands();
 
+// Why the PDF must not be written at `pdfPath` (Italian); empty when it may.
+QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs);
+
 } // namespace velmora::cli

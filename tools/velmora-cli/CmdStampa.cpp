@@ -7,13 +7,12 @@
 #include "printing/HeldReport.h"
 #include "printing/PrintOperation.h"
 #include "report/layout/LeftOut.h"
+#include "report/paint/PaperCorrection.h"
 #include "report/paint/PdfExporter.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-
-#include <sys/stat.h>
 
 using namespace velmora;
 
@@ -28,28 +27,6 @@ bool parseMillimetres(const QString &text, double *value)
     return ok;
 }
 
-// Why the PDF must not be written at `pdfPath`; empty when it may. Only a new
-// name or a regular file is written, and never one of the command's own inputs:
-// a device, a FIFO or a link to them would be replaced by a regular file, and
-// writing over the letters or the template would lose them.
-QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs)
-{
-    struct stat target {};
-    if (::stat(QFile::encodeName(pdfPath).constData(), &target) != 0)
-        return {}; // a new name (or a path the writer will report on)
-    if (S_ISDIR(target.st_mode))
-        return QStringLiteral("il nome indica una cartella, non un file");
-    if (!S_ISREG(target.st_mode))
-        return QStringLiteral("non è un file ordinario (dispositivo, pipe o socket) e non viene sostituito");
-    for (const QString &input : inputs) {
-        struct stat in {};
-        if (!input.isEmpty() && ::stat(QFile::encodeName(input).constData(), &in) == 0 && in.st_dev == target.st_dev
-            && in.st_ino == target.st_ino)
-            return QStringLiteral("è uno dei file da leggere (%1) e non viene sovrascritto").arg(input);
-    }
-    return {};
-}
-
 int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QString batchPath;
@@ -58,6 +35,7 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
     int orientationItem = 0;
     double top = 1.0;
     double left = 1.0;
+    QTransform correction;
 
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
@@ -83,6 +61,14 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
                 return cli::WrongUsage;
             }
             (a == QLatin1String("--margine-alto") ? top : left) = mm;
+        } else if (a == QLatin1String("--calibrazione") && hasValue) {
+            QString error;
+            const auto parsed = report::PaperCorrection::parse(args.at(++i), &error);
+            if (!parsed) {
+                err << error << "\n";
+                return cli::WrongUsage;
+            }
+            correction = parsed->transform();
         } else if (!a.startsWith(QLatin1String("--")) && batchPath.isEmpty()) {
             batchPath = a;
         } else {
@@ -92,11 +78,11 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (batchPath.isEmpty() || pdfPath.isEmpty()) {
         err << "Uso: velmora-cli stampa LETTERE.bck --pdf USCITA.pdf [--modello MODELLO.fr3] "
-               "[--orientamento orizzontale|verticale] [--margine-alto MM] [--margine-sinistro MM]\n";
+               "[--orientamento orizzontale|verticale] [--margine-alto MM] [--margine-sinistro MM] [--calibrazione DX,DY,SX,SY]\n";
         return cli::WrongUsage;
     }
 
-    const QString pdfProblem = pdfTargetProblem(pdfPath, {batchPath, templatePath});
+    const QString pdfProblem = cli::pdfTargetProblem(pdfPath, {batchPath, templatePath});
     if (!pdfProblem.isEmpty()) {
         err << "Impossibile scrivere il PDF " << pdfPath << ": " << pdfProblem << "\n";
         return cli::Failed;
@@ -144,7 +130,7 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
     }
 
     QString writeError;
-    if (!report::PdfExporter::write(outcome.prepared, pdfPath, &writeError)) {
+    if (!report::PdfExporter::write(outcome.prepared, pdfPath, &writeError, correction)) {
         outcome.errors << writeError;
         reportErrors();
         return cli::Failed;
@@ -168,7 +154,7 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
 const bool registered = cli::registerCommand(
     {QStringLiteral("stampa"),
      QStringLiteral("stampa LETTERE.bck --pdf USCITA.pdf [--modello MODELLO.fr3] [--orientamento orizzontale|verticale] "
-                    "[--margine-alto MM] [--margine-sinistro MM]"),
+                    "[--margine-alto MM] [--margine-sinistro MM] [--calibrazione DX,DY,SX,SY]"),
      &runStampa});
 
 } // namespace
