@@ -87,9 +87,9 @@ CalibrationDialog::CalibrationDialog(QWidget *parent)
     m_tray->setObjectName(QStringLiteral("tray"));
     m_tray->addItem(QStringLiteral("Qualsiasi"));
     m_tray->addItems(reportui::PrintDialogs::trayNames());
-    auto *printerLabel = new QLabel(QStringLiteral("S&tampante:"), this);
+    auto *printerLabel = new QLabel(QStringLiteral("Stam&pante:"), this);
     printerLabel->setBuddy(m_printer);
-    auto *trayLabel = new QLabel(QStringLiteral("C&assetto:"), this);
+    auto *trayLabel = new QLabel(QStringLiteral("Cassett&o:"), this);
     trayLabel->setBuddy(m_tray);
     which->addRow(printerLabel, m_printer);
     which->addRow(trayLabel, m_tray);
@@ -159,9 +159,9 @@ CalibrationDialog::CalibrationDialog(QWidget *parent)
     auto *buttons = new QDialogButtonBox(this);
     m_save = buttons->addButton(QStringLiteral("&Salva profilo"), QDialogButtonBox::AcceptRole);
     m_save->setObjectName(QStringLiteral("saveProfile"));
-    m_remove = buttons->addButton(QStringLiteral("&Elimina profilo"), QDialogButtonBox::ActionRole);
+    m_remove = buttons->addButton(QStringLiteral("Eli&mina profilo"), QDialogButtonBox::ActionRole);
     m_remove->setObjectName(QStringLiteral("removeProfile"));
-    QPushButton *close = buttons->addButton(QStringLiteral("&Chiudi"), QDialogButtonBox::RejectRole);
+    QPushButton *close = buttons->addButton(QStringLiteral("Chiud&i"), QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("close"));
     m_save->setAutoDefault(false);
     m_remove->setAutoDefault(false);
