@@ -9,6 +9,8 @@
 #include "app/WindowRefs.h"
 #include "batch/Form_CreaAutomatico.h"
 #include "letters/LetterFile.h"
+#include "printing/CalibrationDialog.h"
+#include "printing/FormOutline.h"
 #include "printing/HeldReport.h"
 #include "printing/PrintOperation.h"
 #include "printing/PrintPresenter.h"
@@ -85,6 +87,7 @@ TFormPrincipale::TFormPrincipale(QWidget *parent)
     setWindowTitle(QStringLiteral("Programma per la stampa delle Raccomandate"));
     m_letters = new letters::Raccomanda(this);
     m_report = std::make_unique<printing::HeldReport>();
+    printing::CalibrationDialog::useStoredProfiles();
     FormCreate();
 
     auto *central = new QWidget(this);
@@ -514,6 +517,22 @@ QWidget *TFormPrincipale::buildLetterTab()
     connect(carica, &QPushButton::clicked, this, &TFormPrincipale::TeButton10Click);
     files->addWidget(salva);
     files->addWidget(carica);
+    // Fitting the printer to the forms, next to the page set-up.
+    auto *fitting = new QHBoxLayout;
+    m_calibrateButton = new QPushButton(QStringLiteral("Calibra stampante…"));
+    m_calibrateButton->setObjectName(QStringLiteral("CalibraStampante"));
+    m_calibrateButton->setToolTip(hintLines({QStringLiteral("Stampa il foglio di calibrazione e salva"),
+                                             QStringLiteral("le correzioni di questa stampante.")}));
+    m_trialButton = new QPushButton(QStringLiteral("Prova su modulo"));
+    m_trialButton->setObjectName(QStringLiteral("ProvaSuModulo"));
+    m_trialButton->setToolTip(hintLines({QStringLiteral("Stampa in grigio chiaro i riquadri del modello"),
+                                         QStringLiteral("e il testo della prima raccomandata, per"),
+                                         QStringLiteral("controllare la posizione su un modulo vero.")}));
+    connect(m_calibrateButton, &QPushButton::clicked, this, &TFormPrincipale::calibratePrinter);
+    connect(m_trialButton, &QPushButton::clicked, this, &TFormPrincipale::printTrialOnForm);
+    fitting->addWidget(m_calibrateButton);
+    fitting->addWidget(m_trialButton);
+    mv->addLayout(fitting);
     mv->addLayout(files);
     auto *anagrafica = makeButton(QStringLiteral("TeButton2"), QStringLiteral("Anagrafica Mittenti/Destinatari"),
                                   {QStringLiteral("Inserisci tutte le anagrafiche dei"),
@@ -962,7 +981,22 @@ void TFormPrincipale::print(printing::PrintDocument document, int orientationIte
         };
         outcome = printing::PrintOperation::run(*m_report, *m_letters, request);
     }
+    if (m_outlineOnly && outcome.next == printing::PrintOutcome::Next::Print)
+        outcome.prepared = printing::FormOutline::of(outcome.prepared);
     printing::PrintPresenter::present(this, *m_report, *m_letters, std::move(outcome));
+}
+
+void TFormPrincipale::calibratePrinter()
+{
+    printing::CalibrationDialog dialog(this);
+    dialog.exec();
+}
+
+void TFormPrincipale::printTrialOnForm()
+{
+    m_outlineOnly = true;
+    StampaModuloRaccomandata(printing::PrintMode::Print);
+    m_outlineOnly = false;
 }
 
 // Each file dialog opens in the folder last used with it, also after a restart.

@@ -65,6 +65,8 @@ public:
     QRadioButton *radio(letters::LetterKind kind) const;
     QWidget *countryWidget(const QString &name) const { return m_countryWidgets.value(name); }
     QPushButton *button(const QString &name) const { return m_buttons.value(name); }
+    QPushButton *calibrateButton() const { return m_calibrateButton; }
+    QPushButton *trialButton() const { return m_trialButton; }
 
     // The office's day: the list of the set, its count, the marks on registered numbers,
     // numbering by scanner and the deposit list.
@@ -138,6 +140,10 @@ public slots:
     void printDepositList();
     // A code read by the scanner in the letter tab's number box.
     void takeScannedNumber(const QString &code);
+    // "Calibra stampante…" and "Prova su modulo" (the letter form in thin
+    // grey outlines, to check a real form before spending forms).
+    void calibratePrinter();
+    void printTrialOnForm();
 
 signals:
     // The window became the active window (after its own activation work).
@@ -202,6 +208,9 @@ private:
     QRadioButton *m_kindRadios[5] = {};
     std::unique_ptr<printing::HeldReport> m_report;
     QString m_templateFolder;
+    QPushButton *m_calibrateButton = nullptr;
+    QPushButton *m_trialButton = nullptr;
+    bool m_outlineOnly = false; // the next print is "Prova su modulo"
     // The lower half of the receipt tab (the recipient's card and its page set-up).
     QWidget *m_recipientHalf = nullptr;
     QWidget *m_recipientSetup = nullptr;

@@ -42,10 +42,11 @@ void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccoma
     case PrintOutcome::Next::Print: {
         QPrinter printer(QPrinter::HighResolution);
         const int pages = int(outcome.prepared.pages.size());
-        if (!reportui::PrintDialogs::current().askPrint(parent, printer, pages, -1))
+        QTransform correction;
+        if (!reportui::PrintDialogs::askPrintCorrected(parent, printer, pages, -1, &correction))
             return;
         QString error;
-        if (reportui::ReportPrinter::print(outcome.prepared, printer, -1, &error) < 0) {
+        if (reportui::ReportPrinter::print(outcome.prepared, printer, -1, &error, correction) < 0) {
             prompts.error(parent, error);
             break;
         }

@@ -50,6 +50,8 @@ private slots:
     void stampaPlacesTheRecipient();
     void stampaWithTemplateAndLandscape();
     void stampaRegistraRecordsThePrint();
+    void stampaWithCalibrationMovesEveryWord();
+    void grigliaRulersAndCrosshairs();
     void wrongUsageAndErrors_data();
     void wrongUsageAndErrors();
     void modelloSummaryAndSave();
@@ -179,6 +181,68 @@ void TestCli::stampaRegistraRecordsThePrint()
     QCOMPARE(history.prints().first().templatePath, QString());
 }
 
+// Every word of every page lands at p × scale + offset of where it lands
+// without the calibration.
+void TestCli::stampaWithCalibrationMovesEveryWord()
+{
+    QTemporaryDir dir;
+    const QString plain = dir.filePath(QStringLiteral("senza.pdf"));
+    const QString calibrated = dir.filePath(QStringLiteral("con.pdf"));
+    const QString bck = QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck");
+    Run r = run({QStringLiteral("stampa"), bck, QStringLiteral("--pdf"), plain});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    r = run({QStringLiteral("stampa"), bck, QStringLiteral("--pdf"), calibrated, QStringLiteral("--calibrazione"),
+             QStringLiteral("1.5,-0.5,1.01,1.0")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+
+    const QList<Word> before = pdfWords(plain);
+    const QList<Word> after = pdfWords(calibrated);
+    QCOMPARE(after.size(), before.size());
+    QVERIFY(before.size() > 20);
+    for (int i = 0; i < before.size(); ++i) {
+        const Word &b = before.at(i);
+        const Word &a = after.at(i);
+        QCOMPARE(a.text, b.text);
+        const double wantX = b.xMin * ptToMm * 1.01 + 1.5;
+        const double wantY = b.yMin * ptToMm * 1.0 - 0.5;
+        QVERIFY2(qAbs(a.xMin * ptToMm - wantX) < 0.05 && qAbs(a.yMin * ptToMm - wantY) < 0.05,
+                 qPrintable(QStringLiteral("%1: %2/%3 invece di %4/%5")
+                                .arg(b.text)
+                                .arg(a.xMin * ptToMm)
+                                .arg(a.yMin * ptToMm)
+                                .arg(wantX)
+                                .arg(wantY)));
+    }
+}
+
+// The calibration sheet's numbers stand beside the ticks they name, so the
+// rulers measure true millimetres from the paper's edges.
+void TestCli::grigliaRulersAndCrosshairs()
+{
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("griglia.pdf"));
+    const Run r = run({QStringLiteral("griglia"), QStringLiteral("--pdf"), pdf});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    const QList<Word> words = pdfWords(pdf);
+    const auto find = [&](const QString &text, auto where) -> const Word * {
+        for (const Word &w : words)
+            if (w.text == text && where(w))
+                return &w;
+        return nullptr;
+    };
+    // Top ruler: "100" just right of x = 100 mm, below the base line at 10 mm.
+    const Word *top = find(QStringLiteral("100"), [](const Word &w) { return w.yMin * ptToMm < 20; });
+    QVERIFY(top);
+    QVERIFY2(qAbs(top->xMin * ptToMm - 100.5) < 0.3, qPrintable(QString::number(top->xMin * ptToMm)));
+    // Left ruler: "250" just below y = 250 mm.
+    const Word *left = find(QStringLiteral("250"), [](const Word &w) { return w.xMin * ptToMm < 20; });
+    QVERIFY(left);
+    QVERIFY2(qAbs(left->yMin * ptToMm - 250.4) < 0.5, qPrintable(QString::number(left->yMin * ptToMm)));
+    for (const char *letter : {"A", "B", "C", "D", "E"})
+        QVERIFY2(find(QString::fromLatin1(letter), [](const Word &) { return true; }), letter);
+    QVERIFY(find(QStringLiteral("calibrazione"), [](const Word &) { return true; }));
+}
+
 void TestCli::wrongUsageAndErrors_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -202,6 +266,18 @@ void TestCli::wrongUsageAndErrors_data()
     QTest::newRow("damaged template") << QStringList{QStringLiteral("modello"),
                                                      QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck")}
                                       << 1 << QStringLiteral("Si sono verificati i seguenti errori:");
+    QTest::newRow("calibration of three numbers")
+        << QStringList{QStringLiteral("stampa"), bck, QStringLiteral("--pdf"), tmpPdf, QStringLiteral("--calibrazione"),
+                       QStringLiteral("1.5,-0.5,1.01")}
+        << 2 << QStringLiteral("Calibrazione non valida");
+    QTest::newRow("calibration scale out of range")
+        << QStringList{QStringLiteral("stampa"), bck, QStringLiteral("--pdf"), tmpPdf, QStringLiteral("--calibrazione"),
+                       QStringLiteral("0,0,1.5,1")}
+        << 2 << QStringLiteral("la scala deve stare tra");
+    QTest::newRow("griglia without pdf") << QStringList{QStringLiteral("griglia")} << 2 << QStringLiteral("Uso:");
+    QTest::newRow("griglia onto a folder") << QStringList{QStringLiteral("griglia"), QStringLiteral("--pdf"),
+                                                          QDir::tempPath()}
+                                           << 1 << QStringLiteral("cartella");
     QTest::newRow("modello without file") << QStringList{QStringLiteral("modello")} << 2 << QStringLiteral("Uso:");
 }
 

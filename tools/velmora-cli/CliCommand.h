@@ -26,4 +26,7 @@ bool registerCommand(const CliCommand &command);
 QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs);
 const QList<CliCommand> &commands();
 
+// Why the PDF must not be written at `pdfPath` (Italian); empty when it may.
+QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs);
+
 } // namespace velmora::cli

@@ -9,14 +9,13 @@
 #include "printing/HeldReport.h"
 #include "printing/PrintOperation.h"
 #include "report/layout/LeftOut.h"
+#include "report/paint/PaperCorrection.h"
 #include "report/paint/PdfExporter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-
-#include <sys/stat.h>
 
 using namespace velmora;
 
@@ -31,32 +30,6 @@ bool parseMillimetres(const QString &text, double *value)
     return ok;
 }
 
-} // namespace
-
-// Why the PDF must not be written at `pdfPath`; empty when it may. Only a new
-// name or a regular file is written, and never one of the command's own inputs:
-// a device, a FIFO or a link to them would be replaced by a regular file, and
-// writing over the letters or the template would lose them.
-QString cli::pdfTargetProblem(const QString &pdfPath, const QStringList &inputs)
-{
-    struct stat target {};
-    if (::stat(QFile::encodeName(pdfPath).constData(), &target) != 0)
-        return {}; // a new name (or a path the writer will report on)
-    if (S_ISDIR(target.st_mode))
-        return QStringLiteral("il nome indica una cartella, non un file");
-    if (!S_ISREG(target.st_mode))
-        return QStringLiteral("non è un file ordinario (dispositivo, pipe o socket) e non viene sostituito");
-    for (const QString &input : inputs) {
-        struct stat in {};
-        if (!input.isEmpty() && ::stat(QFile::encodeName(input).constData(), &in) == 0 && in.st_dev == target.st_dev
-            && in.st_ino == target.st_ino)
-            return QStringLiteral("è uno dei file da leggere (%1) e non viene sovrascritto").arg(input);
-    }
-    return {};
-}
-
-namespace {
-
 int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     QString batchPath;
@@ -66,6 +39,7 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
     double top = 1.0;
     double left = 1.0;
     bool record = false;
+    QTransform correction;
 
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
@@ -99,6 +73,14 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
                 return cli::Failed;
             }
             (a == QLatin1String("--margine-alto") ? top : left) = mm;
+        } else if (a == QLatin1String("--calibrazione") && hasValue) {
+            QString error;
+            const auto parsed = report::PaperCorrection::parse(args.at(++i), &error);
+            if (!parsed) {
+                err << error << "\n";
+                return cli::WrongUsage;
+            }
+            correction = parsed->transform();
         } else if (!a.startsWith(QLatin1String("--")) && batchPath.isEmpty()) {
             batchPath = a;
         } else {
@@ -108,7 +90,8 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     if (batchPath.isEmpty() || pdfPath.isEmpty()) {
         err << "Uso: velmora-cli stampa LETTERE.bck --pdf USCITA.pdf [--modello MODELLO.fr3] "
-               "[--orientamento orizzontale|verticale] [--margine-alto MM] [--margine-sinistro MM] [--registra]\n";
+               "[--orientamento orizzontale|verticale] [--margine-alto MM] [--margine-sinistro MM] [--registra]\n"
+               "       [--calibrazione DX,DY,SX,SY]\n";
         return cli::WrongUsage;
     }
 
@@ -160,7 +143,7 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
     }
 
     QString writeError;
-    if (!report::PdfExporter::write(outcome.prepared, pdfPath, &writeError)) {
+    if (!report::PdfExporter::write(outcome.prepared, pdfPath, &writeError, correction)) {
         outcome.errors << writeError;
         reportErrors();
         return cli::Failed;
@@ -197,7 +180,7 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
 const bool registered = cli::registerCommand(
     {QStringLiteral("stampa"),
      QStringLiteral("stampa LETTERE.bck --pdf USCITA.pdf [--modello MODELLO.fr3] [--orientamento orizzontale|verticale] "
-                    "[--margine-alto MM] [--margine-sinistro MM] [--registra]"),
+                    "[--margine-alto MM] [--margine-sinistro MM] [--registra] [--calibrazione DX,DY,SX,SY]"),
      &runStampa});
 
 } // namespace

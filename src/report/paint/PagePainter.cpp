@@ -220,13 +220,15 @@ void paintPicture(QPainter &p, const QRectF &r, const ReportObject &o, const QIm
 
 } // namespace
 
-void PagePainter::paintPage(QPainter &painter, const PreparedReport &report, int pageIndex)
+void PagePainter::paintPage(QPainter &painter, const PreparedReport &report, int pageIndex, const QTransform &paperMm)
 {
     QPaintDevice *device = painter.device();
     const double dpiX = device ? device->logicalDpiX() : 96.0;
     const double dpiY = device ? device->logicalDpiY() : 96.0;
     painter.save();
     painter.scale(dpiX / 25.4, dpiY / 25.4);
+    if (!paperMm.isIdentity())
+        painter.setWorldTransform(paperMm, true);
     paintPageMm(painter, report, pageIndex);
     painter.restore();
 }

@@ -2,6 +2,8 @@
 
 #include "report/layout/PreparedReport.h"
 
+#include <QTransform>
+
 class QPainter;
 
 namespace velmora::report {
@@ -12,7 +14,10 @@ namespace velmora::report {
 class PagePainter
 {
 public:
-    static void paintPage(QPainter &painter, const PreparedReport &report, int pageIndex);
+    // paperMm moves the page on the paper (a printer's correction, in mm);
+    // the identity paints it where the layout put it.
+    static void paintPage(QPainter &painter, const PreparedReport &report, int pageIndex,
+                          const QTransform &paperMm = QTransform());
     // The same, with the painter already in millimetres.
     static void paintPageMm(QPainter &painter, const PreparedReport &report, int pageIndex);
 };

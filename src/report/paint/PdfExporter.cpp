@@ -150,7 +150,7 @@ bool writeExactPageBoxes(QIODevice &in, QIODevice &out, const QList<PreparedPage
 
 } // namespace
 
-bool PdfExporter::write(const PreparedReport &report, const QString &path, QString *error)
+bool PdfExporter::write(const PreparedReport &report, const QString &path, QString *error, const QTransform &paperMm)
 {
     keepLargeBlocksInHeap();
     QSaveFile file(path);
@@ -187,7 +187,7 @@ bool PdfExporter::write(const PreparedReport &report, const QString &path, QStri
                 setPage(writer, report.pages.at(i));
                 writer.newPage();
             }
-            PagePainter::paintPage(painter, report, i);
+            PagePainter::paintPage(painter, report, i, paperMm);
         }
         painter.end();
     }

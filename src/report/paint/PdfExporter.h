@@ -3,6 +3,7 @@
 #include "report/layout/PreparedReport.h"
 
 #include <QString>
+#include <QTransform>
 
 namespace velmora::report {
 
@@ -11,7 +12,10 @@ namespace velmora::report {
 class PdfExporter
 {
 public:
-    static bool write(const PreparedReport &report, const QString &path, QString *error = nullptr);
+    // paperMm moves every page on the paper, as a printer's correction does
+    // when a PDF is asked to show it; by default the pages stay as laid out.
+    static bool write(const PreparedReport &report, const QString &path, QString *error = nullptr,
+                      const QTransform &paperMm = QTransform());
 };
 
 } // namespace velmora::report

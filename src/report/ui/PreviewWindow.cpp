@@ -429,10 +429,11 @@ bool PreviewWindow::printPages()
     if (pageCount() == 0)
         return false;
     QPrinter printer(QPrinter::HighResolution);
-    if (!PrintDialogs::current().askPrint(this, printer, pageCount(), m_current))
+    QTransform correction;
+    if (!PrintDialogs::askPrintCorrected(this, printer, pageCount(), m_current, &correction))
         return false;
     QString error;
-    if (ReportPrinter::print(m_prepared, printer, m_current, &error) < 0) {
+    if (ReportPrinter::print(m_prepared, printer, m_current, &error, correction) < 0) {
         ui::Prompts::current().error(this, error);
         return false;
     }

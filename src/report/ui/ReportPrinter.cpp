@@ -46,7 +46,8 @@ QList<int> ReportPrinter::pagesToPrint(const QPrinter &printer, int pageCount, i
     return pages;
 }
 
-int ReportPrinter::print(const report::PreparedReport &report, QPrinter &printer, int currentPage, QString *error)
+int ReportPrinter::print(const report::PreparedReport &report, QPrinter &printer, int currentPage, QString *error,
+                         const QTransform &paperMm)
 {
     const QList<int> pages = pagesToPrint(printer, int(report.pages.size()), currentPage);
     if (pages.isEmpty())
@@ -84,7 +85,7 @@ int ReportPrinter::print(const report::PreparedReport &report, QPrinter &printer
                 return -1;
             }
         }
-        report::PagePainter::paintPage(painter, report, sequence.at(i));
+        report::PagePainter::paintPage(painter, report, sequence.at(i), paperMm);
     }
     if (!painter.end()) {
         if (error)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QTransform>
 
 class QPrinter;
 
@@ -20,9 +21,10 @@ public:
     static QList<int> pagesToPrint(const QPrinter &printer, int pageCount, int currentPage);
 
     // Prints the chosen pages (copies by hand when the printer cannot make
-    // them). Returns the number of pages sent; -1 and *error on failure.
+    // them), each moved on the paper by paperMm (the printer's correction).
+    // Returns the number of pages sent; -1 and *error on failure.
     static int print(const report::PreparedReport &report, QPrinter &printer, int currentPage = -1,
-                     QString *error = nullptr);
+                     QString *error = nullptr, const QTransform &paperMm = QTransform());
 };
 
 } // namespace velmora::reportui

@@ -18,6 +18,11 @@ public:
     int toPage = 0;
     int asked = 0;
     int lastPageCount = -1;
+    // The printer the clerk picks (empty: the file) and whether the
+    // "Stampa senza calibrazione" box is ticked; the profile the dialog named.
+    QString printerName;
+    bool withoutProfile = false;
+    QString offeredProfile;
 
     bool askPrint(QWidget *, QPrinter &printer, int pageCount, int) override
     {
@@ -31,6 +36,18 @@ public:
             printer.setPrintRange(QPrinter::PageRange);
             printer.setFromTo(fromPage, toPage);
         }
+        return true;
+    }
+
+    bool askPrintWithProfile(QWidget *parent, QPrinter &printer, int pageCount, int currentPage,
+                             velmora::reportui::ProfileChoice &choice) override
+    {
+        if (!askPrint(parent, printer, pageCount, currentPage))
+            return false;
+        const auto profile = profileFor(choice.lookup, printerName, QString());
+        offeredProfile = profile ? profile->name : QString();
+        choice.printerName = printerName;
+        choice.useProfile = !withoutProfile;
         return true;
     }
 };
