@@ -74,7 +74,7 @@ int main(int argc, char **argv)
         t.start();
         const printing::PrintOutcome outcome = printing::PrintOperation::run(
             held, letters, {run.document, run.kind, 0, 1.0, 1.0, printing::PrintMode::Preview,
-                             QStringLiteral(VELMORA_TEMPLATES_DIR)});
+                             QStringLiteral(VELMORA_TEMPLATES_DIR), {}});
         out << name << "_prepare: " << t.elapsed() << " ms\n";
         if (outcome.stopped() || outcome.prepared.pages.size() != count) {
             out << name << "_error: " << outcome.stopMessage << outcome.errorMessage() << "\n";

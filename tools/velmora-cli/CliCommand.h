@@ -26,7 +26,4 @@ bool registerCommand(const CliCommand &command);
 QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs);
 const QList<CliCommand> &commands();
 
-// Why the PDF must not be written at `pdfPath` (Italian); empty when it may.
-QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs);
-
 } // namespace velmora::cli

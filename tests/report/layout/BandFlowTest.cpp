@@ -674,6 +674,7 @@ void TestBandFlow::picturesFromAFieldOrAFile()
     QCOMPARE(r.errors.size(), 2);
     for (const QString &e : r.errors)
         QVERIFY2(e.contains(QStringLiteral("Foto")), qPrintable(e));
+}
 
 namespace {
 
