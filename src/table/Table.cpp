@@ -369,6 +369,9 @@ void Table::setValue(int field, const QVariant &value)
     if (!isEditing())
         return;
     m_buffer[field] = cutToField(field, value);
+    m_bufferBlank = false;
+    if (m_bufferTracked)
+        m_setFields.push_back(field);
     m_modified = true;
     if (!controlsDisabled())
         emit fieldChanged(field);
@@ -397,10 +400,17 @@ void Table::append()
         return;
     m_insertReturn = m_cur;
     // Reuse the buffer's storage: appending many entries in a row is the common case.
-    m_buffer.clear();
-    m_buffer.resize(m_fields.size());
-    if (m_autoIncField >= 0)
+    if (!m_bufferBlank || m_buffer.size() != m_fields.size()) {
+        m_buffer.clear();
+        m_buffer.resize(m_fields.size());
+    }
+    m_bufferBlank = false;
+    m_bufferTracked = true;
+    m_setFields.clear();
+    if (m_autoIncField >= 0) {
         m_buffer[m_autoIncField] = m_lastAutoInc + 1;
+        m_setFields.push_back(m_autoIncField);
+    }
     m_modified = false;
     m_bof = false;
     m_eof = true;
@@ -419,8 +429,25 @@ void Table::edit()
     if (m_cur < 0)
         return;
     m_buffer = RowCodec::decodeAll(m_fields, m_rows.at(m_cur));
+    m_bufferBlank = m_bufferTracked = false;
     m_modified = false;
     setState(State::Edit);
+}
+
+// Done with the buffer: an appended entry empties only the values it set (and keeps the
+// buffer for the next one); anything else lets it go.
+void Table::releaseBuffer()
+{
+    if (m_bufferTracked && m_buffer.size() == m_fields.size() && m_setFields.size() * 4 < size_t(m_fields.size()) * 3) {
+        for (const int field : m_setFields)
+            m_buffer[field] = QVariant();
+        m_bufferBlank = true;
+    } else {
+        m_buffer.clear();
+        m_bufferBlank = false;
+    }
+    m_bufferTracked = false;
+    m_setFields.clear();
 }
 
 bool Table::post()
@@ -439,14 +466,14 @@ bool Table::post()
         m_rows.append(RowCodec::encode(m_fields, m_buffer));
         m_cur = int(m_rows.size()) - 1;
         m_bof = m_eof = false;
-        m_buffer.clear();
+        releaseBuffer();
         m_modified = false;
         m_state = State::Browse;
         if (!controlsDisabled())
             emit rowInserted(m_cur);
     } else {
         m_rows[m_cur] = RowCodec::encode(m_fields, m_buffer);
-        m_buffer.clear();
+        releaseBuffer();
         m_modified = false;
         m_state = State::Browse;
         if (!controlsDisabled())
@@ -741,6 +768,7 @@ TableError Table::duplicate()
         return TableError::make(QStringLiteral("Non c'è nessuna voce da duplicare."));
     m_insertReturn = m_cur;
     m_buffer = RowCodec::decodeAll(m_fields, m_rows.at(m_cur));
+    m_bufferBlank = m_bufferTracked = false;
     if (m_autoIncField >= 0)
         m_buffer[m_autoIncField] = m_lastAutoInc + 1;
     // The copied values count as typed: moving away stores the copy.

@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <functional>
+#include <vector>
 #include <map>
 
 namespace velmora::table {
@@ -225,6 +226,7 @@ protected:
 
 private:
     QVector<QVariant> emptyBuffer() const;
+    void releaseBuffer();
     QVariant cutToField(int field, const QVariant &value) const;
     void rebuildFieldIndex();
     void compileFilter();
@@ -252,6 +254,11 @@ private:
     State m_state = State::Inactive;
 
     QVector<QVariant> m_buffer;
+    // Appending many entries in a row is the common case: the buffer of an appended entry
+    // remembers which values were set, so storing it needs to empty only those.
+    std::vector<int> m_setFields;
+    bool m_bufferTracked = false; // m_setFields lists every value set since append()
+    bool m_bufferBlank = false;   // every value of the buffer is empty
     bool m_modified = false;
     int m_insertReturn = -1; // entry to return to when a new entry is dropped
 
