@@ -40,6 +40,21 @@ QString signedMm(double value)
     return value > 0 ? QStringLiteral("+") + text : text;
 }
 
+// A reading off the ruler. The dot of the numeric keypad is taken as the
+// decimal comma: read as a thousands separator, "19.6" would become 196 mm.
+class MeasureBox : public QDoubleSpinBox
+{
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+protected:
+    QValidator::State validate(QString &input, int &pos) const override
+    {
+        input.replace(QLatin1Char('.'), locale().decimalPoint());
+        return QDoubleSpinBox::validate(input, pos);
+    }
+};
+
 } // namespace
 
 void CalibrationDialog::useStoredProfiles()
@@ -112,7 +127,7 @@ CalibrationDialog::CalibrationDialog(QWidget *parent)
         auto *name = new QLabel(QStringLiteral("&") + c.letter, measures);
         auto *nominal = new QLabel(QStringLiteral("X %1   Y %2").arg(mm(c.at.x()), mm(c.at.y())), measures);
         auto spin = [&](const QString &objectName, double value) {
-            auto *s = new QDoubleSpinBox(measures);
+            auto *s = new MeasureBox(measures);
             s->setObjectName(objectName);
             s->setLocale(italian());
             s->setRange(0.0, 350.0);
