@@ -242,6 +242,20 @@ private slots:
         QCOMPARE(dialog.measureY(0)->value(), read);
     }
 
+    // The profile's name offers the whole printer name as it is typed, and a
+    // name the clerk typed stays when the printer changes.
+    void profileNameFollowsPrinterUntilTyped()
+    {
+        CalibrationDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        typeInto(dialog.printerBox(), QStringLiteral("Ufficio"));
+        QCOMPARE(dialog.nameEdit()->text(), QStringLiteral("Ufficio"));
+        typeInto(dialog.nameEdit(), QStringLiteral("Cassetto 2"));
+        typeInto(dialog.printerBox(), QStringLiteral("Magazzino"));
+        QCOMPARE(dialog.nameEdit()->text(), QStringLiteral("Cassetto 2"));
+    }
+
     // "Prova su modulo" prints the first letter only, through the same print dialog.
     void trialOnFormPrintsTheFirstLetter()
     {
