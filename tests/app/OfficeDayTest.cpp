@@ -142,6 +142,42 @@ private slots:
         QVERIFY(m_form->letterList()->isVisible());
     }
 
+    // Ctrl+E shows and hides the list from wherever the clerk is typing: a form's box, the
+    // list's own search box, the list itself.
+    void ctrlEShowsAndHidesTheList()
+    {
+        addLetters({{QStringLiteral("ROSSI"), QStringLiteral("ROMA")}});
+        const int narrow = m_form->width();
+        auto ctrlE = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier); };
+
+        numberBox()->setFocus();
+        ctrlE();
+        QVERIFY(m_form->letterList()->isVisible());
+        QVERIFY(m_form->letterListButton()->isChecked());
+        QVERIFY(m_form->width() > narrow);
+        QCOMPARE(numberBox()->text(), QString()); // the key is not typed into the box
+        ctrlE();
+        QVERIFY(m_form->letterList()->isHidden());
+        QVERIFY(!m_form->letterListButton()->isChecked());
+        QCOMPARE(m_form->width(), narrow);
+
+        m_form->letterEdit(QStringLiteral("Destinatario"))->setFocus();
+        ctrlE();
+        QVERIFY(m_form->letterList()->isVisible());
+        for (QWidget *inList : {static_cast<QWidget *>(m_form->letterList()->searchBox()),
+                                static_cast<QWidget *>(grid())}) {
+            inList->setFocus();
+            QCOMPARE(QApplication::focusWidget(), inList);
+            ctrlE();
+            QVERIFY(m_form->letterList()->isHidden());
+            // The keys still reach the window once the list, which held them, has gone.
+            QVERIFY(QApplication::focusWidget());
+            ctrlE();
+            QVERIFY(m_form->letterList()->isVisible());
+        }
+        QCOMPARE(m_form->letterList()->searchBox()->text(), QString());
+    }
+
     void sortingAndSearch()
     {
         addLetters({{QStringLiteral("Rossi Mario"), QStringLiteral("ROMA"), QStringLiteral("200000000001")},
