@@ -14,9 +14,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -75,6 +77,20 @@ class TestOfficeDay : public QObject {
     {
         for (QChar c : text)
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1(), Qt::NoModifier, delayMs);
+    }
+    // Acts on the next modal window (a real message box) as soon as it shows.
+    static void whenModalShows(const std::function<void(QWidget *)> &act)
+    {
+        auto *timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                act(modal);
+            }
+        });
+        timer->start();
     }
     static void enter(int delayMs = 0)
     {
@@ -255,6 +271,44 @@ private slots:
         m_prompts->answers = {Answer::Yes};
         QTest::mouseClick(m_form->button(QStringLiteral("TeButton3")), Qt::LeftButton);
         QCOMPARE(dialogs.asked, 1);
+    }
+
+    // The same question in a real message box: "No" (clicked) and Esc do not print, "Sì" does.
+    void realBoxBeforePrintingMarkedNumbers()
+    {
+        addLetters({{QStringLiteral("ROSSI"), QStringLiteral("ROMA"), QStringLiteral("200000000001")},
+                    {QStringLiteral("BIANCHI"), QStringLiteral("MILANO"), QStringLiteral("200000000001")}});
+        FakePrintDialogs dialogs;
+        m_form->setTemplateFolder(QStringLiteral(VELMORA_TEST_DATA "/../../data/templates"));
+        m_prompts.reset(); // the real boxes from here on
+        struct Step {
+            const char *press; // the button's text, or nothing for Esc
+            int printed;
+        };
+        for (const Step &step : {Step{"&No", 0}, Step{nullptr, 0}, Step{"&Sì", 1}}) {
+            QString asked;
+            bool closed = false;
+            whenModalShows([&](QWidget *modal) {
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                QVERIFY(box);
+                asked = box->text();
+                if (!step.press) {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    closed = true;
+                    return;
+                }
+                for (QAbstractButton *b : box->buttons()) {
+                    if (b->text() == QString::fromUtf8(step.press)) {
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        closed = true;
+                    }
+                }
+            });
+            QTest::mouseClick(m_form->button(QStringLiteral("TeButton3")), Qt::LeftButton);
+            QVERIFY(closed);
+            QVERIFY(asked.startsWith(QStringLiteral("2 raccomandate hanno il numero segnalato:")));
+            QCOMPARE(dialogs.asked, step.printed);
+        }
     }
 
     void scannerBurstNumbersTheNextLetterButTypingDoesNot()
