@@ -15,6 +15,7 @@
 #include "printing/PrintOperation.h"
 #include "printing/PrintPresenter.h"
 #include "printing/TemplateEditorLauncher.h"
+#include "report/ui/PrintDialogs.h"
 #include "settings/RememberedFolder.h"
 #include "settings/WindowStorage.h"
 #include "ui/BoundCheckBox.h"
@@ -33,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPrinterInfo>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -533,6 +535,11 @@ QWidget *TFormPrincipale::buildLetterTab()
     fitting->addWidget(m_calibrateButton);
     fitting->addWidget(m_trialButton);
     mv->addLayout(fitting);
+    m_profileLine = new QLabel;
+    m_profileLine->setObjectName(QStringLiteral("ProfiloInUso"));
+    m_profileLine->setWordWrap(true);
+    mv->addWidget(m_profileLine);
+    showProfileInUse();
     mv->addLayout(files);
     auto *anagrafica = makeButton(QStringLiteral("TeButton2"), QStringLiteral("Anagrafica Mittenti/Destinatari"),
                                   {QStringLiteral("Inserisci tutte le anagrafiche dei"),
@@ -990,6 +997,26 @@ void TFormPrincipale::calibratePrinter()
 {
     printing::CalibrationDialog dialog(this);
     dialog.exec();
+    showProfileInUse();
+}
+
+// The profile of the default printer, in sight without opening the print dialog.
+void TFormPrincipale::showProfileInUse()
+{
+    const QString printer = QPrinterInfo::defaultPrinterName();
+    const auto profile = reportui::PrintDialogs::profileFor(reportui::PrintDialogs::profileLookup(), printer, {});
+    if (profile) {
+        m_profileLine->setText(QStringLiteral("Calibrazione: \"%1\"").arg(profile->name));
+        m_profileLine->setToolTip(QStringLiteral("Profilo di calibrazione della stampante predefinita \"%1\".\n"
+                                                 "Nel dialogo di stampa, scheda \"Calibrazione\", si può stampare senza.")
+                                      .arg(printer));
+    } else {
+        m_profileLine->setText(QStringLiteral("Calibrazione: nessuna"));
+        m_profileLine->setToolTip(printer.isEmpty()
+                                      ? QStringLiteral("Non c'è una stampante predefinita.")
+                                      : QStringLiteral("La stampante predefinita \"%1\" non ha un profilo di calibrazione.")
+                                            .arg(printer));
+    }
 }
 
 void TFormPrincipale::printTrialOnForm()

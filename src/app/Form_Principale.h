@@ -144,6 +144,7 @@ public slots:
     // grey outlines, to check a real form before spending forms).
     void calibratePrinter();
     void printTrialOnForm();
+    void showProfileInUse();
 
 signals:
     // The window became the active window (after its own activation work).
@@ -210,6 +211,7 @@ private:
     QString m_templateFolder;
     QPushButton *m_calibrateButton = nullptr;
     QPushButton *m_trialButton = nullptr;
+    QLabel *m_profileLine = nullptr; // the default printer's profile
     bool m_outlineOnly = false; // the next print is "Prova su modulo"
     // The lower half of the receipt tab (the recipient's card and its page set-up).
     QWidget *m_recipientHalf = nullptr;

@@ -31,6 +31,8 @@ constexpr int kDesignDpi = 106;
 // The list's width beside the forms, in pixels as designed: with it the window still fits a
 // 1366-pixel screen at 96 dpi.
 constexpr int kListWidth = 600;
+// The narrowest the list gets on a small screen: number, recipient and city still read.
+constexpr int kMinListWidth = 300;
 constexpr int kStatusMs = 6000;
 
 const QString kNumberField = QStringLiteral("NumRaccomandata");
@@ -109,8 +111,14 @@ void TFormPrincipale::applyWindowSize()
         dpi = 96;
     QSize size = designedSize(dpi);
     if (m_letterList && !m_letterList->isHidden()) {
-        // The forms keep their designed room; the list has its own beside them.
-        const int listWidth = qRound(kListWidth * dpi / kDesignDpi);
+        // The forms keep their designed room; the list has its own beside them, narrowed to
+        // what the screen has left (its columns share the width, cut texts show in hints).
+        int listWidth = qRound(kListWidth * dpi / kDesignDpi);
+        if (const QScreen *shown = screen()) {
+            const int frame = isVisible() ? frameGeometry().width() - width() : 0;
+            const int room = shown->availableGeometry().width() - frame - size.width() - 6;
+            listWidth = qMax(qRound(kMinListWidth * dpi / kDesignDpi), qMin(listWidth, room));
+        }
         m_letterList->setFixedWidth(listWidth);
         size.rwidth() += listWidth + 6;
     }

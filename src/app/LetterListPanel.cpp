@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -32,6 +33,7 @@ LetterListPanel::LetterListPanel(letters::Raccomanda *letters, qreal designDpi, 
     m_search->setClearButtonEnabled(true);
     m_search->setToolTip(QStringLiteral("Mostra solo le raccomandate che contengono tutte le parole scritte"));
     caption->setBuddy(m_search);
+    m_search->installEventFilter(this);
     m_shown = new QLabel(this);
     m_shown->setObjectName(QStringLiteral("RaccomandateMostrate"));
     top->addWidget(caption);
@@ -101,6 +103,20 @@ void LetterListPanel::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_index.prepareSearch();
+}
+
+bool LetterListPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    // Ctrl+E, the window's key that hides this list, is not the search box's end of line
+    // (its meaning on X11): End does that.
+    if (watched == m_search && event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<const QKeyEvent *>(event);
+        if (key->key() == Qt::Key_E && key->modifiers() == Qt::ControlModifier) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LetterListPanel::applySearch()

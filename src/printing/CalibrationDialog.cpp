@@ -40,6 +40,21 @@ QString signedMm(double value)
     return value > 0 ? QStringLiteral("+") + text : text;
 }
 
+// A reading off the ruler. The dot of the numeric keypad is taken as the
+// decimal comma: read as a thousands separator, "19.6" would become 196 mm.
+class MeasureBox : public QDoubleSpinBox
+{
+public:
+    using QDoubleSpinBox::QDoubleSpinBox;
+
+protected:
+    QValidator::State validate(QString &input, int &pos) const override
+    {
+        input.replace(QLatin1Char('.'), locale().decimalPoint());
+        return QDoubleSpinBox::validate(input, pos);
+    }
+};
+
 } // namespace
 
 void CalibrationDialog::useStoredProfiles()
@@ -66,6 +81,8 @@ CalibrationDialog::CalibrationDialog(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Calibra stampante"));
     auto *layout = new QVBoxLayout(this);
+    // The dialog takes the height its wrapped texts need at any font size.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *intro = new QLabel(
         QStringLiteral("Stampare il foglio di calibrazione su carta A4 comune, misurare con un righello dove è "
@@ -112,7 +129,7 @@ CalibrationDialog::CalibrationDialog(QWidget *parent)
         auto *name = new QLabel(QStringLiteral("&") + c.letter, measures);
         auto *nominal = new QLabel(QStringLiteral("X %1   Y %2").arg(mm(c.at.x()), mm(c.at.y())), measures);
         auto spin = [&](const QString &objectName, double value) {
-            auto *s = new QDoubleSpinBox(measures);
+            auto *s = new MeasureBox(measures);
             s->setObjectName(objectName);
             s->setLocale(italian());
             s->setRange(0.0, 350.0);
@@ -140,6 +157,9 @@ CalibrationDialog::CalibrationDialog(QWidget *parent)
     m_result->setObjectName(QStringLiteral("result"));
     m_result->setWordWrap(true);
     m_result->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // Room for the longest result and profile texts from the start: a label
+    // that wraps onto one more line later would squeeze the measuring boxes.
+    m_result->setMinimumHeight(3 * fontMetrics().lineSpacing());
     layout->addWidget(m_result);
 
     auto *naming = new QFormLayout;
@@ -154,6 +174,7 @@ CalibrationDialog::CalibrationDialog(QWidget *parent)
     m_kept = new QLabel(this);
     m_kept->setObjectName(QStringLiteral("kept"));
     m_kept->setWordWrap(true);
+    m_kept->setMinimumHeight(2 * fontMetrics().lineSpacing());
     layout->addWidget(m_kept);
 
     auto *buttons = new QDialogButtonBox(this);
@@ -175,6 +196,7 @@ CalibrationDialog::CalibrationDialog(QWidget *parent)
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_printSheet, &QPushButton::clicked, this, &CalibrationDialog::printSheet);
     connect(m_printer, &QComboBox::currentTextChanged, this, &CalibrationDialog::updateKept);
+    connect(m_name, &QLineEdit::textEdited, this, [this] { m_nameTyped = true; });
     connect(m_tray, &QComboBox::currentIndexChanged, this, &CalibrationDialog::updateKept);
 
     setTabOrder(m_printer, m_tray);
@@ -234,7 +256,7 @@ void CalibrationDialog::updateKept()
     m_remove->setEnabled(kept.has_value());
     if (!kept) {
         m_kept->setText(QStringLiteral("Nessun profilo salvato per questa stampante."));
-        if (m_name->text().isEmpty())
+        if (!m_nameTyped)
             m_name->setText(m_printer->currentText().trimmed());
         return;
     }

@@ -54,6 +54,7 @@ private:
     QList<QDoubleSpinBox *> m_measuredX;
     QList<QDoubleSpinBox *> m_measuredY;
     QLineEdit *m_name = nullptr;
+    bool m_nameTyped = false; // until the clerk types a name it follows the printer's
     QLabel *m_result = nullptr;
     QLabel *m_kept = nullptr;
     QPushButton *m_printSheet = nullptr;

@@ -281,8 +281,9 @@ void BoundLineEdit::focusOutEvent(QFocusEvent *event)
 
 bool BoundLineEdit::event(QEvent *event)
 {
-    // The window's keyboard route (Ctrl+Canc, Ctrl+Home/Fine, Ctrl+PagSu/PagGiù, Ctrl+Invio)
-    // wins over the line edit's own use of these keys, which Home, End and Canc already cover.
+    // The window's keyboard route (Ctrl+Canc, Ctrl+Home/Fine, Ctrl+PagSu/PagGiù, Ctrl+Invio,
+    // Ctrl+E for the list of letters) wins over the line edit's own use of these keys, which
+    // Home, End and Canc already cover (on X11 Ctrl+E is the line edit's end of line).
     if (event->type() == QEvent::ShortcutOverride) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->modifiers() == Qt::ControlModifier || key->modifiers() == (Qt::ControlModifier | Qt::KeypadModifier)) {
@@ -294,6 +295,7 @@ bool BoundLineEdit::event(QEvent *event)
             case Qt::Key_PageDown:
             case Qt::Key_Return:
             case Qt::Key_Enter:
+            case Qt::Key_E:
                 return QWidget::event(event);
             default:
                 break;

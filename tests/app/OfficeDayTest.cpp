@@ -14,9 +14,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -75,6 +77,20 @@ class TestOfficeDay : public QObject {
     {
         for (QChar c : text)
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1(), Qt::NoModifier, delayMs);
+    }
+    // Acts on the next modal window (a real message box) as soon as it shows.
+    static void whenModalShows(const std::function<void(QWidget *)> &act)
+    {
+        auto *timer = new QTimer;
+        timer->setInterval(20);
+        QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
+            if (QWidget *modal = QApplication::activeModalWidget()) {
+                timer->stop();
+                timer->deleteLater();
+                act(modal);
+            }
+        });
+        timer->start();
     }
     static void enter(int delayMs = 0)
     {
@@ -140,6 +156,42 @@ private slots:
         m_form->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
         QVERIFY(m_form->letterList()->isVisible());
+    }
+
+    // Ctrl+E shows and hides the list from wherever the clerk is typing: a form's box, the
+    // list's own search box, the list itself.
+    void ctrlEShowsAndHidesTheList()
+    {
+        addLetters({{QStringLiteral("ROSSI"), QStringLiteral("ROMA")}});
+        const int narrow = m_form->width();
+        auto ctrlE = [] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_E, Qt::ControlModifier); };
+
+        numberBox()->setFocus();
+        ctrlE();
+        QVERIFY(m_form->letterList()->isVisible());
+        QVERIFY(m_form->letterListButton()->isChecked());
+        QVERIFY(m_form->width() > narrow);
+        QCOMPARE(numberBox()->text(), QString()); // the key is not typed into the box
+        ctrlE();
+        QVERIFY(m_form->letterList()->isHidden());
+        QVERIFY(!m_form->letterListButton()->isChecked());
+        QCOMPARE(m_form->width(), narrow);
+
+        m_form->letterEdit(QStringLiteral("Destinatario"))->setFocus();
+        ctrlE();
+        QVERIFY(m_form->letterList()->isVisible());
+        for (QWidget *inList : {static_cast<QWidget *>(m_form->letterList()->searchBox()),
+                                static_cast<QWidget *>(grid())}) {
+            inList->setFocus();
+            QCOMPARE(QApplication::focusWidget(), inList);
+            ctrlE();
+            QVERIFY(m_form->letterList()->isHidden());
+            // The keys still reach the window once the list, which held them, has gone.
+            QVERIFY(QApplication::focusWidget());
+            ctrlE();
+            QVERIFY(m_form->letterList()->isVisible());
+        }
+        QCOMPARE(m_form->letterList()->searchBox()->text(), QString());
     }
 
     void sortingAndSearch()
@@ -219,6 +271,44 @@ private slots:
         m_prompts->answers = {Answer::Yes};
         QTest::mouseClick(m_form->button(QStringLiteral("TeButton3")), Qt::LeftButton);
         QCOMPARE(dialogs.asked, 1);
+    }
+
+    // The same question in a real message box: "No" (clicked) and Esc do not print, "Sì" does.
+    void realBoxBeforePrintingMarkedNumbers()
+    {
+        addLetters({{QStringLiteral("ROSSI"), QStringLiteral("ROMA"), QStringLiteral("200000000001")},
+                    {QStringLiteral("BIANCHI"), QStringLiteral("MILANO"), QStringLiteral("200000000001")}});
+        FakePrintDialogs dialogs;
+        m_form->setTemplateFolder(QStringLiteral(VELMORA_TEST_DATA "/../../data/templates"));
+        m_prompts.reset(); // the real boxes from here on
+        struct Step {
+            const char *press; // the button's text, or nothing for Esc
+            int printed;
+        };
+        for (const Step &step : {Step{"&No", 0}, Step{nullptr, 0}, Step{"&Sì", 1}}) {
+            QString asked;
+            bool closed = false;
+            whenModalShows([&](QWidget *modal) {
+                auto *box = qobject_cast<QMessageBox *>(modal);
+                QVERIFY(box);
+                asked = box->text();
+                if (!step.press) {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                    closed = true;
+                    return;
+                }
+                for (QAbstractButton *b : box->buttons()) {
+                    if (b->text() == QString::fromUtf8(step.press)) {
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        closed = true;
+                    }
+                }
+            });
+            QTest::mouseClick(m_form->button(QStringLiteral("TeButton3")), Qt::LeftButton);
+            QVERIFY(closed);
+            QVERIFY(asked.startsWith(QStringLiteral("2 raccomandate hanno il numero segnalato:")));
+            QCOMPARE(dialogs.asked, step.printed);
+        }
     }
 
     void scannerBurstNumbersTheNextLetterButTypingDoesNot()

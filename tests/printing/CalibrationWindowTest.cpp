@@ -218,6 +218,44 @@ private slots:
         }
     }
 
+    // A reading typed with the keypad's dot is a decimal, not a thousands
+    // separator that would turn 19.6 mm into 196 mm.
+    void readingTakesDotOrComma_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<double>("read");
+        QTest::newRow("comma") << "19,6" << 19.6;
+        QTest::newRow("keypad dot") << "19.6" << 19.6;
+        QTest::newRow("dot, three digits") << "191.4" << 191.4;
+        QTest::newRow("whole") << "21" << 21.0;
+    }
+
+    void readingTakesDotOrComma()
+    {
+        QFETCH(QString, typed);
+        QFETCH(double, read);
+        CalibrationDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        typeInto(dialog.measureY(0), typed);
+        QTest::keyClick(dialog.measureY(0), Qt::Key_Tab);
+        QCOMPARE(dialog.measureY(0)->value(), read);
+    }
+
+    // The profile's name offers the whole printer name as it is typed, and a
+    // name the clerk typed stays when the printer changes.
+    void profileNameFollowsPrinterUntilTyped()
+    {
+        CalibrationDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        typeInto(dialog.printerBox(), QStringLiteral("Ufficio"));
+        QCOMPARE(dialog.nameEdit()->text(), QStringLiteral("Ufficio"));
+        typeInto(dialog.nameEdit(), QStringLiteral("Cassetto 2"));
+        typeInto(dialog.printerBox(), QStringLiteral("Magazzino"));
+        QCOMPARE(dialog.nameEdit()->text(), QStringLiteral("Cassetto 2"));
+    }
+
     // "Prova su modulo" prints the first letter only, through the same print dialog.
     void trialOnFormPrintsTheFirstLetter()
     {

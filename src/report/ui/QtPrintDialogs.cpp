@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QVBoxLayout>
 
 namespace velmora::reportui {
@@ -176,12 +177,26 @@ bool QtPrintDialogs::askPrintWithProfile(QWidget *parent, QPrinter &printer, int
     v->addStretch(1);
     dialog.setOptionTabs({tab});
 
-    // The tab follows the printer picked in the dialog, where Qt lets us see it.
+    // The tab follows the printer picked in the dialog, where Qt lets us see it;
+    // the title names the profile in use, so it shows while the tab is hidden.
+    // The list's last entry writes a file: its text is no printer's name.
     const QString tray = trayName(printer);
-    auto show = [&](const QString &name) { about->setText(profileText(choice.lookup, name, tray)); };
-    show(printerName(printer));
-    if (auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers")))
-        QObject::connect(printers, &QComboBox::currentTextChanged, tab, show);
+    QString shown = printerName(printer);
+    auto show = [&] {
+        about->setText(profileText(choice.lookup, shown, tray));
+        const auto profile = profileFor(choice.lookup, shown, tray);
+        dialog.setWindowTitle(profile && !without->isChecked()
+                                  ? QStringLiteral("Stampa — calibrazione \"%1\"").arg(profile->name)
+                                  : QStringLiteral("Stampa"));
+    };
+    show();
+    if (auto *printers = dialog.findChild<QComboBox *>(QStringLiteral("printers"))) {
+        QObject::connect(printers, &QComboBox::currentTextChanged, tab, [&](const QString &name) {
+            shown = QPrinterInfo::availablePrinterNames().contains(name) ? name : QString();
+            show();
+        });
+    }
+    QObject::connect(without, &QCheckBox::toggled, tab, [&] { show(); });
 
     if (dialog.exec() != QDialog::Accepted)
         return false;
