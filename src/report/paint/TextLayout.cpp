@@ -13,11 +13,22 @@ namespace {
 
 const QFontMetricsF &metricsFor(const ReportFont &font)
 {
-    static thread_local QHash<FontResolver::Key, QFontMetricsF *> cache;
+    // The metrics are handed out by reference and must not move when the
+    // table grows, hence one allocation each; the table frees them when the
+    // thread (for the main thread: the program) ends.
+    struct Cache
+    {
+        QHash<FontResolver::Key, QFontMetricsF *> metrics;
+        Cache() = default;
+        Cache(const Cache &) = delete;
+        Cache &operator=(const Cache &) = delete;
+        ~Cache() { qDeleteAll(metrics); }
+    };
+    static thread_local Cache cache;
     const FontResolver::Key key(font);
-    auto it = cache.find(key);
-    if (it == cache.end())
-        it = cache.insert(key, new QFontMetricsF(FontResolver::fontFor(font)));
+    auto it = cache.metrics.find(key);
+    if (it == cache.metrics.end())
+        it = cache.metrics.insert(key, new QFontMetricsF(FontResolver::fontFor(font)));
     return *it.value();
 }
 
