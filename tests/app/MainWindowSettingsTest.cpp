@@ -2,6 +2,7 @@
 #include "app/MarginEdit.h"
 #include "app/OrientationGroup.h"
 #include "common/FakePrompts.h"
+#include "common/ModalBox.h"
 #include "settings/SettingsFile.h"
 #include "ui/BoundLineEdit.h"
 
@@ -75,19 +76,6 @@ class TestMainWindowSettings : public QObject {
     {
         return m_form->letterEdit(QStringLiteral("Des_Nazione"))->isVisible()
             && m_form->letterEdit(QStringLiteral("Mit_Nazione"))->isVisible();
-    }
-    static void whenModalShows(const std::function<void(QWidget *)> &act)
-    {
-        auto *timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                timer->stop();
-                timer->deleteLater();
-                act(modal);
-            }
-        });
-        timer->start();
     }
 
 private slots:

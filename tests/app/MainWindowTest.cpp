@@ -2,6 +2,7 @@
 #include "app/MarginEdit.h"
 #include "app/OrientationGroup.h"
 #include "common/FakePrompts.h"
+#include "common/ModalBox.h"
 #include "letters/LetterFile.h"
 #include "settings/RememberedFolder.h"
 #include "settings/SettingsFile.h"
@@ -60,20 +61,6 @@ class TestMainWindow : public QObject {
     static void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier)
     {
         QTest::keyClick(QApplication::focusWidget(), k, m);
-    }
-    // Opens the next modal box or dialog when it shows and hands it to `act`.
-    static void whenModalShows(const std::function<void(QWidget *)> &act)
-    {
-        auto *timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                timer->stop();
-                timer->deleteLater();
-                act(modal);
-            }
-        });
-        timer->start();
     }
     // The letters of a saved file, one list of values per line (header first).
     static QList<QStringList> readLines(const QString &path)

@@ -5,6 +5,7 @@
 #include "app/NumberBoxMarks.h"
 #include "app/ScannerCapture.h"
 #include "common/FakePrompts.h"
+#include "common/ModalBox.h"
 #include "report/ui/FakePrintDialogs.h"
 #include "settings/SettingsFile.h"
 #include "ui/BoundLineEdit.h"
@@ -77,20 +78,6 @@ class TestOfficeDay : public QObject {
     {
         for (QChar c : text)
             QTest::keyClick(QApplication::focusWidget(), c.toLatin1(), Qt::NoModifier, delayMs);
-    }
-    // Acts on the next modal window (a real message box) as soon as it shows.
-    static void whenModalShows(const std::function<void(QWidget *)> &act)
-    {
-        auto *timer = new QTimer;
-        timer->setInterval(20);
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, act] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                timer->stop();
-                timer->deleteLater();
-                act(modal);
-            }
-        });
-        timer->start();
     }
     static void enter(int delayMs = 0)
     {

@@ -1,5 +1,10 @@
 #include "CliCommand.h"
 
+#include "letters/LetterFile.h"
+#include "letters/Raccomanda.h"
+
+#include <QLocale>
+
 #include <QFile>
 
 #include <sys/stat.h>
@@ -42,6 +47,16 @@ QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs)
             return QStringLiteral("è uno dei file da leggere (%1) e non viene sovrascritto").arg(input);
     }
     return {};
+}
+
+bool loadLetters(letters::Raccomanda &letters, const QString &path, QTextStream &err)
+{
+    const QLocale italian(QLocale::Italian, QLocale::Italy);
+    QLocale::setDefault(italian);
+    const letters::LetterFileResult loaded = letters::LetterFile::load(letters, path, italian);
+    if (!loaded.ok)
+        err << loaded.error << "\n";
+    return loaded.ok;
 }
 
 } // namespace velmora::cli

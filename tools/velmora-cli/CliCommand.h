@@ -6,6 +6,10 @@
 
 #include <functional>
 
+namespace velmora::letters {
+class Raccomanda;
+}
+
 namespace velmora::cli {
 
 // Exit codes shared by every sub-command.
@@ -25,5 +29,9 @@ bool registerCommand(const CliCommand &command);
 // own input files); empty when it may.
 QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs);
 const QList<CliCommand> &commands();
+
+// Loads a letter file as the window does, with Italian regional settings (made the
+// default for the rest of the command: forms print with them); says why not on `err`.
+bool loadLetters(letters::Raccomanda &letters, const QString &path, QTextStream &err);
 
 } // namespace velmora::cli

@@ -2,7 +2,6 @@
 // template and preparation as the main window's "Stampa distinta".
 #include "CliCommand.h"
 
-#include "letters/LetterFile.h"
 #include "letters/Raccomanda.h"
 #include "printing/DepositList.h"
 #include "printing/HeldReport.h"
@@ -11,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLocale>
 
 using namespace velmora;
 
@@ -50,14 +48,9 @@ int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
         return cli::Failed;
     }
 
-    const QLocale italian(QLocale::Italian, QLocale::Italy);
-    QLocale::setDefault(italian);
     letters::Raccomanda letters;
-    const letters::LetterFileResult loaded = letters::LetterFile::load(letters, batchPath, italian);
-    if (!loaded.ok) {
-        err << loaded.error << "\n";
+    if (!cli::loadLetters(letters, batchPath, err))
         return cli::Failed;
-    }
 
     printing::HeldReport held;
     printing::PrintOutcome outcome =

@@ -4,7 +4,6 @@
 
 #include "history/PrintHistory.h"
 #include "history/PrintRecorder.h"
-#include "letters/LetterFile.h"
 #include "letters/Raccomanda.h"
 #include "printing/HeldReport.h"
 #include "printing/PrintOperation.h"
@@ -15,7 +14,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 
 using namespace velmora;
 
@@ -101,15 +99,9 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
         return cli::Failed;
     }
 
-    // Batch files are written, and forms printed, with Italian regional settings.
-    const QLocale italian(QLocale::Italian, QLocale::Italy);
-    QLocale::setDefault(italian);
     letters::Raccomanda letters;
-    const letters::LetterFileResult loaded = letters::LetterFile::load(letters, batchPath, italian);
-    if (!loaded.ok) {
-        err << loaded.error << "\n";
+    if (!cli::loadLetters(letters, batchPath, err))
         return cli::Failed;
-    }
 
     // The window's print road: the held report (the built-in letter layout
     // unless a template is given), the same page set-up, the same preparation
