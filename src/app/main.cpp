@@ -7,6 +7,7 @@
 #include "history/PrintRecorder.h"
 #include "history/TStoricoStampe.h"
 #include "settings/SettingsFile.h"
+#include "table/ProgramLocale.h"
 #include "ui/Prompts.h"
 
 #include <QApplication>
@@ -32,9 +33,12 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("it.velmora.Velmora"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("velmora")));
 
-    // Qt's own texts (dialog buttons, calendar) in Italian.
+    // Dates, numbers and month names in Italian in every window, the template
+    // editor's preview included, whatever the machine's language; Qt's own texts
+    // (dialog buttons, calendar) too.
+    table::ProgramLocale::install();
     QTranslator qtItalian;
-    if (qtItalian.load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
+    if (qtItalian.load(table::ProgramLocale::italian(), QStringLiteral("qtbase"), QStringLiteral("_"),
                        QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QApplication::installTranslator(&qtItalian);
 

@@ -2,8 +2,7 @@
 
 #include "letters/LetterFile.h"
 #include "letters/Raccomanda.h"
-
-#include <QLocale>
+#include "table/ProgramLocale.h"
 
 #include <QFile>
 
@@ -51,9 +50,7 @@ QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs)
 
 bool loadLetters(letters::Raccomanda &letters, const QString &path, QTextStream &err)
 {
-    const QLocale italian(QLocale::Italian, QLocale::Italy);
-    QLocale::setDefault(italian);
-    const letters::LetterFileResult loaded = letters::LetterFile::load(letters, path, italian);
+    const letters::LetterFileResult loaded = letters::LetterFile::load(letters, path, table::ProgramLocale::italian());
     if (!loaded.ok)
         err << loaded.error << "\n";
     return loaded.ok;

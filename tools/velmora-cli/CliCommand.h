@@ -30,8 +30,8 @@ bool registerCommand(const CliCommand &command);
 QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs);
 const QList<CliCommand> &commands();
 
-// Loads a letter file as the window does, with Italian regional settings (made the
-// default for the rest of the command: forms print with them); says why not on `err`.
+// Loads a letter file as the window does, with Italian regional settings; says why
+// not on `err`.
 bool loadLetters(letters::Raccomanda &letters, const QString &path, QTextStream &err);
 
 } // namespace velmora::cli

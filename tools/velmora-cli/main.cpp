@@ -1,5 +1,7 @@
 #include "CliCommand.h"
 
+#include "table/ProgramLocale.h"
+
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -13,6 +15,8 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QGuiApplication::setApplicationName(QStringLiteral("velmora-cli"));
+    // Dates and numbers as the main window prints them.
+    velmora::table::ProgramLocale::install();
 
     QTextStream out(stdout);
     QTextStream err(stderr);

@@ -6,6 +6,7 @@
 #include "report/designer/TextEditorDialog.h"
 #include "report/designer/PropertyPanel.h"
 #include "report/designer/Ruler.h"
+#include "report/fr3/Fr3Reader.h"
 #include "report/layout/ListDataSet.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/model/ReportErrors.h"
@@ -14,6 +15,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileInfo>
@@ -226,16 +228,19 @@ void DesignerWindow::buildActions()
     QMenu *file = menus->addMenu(QStringLiteral("&File"));
     QAction *newAction = action(QStringLiteral("Nuovo"), QStringLiteral("newAction"), QKeySequence::New,
                                 QStyle::SP_FileIcon);
+    QAction *openAction = action(QStringLiteral("Apri..."), QStringLiteral("openAction"), QKeySequence::Open,
+                                 QStyle::SP_DialogOpenButton);
     QAction *saveAction = action(QStringLiteral("Salva"), QStringLiteral("saveAction"), QKeySequence::Save,
                                  QStyle::SP_DialogSaveButton);
     QAction *saveAsAction = action(QStringLiteral("Salva con nome..."), QStringLiteral("saveAsAction"),
                                    QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     QAction *closeAction = action(QStringLiteral("Chiudi"), QStringLiteral("closeAction"), QKeySequence());
     connect(newAction, &QAction::triggered, this, &DesignerWindow::newLayout);
+    connect(openAction, &QAction::triggered, this, &DesignerWindow::openTemplate);
     connect(saveAction, &QAction::triggered, this, &DesignerWindow::save);
     connect(saveAsAction, &QAction::triggered, this, &DesignerWindow::saveAs);
     connect(closeAction, &QAction::triggered, this, &DesignerWindow::reject);
-    file->addActions({newAction, saveAction, saveAsAction});
+    file->addActions({newAction, openAction, saveAction, saveAsAction});
     file->addSeparator();
     file->addAction(closeAction);
 
@@ -323,7 +328,7 @@ void DesignerWindow::buildActions()
         m_canvas->update();
     });
 
-    tools->addActions({newAction, saveAction});
+    tools->addActions({newAction, openAction, saveAction});
     tools->addSeparator();
     tools->addActions({m_undo, m_redo, deleteAction});
     tools->addSeparator();
@@ -334,7 +339,7 @@ void DesignerWindow::buildActions()
     tools->addWidget(m_gridStep);
     for (QAction *a : {zoomOut, zoomIn})
         tools->widgetForAction(a)->setToolTip(a->text());
-    m_fileActions = {newAction, saveAction, saveAsAction};
+    m_fileActions = {newAction, openAction, saveAction, saveAsAction};
     buildInsertActions(menus, tools);
     buildPageActions(menus, tools);
 }
@@ -436,6 +441,30 @@ void DesignerWindow::newLayout()
     if (!settleChanges())
         return;
     m_document->setReport(report::BuiltinLayouts::newLayout());
+}
+
+bool DesignerWindow::openTemplate()
+{
+    if (!settleChanges())
+        return false;
+    const QString folder = m_document->fileName().isEmpty() ? QString()
+                                                            : QFileInfo(m_document->fileName()).absolutePath();
+    const QString path = Prompts::current().openFileName(this, QStringLiteral("Apri"), folder, fileFilter);
+    if (path.isEmpty())
+        return false;
+    const report::Fr3ReadResult read = report::Fr3Reader::readFile(path);
+    if (!read.fileFound) {
+        Prompts::current().error(this, QStringLiteral("Il modello %1 non esiste.").arg(QDir::toNativeSeparators(path)));
+        return false;
+    }
+    // A template read only in part stays closed: saving it would write over
+    // the file with what little was read.
+    if (!read.ok()) {
+        Prompts::current().error(this, report::ReportErrors::message(read.errorMessages()));
+        return false;
+    }
+    m_document->setReport(read.report);
+    return true;
 }
 
 void DesignerWindow::reject()

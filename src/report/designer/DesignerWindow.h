@@ -86,6 +86,10 @@ public:
     bool saveAs();
     // "Nuovo": after the question about unsaved changes, a new layout.
     void newLayout();
+    // "Apri...": after the same question, another template chosen in a file
+    // dialog. A template that cannot be read is said and the layout kept.
+    // False when nothing was opened.
+    bool openTemplate();
 
 public slots:
     void reject() override;

@@ -11,6 +11,7 @@
 #include "report/layout/ListDataSet.h"
 #include "report/layout/ReportPreparer.h"
 #include "report/ui/PreviewWindow.h"
+#include "table/ProgramLocale.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -22,6 +23,8 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -122,6 +125,11 @@ private slots:
     void saveWithoutFileNameAsks();
     void newLayout();
     void realBoxOnClose();
+    void openAsksAboutChangesFirst_data();
+    void openAsksAboutChangesFirst();
+    void openRefusesABrokenTemplate();
+    void realBoxOnOpen();
+    void previewDatesAsTheCommandLinePrints();
     void zoomKeepsThePointerStill();
     void pagesAsTabs();
     void emptyReportGetsABlankPage();
@@ -420,6 +428,181 @@ void TestDesignerWindow::realBoxOnClose()
     prompts.answers = {FakePrompts::Answer::No};
     window.close();
     QVERIFY(!window.isVisible());
+}
+
+void TestDesignerWindow::openAsksAboutChangesFirst_data()
+{
+    QTest::addColumn<FakePrompts::Answer>("answer");
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("saved");
+    QTest::newRow("yes: saved, then opened") << FakePrompts::Answer::Yes << true << true;
+    QTest::newRow("no: opened, the file untouched") << FakePrompts::Answer::No << true << false;
+    QTest::newRow("cancel: nothing") << FakePrompts::Answer::Cancel << false << false;
+    QTest::newRow("box closed: nothing") << FakePrompts::Answer::Dismissed << false << false;
+}
+
+// "Apri..." from the real menu and from Ctrl+O: the question of "Chiudi" first,
+// then the file dialog in the template's folder.
+void TestDesignerWindow::openAsksAboutChangesFirst()
+{
+    QFETCH(FakePrompts::Answer, answer);
+    QFETCH(bool, opened);
+    QFETCH(bool, saved);
+    Opened t(QStringLiteral("StampaRaccomandata.fr3"));
+    const QString other = t.dir.filePath(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    QVERIFY(QFile::copy(templates + QStringLiteral("/AvvisoRicevimentoMittente.fr3"), other));
+    FakePrompts prompts;
+    DesignerWindow window(&t.doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    // The File menu holds it after "Nuovo", with its key.
+    QMenu *fileMenu = nullptr;
+    for (QAction *a : window.findChild<QMenuBar *>()->actions())
+        if (a->text() == QLatin1String("&File"))
+            fileMenu = a->menu();
+    QVERIFY(fileMenu);
+    QAction *openItem = fileMenu->actions().value(1);
+    QVERIFY(openItem);
+    QCOMPARE(openItem->text(), QStringLiteral("Apri..."));
+    QCOMPARE(openItem->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+
+    window.session()->select({elementNamed(t.doc, QStringLiteral("Memo1"))});
+    QTest::keyClick(window.canvas(), Qt::Key_Right, Qt::ControlModifier);
+    QVERIFY(t.doc.isModified());
+    const QByteArray edited = Fr3Writer::toData(t.doc.report());
+
+    prompts.answers = {answer};
+    prompts.fileNames = {other};
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(prompts.asked, QStringList{QStringLiteral("Salvare le modifiche in StampaRaccomandata.fr3?")});
+    QCOMPARE(readAll(t.path), saved ? edited : t.original);
+    QCOMPARE(t.doc.fileName(), opened ? other : t.path);
+    if (!opened) {
+        QVERIFY(prompts.dialogFolders.isEmpty()); // no file dialog after Cancel
+        QCOMPARE(Fr3Writer::toData(t.doc.report()), edited);
+        QVERIFY(t.doc.isModified());
+        prompts.answers = {FakePrompts::Answer::No};
+        window.close();
+        return;
+    }
+    QCOMPARE(prompts.dialogFolders, QStringList{t.dir.path()});
+    QVERIFY(!t.doc.isModified());
+    QVERIFY(window.windowTitle().contains(QLatin1String("AvvisoRicevimentoMittente.fr3")));
+    QVERIFY(elementNamed(t.doc, QStringLiteral("Memo2")) != 0);
+
+    // Nothing changed since: the menu item goes straight to the dialog, and a
+    // cancelled dialog keeps the template.
+    prompts.asked.clear();
+    fileMenu->popup(window.mapToGlobal(QPoint(10, 10)));
+    QVERIFY(QTest::qWaitForWindowExposed(fileMenu));
+    fileMenu->setActiveAction(openItem);
+    QTest::keyClick(fileMenu, Qt::Key_Return);
+    QVERIFY(prompts.asked.isEmpty());
+    QCOMPARE(prompts.dialogFolders.size(), 2);
+    QCOMPARE(t.doc.fileName(), other);
+    window.close();
+}
+
+// A file that is missing or not a template is said, and the open layout stays.
+void TestDesignerWindow::openRefusesABrokenTemplate()
+{
+    Opened t(QStringLiteral("StampaRaccomandata.fr3"));
+    const QString broken = t.dir.filePath(QStringLiteral("Rotto.fr3"));
+    QFile f(broken);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\"?><TfrxReport><TfrxReportPage Name=\"Page1\"");
+    f.close();
+    FakePrompts prompts;
+    DesignerWindow window(&t.doc);
+    const QByteArray before = Fr3Writer::toData(t.doc.report());
+    for (const QString &path : {broken, t.dir.filePath(QStringLiteral("Manca.fr3"))}) {
+        prompts.errors.clear();
+        prompts.fileNames = {path};
+        QVERIFY(!window.openTemplate());
+        QCOMPARE(prompts.errors.size(), 1);
+        QCOMPARE(t.doc.fileName(), t.path);
+        QCOMPARE(Fr3Writer::toData(t.doc.report()), before);
+    }
+    QVERIFY(prompts.errors.constFirst().contains(QLatin1String("Manca.fr3")));
+    QVERIFY(prompts.asked.isEmpty());
+}
+
+void TestDesignerWindow::realBoxOnOpen()
+{
+    Opened t(QStringLiteral("StampaRaccomandata.fr3"));
+    DesignerWindow window(&t.doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.session()->select({elementNamed(t.doc, QStringLiteral("Memo1"))});
+    window.session()->nudge(0, 1, true);
+    QString shown;
+    whenModalOpens<QMessageBox>([&shown](QMessageBox *box) {
+        shown = box->text();
+        for (QAbstractButton *b : box->buttons())
+            if (b->text() == QLatin1String("Annulla"))
+                b->click();
+    });
+    QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(shown, QStringLiteral("Salvare le modifiche in StampaRaccomandata.fr3?"));
+    QCOMPARE(t.doc.fileName(), t.path);
+    QVERIFY(t.doc.isModified());
+    FakePrompts prompts;
+    prompts.answers = {FakePrompts::Answer::No};
+    window.close();
+}
+
+// The editor's preview writes dates as the command line prints them: the
+// programs' own start-up settings, whatever the machine's language (the tests
+// run in the C locale).
+void TestDesignerWindow::previewDatesAsTheCommandLinePrints()
+{
+    velmora::table::ProgramLocale::install();
+    QTemporaryDir dir;
+    Report layout;
+    ReportPage page;
+    page.name = QStringLiteral("Page1");
+    Band title;
+    title.kind = Band::Kind::ReportTitle;
+    title.className = QStringLiteral("TfrxReportTitle");
+    title.name = QStringLiteral("ReportTitle1");
+    title.width = 190;
+    title.height = 40;
+    const QStringList texts = {QStringLiteral("Roma, [Date]"), QStringLiteral("[FormatDateTime('dddd d mmmm yyyy', Date)]")};
+    for (int i = 0; i < texts.size(); ++i) {
+        ReportObject memo;
+        memo.name = QStringLiteral("Memo%1").arg(i + 1);
+        memo.left = 10;
+        memo.top = 5 + 10 * i;
+        memo.width = 150;
+        memo.height = 6;
+        memo.text = texts.at(i);
+        title.objects.append(memo);
+    }
+    page.bands.append(title);
+    layout.pages.append(page);
+    const QString path = dir.filePath(QStringLiteral("Data.fr3"));
+    QVERIFY(Fr3Writer::writeFile(layout, path));
+
+    ReportDocument doc;
+    doc.setReport(Fr3Reader::readFile(path).report);
+    DesignerWindow window(&doc);
+    QStringList shown;
+    for (const PreparedPage &p : window.preparePreview(false).pages)
+        for (const PreparedItem &item : p.items)
+            shown << item.text;
+    const QDate today = QDate::currentDate();
+    const QLocale italian(QLocale::Italian, QLocale::Italy);
+    QCOMPARE(shown, (QStringList{QStringLiteral("Roma, ") + today.toString(QStringLiteral("dd/MM/yyyy")),
+                                 italian.dayName(today.dayOfWeek()) + QLatin1Char(' ') + QString::number(today.day())
+                                     + QLatin1Char(' ') + italian.monthName(today.month()) + QLatin1Char(' ')
+                                     + QString::number(today.year())}));
+
+    QStringList printed;
+    for (const Word &w : printWithCli(path, dir.filePath(QStringLiteral("data.pdf"))))
+        if (w.page == 1)
+            printed << w.text;
+    QCOMPARE(printed.join(QLatin1Char(' ')), shown.join(QLatin1Char(' ')));
 }
 
 void TestDesignerWindow::zoomKeepsThePointerStill()
