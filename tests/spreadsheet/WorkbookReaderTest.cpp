@@ -242,6 +242,14 @@ private slots:
                                << "Impossibile leggere il file \"image.xls\": formato non riconosciuto.";
         QTest::newRow("word processor document") << "document.xls" << ReadError::Kind::UnknownFormat
                                                  << "Impossibile leggere il file \"document.xls\": formato non riconosciuto.";
+        // liborcus reads past its buffer on an '&' that opens no entity inside an
+        // attribute value; the reader's child stops and the file is damaged.
+        QTest::newRow("stray & in the XML declaration")
+            << "regressions/orcus-entity-in-declaration.xlsx" << ReadError::Kind::Damaged
+            << "Impossibile leggere il file \"orcus-entity-in-declaration.xlsx\": file danneggiato.";
+        QTest::newRow("stray & in an attribute")
+            << "regressions/orcus-entity-in-attribute.xlsx" << ReadError::Kind::Damaged
+            << "Impossibile leggere il file \"orcus-entity-in-attribute.xlsx\": file danneggiato.";
         QTest::newRow("missing") << "nonesiste.xls" << ReadError::Kind::CannotOpen
                                  << "Impossibile leggere il file \"nonesiste.xls\": file inesistente o non leggibile.";
     }
