@@ -113,6 +113,7 @@ QByteArray ContainedReader::serialize(const ReadResult &result)
             writeStrings(out, *d.sharedStrings);
         }
         writeStrings(out, d.ownStrings);
+        out << d.textPool << d.poolIsUtf8;
         writeRaw(out, d.cells);
         writeRaw(out, d.rows);
         writeRaw(out, d.rowBegin);
@@ -153,9 +154,17 @@ bool ContainedReader::deserialize(const QByteArray &bytes, ReadResult &result)
         }
         if (table >= 0)
             d->sharedStrings = tables[size_t(table)];
-        if (!readStrings(in, d->ownStrings, limit) || !readRaw(in, d->cells, limit / sizeof(Sheet::Entry))
+        if (!readStrings(in, d->ownStrings, limit))
+            return false;
+        in >> d->textPool >> d->poolIsUtf8;
+        if (in.status() != QDataStream::Ok || !readRaw(in, d->cells, limit / sizeof(Sheet::Entry))
             || !readRaw(in, d->rows, limit) || !readRaw(in, d->rowBegin, limit) || !readRaw(in, d->rowStart, limit))
             return false;
+        const quint64 poolSize = quint64(d->textPool.size());
+        for (const Sheet::Entry &e : d->cells) {
+            if (e.inPool && quint64(e.span.offset) + e.span.length > poolSize)
+                return false;
+        }
         Sheet sheet;
         sheet.m_data = std::move(d);
         sheets.append(sheet);

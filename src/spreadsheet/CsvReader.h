@@ -3,7 +3,10 @@
 #include "spreadsheet/Sheet.h"
 
 #include <QByteArray>
-#include <QChar>
+
+#include <optional>
+
+class QIODevice;
 
 namespace velmora::spreadsheet {
 
@@ -15,13 +18,22 @@ namespace velmora::spreadsheet {
 // separators and line breaks. A quote left open to the end of the file is taken
 // as a plain character, so one stray quote cannot swallow the rest of the file.
 // Every cell is text; fields beyond column 65536 are not kept (no spreadsheet has them).
+//
+// The text is read a block at a time and never held whole: the cells keep the bytes of
+// their fields in one pool, as the file has them, so a file of hundreds of megabytes
+// costs about its own size plus sixteen bytes per cell.
 class CsvReader
 {
 public:
-    static Sheet read(const QByteArray &data, const QString &sheetName = QString());
+    static constexpr qsizetype defaultBlockSize = 1024 * 1024;
 
-    static QString decode(const QByteArray &data);
-    static QChar detectSeparator(QStringView text);
+    static Sheet read(const QByteArray &data, const QString &sheetName = QString(),
+                      qsizetype blockSize = defaultBlockSize);
+    // Reads from the device's position to its end. The device must be able to seek (a file
+    // or a buffer): the reader goes back once when a quote turns out never to be closed.
+    // On a read error returns nothing and says why in `error`.
+    static std::optional<Sheet> read(QIODevice &device, const QString &sheetName, QString *error = nullptr,
+                                     qsizetype blockSize = defaultBlockSize);
 };
 
 } // namespace velmora::spreadsheet

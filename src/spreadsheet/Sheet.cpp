@@ -1,5 +1,7 @@
 #include "spreadsheet/Sheet.h"
 
+#include "spreadsheet/CodePage.h"
+
 #include <algorithm>
 
 namespace velmora::spreadsheet {
@@ -36,12 +38,20 @@ const QString &Sheet::Data::string(quint32 index) const
     return (*sharedStrings)[index];
 }
 
+QString Sheet::Data::pooledText(const Entry &e) const
+{
+    const char *bytes = textPool.constData() + e.span.offset;
+    if (poolIsUtf8)
+        return QString::fromUtf8(bytes, qsizetype(e.span.length));
+    return CodePage::decodeWindows1252(bytes, qsizetype(e.span.length));
+}
+
 Cell Sheet::Data::cellAt(size_t index) const
 {
     const Entry &e = cells[index];
     switch (e.type) {
     case CellType::Text:
-        return Cell::fromText(string(e.string));
+        return Cell::fromText(e.inPool ? pooledText(e) : string(e.string));
     case CellType::Error:
         return Cell::fromError(string(e.string));
     case CellType::Integer:

@@ -3,6 +3,7 @@
 #include "spreadsheet/Cell.h"
 #include "spreadsheet/LargeBlockAllocator.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -44,14 +45,20 @@ private:
     friend class ContainedReader; // moves sheets between processes as they are
 
     // Sixteen bytes of plain data, so that millions of them move as memory; text lives in
-    // the string pools. Columns stop at 65536, beyond the widest sheet of any format.
+    // the string tables or in the byte pool. Columns stop at 65536, beyond the widest sheet
+    // of any format.
     struct Entry {
         quint32 row;
         quint16 column;
         CellType type;
+        quint8 inPool; // text held as bytes in the pool (span), not in a string table
         union {
             double number;
             quint32 string; // index into the strings, for text and error cells
+            struct {
+                quint32 offset;
+                quint32 length;
+            } span;
         };
     };
     static_assert(sizeof(Entry) == 16);
@@ -69,8 +76,13 @@ private:
         static constexpr quint32 ownStringFlag = 0x80000000u;
         std::shared_ptr<const std::vector<QString>> sharedStrings;
         std::vector<QString> ownStrings;
+        // Text of delimited files as the file had it, cells pointing at their bytes: a sheet of
+        // millions of short fields costs its bytes and the entries, not a string per cell.
+        QByteArray textPool;
+        bool poolIsUtf8 = true; // otherwise Windows-1252
 
         const QString &string(quint32 index) const;
+        QString pooledText(const Entry &e) const;
         Cell cellAt(size_t index) const;
     };
 

@@ -3,6 +3,8 @@
 #include "spreadsheet/Sheet.h"
 
 #include <exception>
+#include <memory>
+#include <vector>
 
 namespace velmora::spreadsheet {
 
@@ -54,7 +56,13 @@ public:
     // .xlsx): the sheet keeps a reference to the table instead of a copy per cell.
     void setSharedStrings(std::shared_ptr<const std::vector<QString>> strings);
     void setSharedText(quint32 row, quint32 column, quint32 index);
-    size_t cellCount() const { return m_cells.size(); }
+    // Text kept as bytes in one pool that the reader fills as it goes (delimited text, UTF-8
+    // or Windows-1252): a cell then costs its bytes and one entry, and no string of its own.
+    // The pool is handed over once, before build(); every span must lie within it. Returns
+    // false when the position is beyond what a sheet holds and the cell was not kept.
+    bool setPooledText(quint32 row, quint32 column, quint32 offset, quint32 length);
+    void setTextPool(const QByteArray &pool, bool utf8);
+    size_t cellCount() const { return m_cells.size() + m_overflowCount; }
     // Room for cells about to come; callers pass a count they have seen in the file.
     void reserve(size_t cells) { m_cells.reserve(cells); }
 
@@ -63,10 +71,25 @@ public:
     static void rename(Sheet &sheet, const QString &name);
 
 private:
-    void add(quint32 row, quint32 column, quint32 string, CellType type, double number);
+    bool accept(quint32 row, quint32 column);
+    void push(const Sheet::Entry &e);
+    std::vector<Sheet::Entry, LargeBlockAllocator<Sheet::Entry>> takeCells();
+
+    // Beyond their reserved room, cells go into chunks of fixed size instead of a table that
+    // doubles: growing then never holds the old and the new table at once. build() gathers
+    // them into one table, releasing each chunk as soon as it is copied.
+    struct ChunkRelease {
+        void operator()(Sheet::Entry *chunk) const noexcept;
+    };
+    using Chunk = std::unique_ptr<Sheet::Entry[], ChunkRelease>;
+    static constexpr size_t chunkEntries = 262144; // four megabytes
 
     QString m_name;
     std::vector<Sheet::Entry, LargeBlockAllocator<Sheet::Entry>> m_cells;
+    std::vector<Chunk> m_overflow;
+    size_t m_overflowCount = 0;
+    QByteArray m_textPool;
+    bool m_poolIsUtf8 = true;
     std::shared_ptr<const std::vector<QString>> m_sharedStrings;
     std::vector<QString> m_ownStrings;
     bool m_ordered = true;

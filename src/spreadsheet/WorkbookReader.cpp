@@ -31,10 +31,25 @@ std::optional<Workbook> WorkbookReader::open(const QString &path, ReadError *err
         return fail(error, ReadError::Kind::CannotOpen, fileName, file.errorString());
     if (file.size() > maxFileSize)
         return fail(error, ReadError::Kind::TooLarge, fileName, QString::number(file.size()));
-    // A compound document is read from disk as its records are needed; the rest are read whole.
-    if (FormatDetector::detect(file.peek(8)) == FormatDetector::Kind::CompoundDocument) {
+    // A compound document is read from disk as its records are needed, and delimited text a
+    // block at a time; the rest are read whole.
+    const FormatDetector::Kind kind = FormatDetector::detect(file.peek(65536));
+    if (kind == FormatDetector::Kind::CompoundDocument) {
         file.close();
         return finish(XlsReader::readCompoundFile(path), fileName, error);
+    }
+    if (kind == FormatDetector::Kind::Text) {
+        ReadResult result;
+        try {
+            QString why;
+            if (auto sheet = CsvReader::read(file, QFileInfo(fileName).completeBaseName(), &why))
+                result.workbook = Workbook(WorkbookFormat::Csv, DateSystem::Excel1900, {*sheet});
+            else
+                return fail(error, ReadError::Kind::CannotOpen, fileName, why);
+        } catch (const std::bad_alloc &) {
+            result = ReadResult::failure(ReadError::Kind::TooLarge, QStringLiteral("memoria esaurita"));
+        }
+        return finish(result, fileName, error);
     }
     // One read into a buffer of the right size: no regrowing while a large file comes in.
     QByteArray data(qsizetype(file.size()), Qt::Uninitialized);

@@ -145,6 +145,29 @@ private slots:
         QVERIFY(!sheet.isRowEmpty(5));
     }
 
+    void manyCellsKeepOrderAndLastValue()
+    {
+        // Far more cells than one block of the store holds, with a late cell going back
+        // and a position set again a million cells later.
+        constexpr quint32 rows = 400000;
+        SheetBuilder builder;
+        for (quint32 row = 0; row < rows; ++row) {
+            builder.setCell(row, 0, Cell::fromNumber(row));
+            builder.setCell(row, 2, Cell::fromNumber(-double(row)));
+        }
+        builder.setCell(5, 1, Cell::fromText(QStringLiteral("tardi")));
+        builder.setCell(7, 0, Cell::fromText(QStringLiteral("ultima")));
+        const Sheet sheet = builder.build();
+        QCOMPARE(sheet.cellCount(), qsizetype(2 * rows + 1));
+        QCOMPARE(sheet.rowCount(), int(rows));
+        QCOMPARE(sheet.cell(5, 1).text(), QStringLiteral("tardi"));
+        QCOMPARE(sheet.cell(7, 0).text(), QStringLiteral("ultima"));
+        QList<int> columns;
+        sheet.forEachCellInRow(5, [&](int column, const Cell &) { columns << column; });
+        QCOMPARE(columns, QList<int>({0, 1, 2}));
+        QCOMPARE(sheet.cell(int(rows) - 1, 2), Cell::fromNumber(-double(rows - 1)));
+    }
+
     void farAwayCellCostsOneCell()
     {
         SheetBuilder builder;

@@ -1,5 +1,9 @@
+#include "spreadsheet/CodePage.h"
+#include "spreadsheet/ContainedReader.h"
 #include "spreadsheet/CsvReader.h"
 
+#include <QBuffer>
+#include <QStringDecoder>
 #include <QTest>
 
 using namespace velmora::spreadsheet;
@@ -22,6 +26,24 @@ QString flatten(const Sheet &sheet)
         rows << cells.join(QLatin1Char('|'));
     }
     return rows.join(QLatin1Char('\n'));
+}
+
+// The text is read in blocks: tiny ones put a block boundary at every byte, inside quoted
+// fields, doubled quotes, CRLF pairs and multi-byte characters. Each reads from memory and
+// from a device, which goes back when a quote is never closed.
+const QList<qsizetype> blockSizes = {CsvReader::defaultBlockSize, 1, 2, 3, 5};
+
+QList<Sheet> readInBlocks(const QByteArray &data)
+{
+    QList<Sheet> sheets;
+    for (const qsizetype blockSize : blockSizes) {
+        sheets << CsvReader::read(data, QString(), blockSize);
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        sheets << CsvReader::read(buffer, QString(), nullptr, blockSize).value_or(Sheet());
+    }
+    return sheets;
 }
 
 } // namespace
@@ -57,6 +79,10 @@ private slots:
         // An opening quote that is never closed is a plain character, not the rest of the file.
         QTest::newRow("unterminated quote")
             << QByteArray("\"aperta;b\nc;d\n") << "\"aperta|b\nc|d";
+        QTest::newRow("unterminated quote before a closed empty one")
+            << QByteArray("\"aperta;\"\";e\n") << "\"aperta||e";
+        QTest::newRow("doubled quote at the very end leaves it open") << QByteArray("a;\"b\"\"") << "a|\"b\"\"";
+        QTest::newRow("quote closing at the very end") << QByteArray("a;\"b\"") << "a|b";
         QTest::newRow("sep= line") << QByteArray("sep=,\na;b,c\n") << "a;b|c";
         QTest::newRow("single column") << QByteArray("uno\ndue\n") << "uno\ndue";
         QTest::newRow("empty file") << QByteArray() << "";
@@ -65,7 +91,8 @@ private slots:
     {
         QFETCH(QByteArray, data);
         QFETCH(QString, expected);
-        QCOMPARE(flatten(CsvReader::read(data)), expected);
+        for (const Sheet &sheet : readInBlocks(data))
+            QCOMPARE(flatten(sheet), expected);
     }
 
     void encodings_data()
@@ -85,8 +112,57 @@ private slots:
     void encodings()
     {
         QFETCH(QByteArray, data);
-        const Sheet sheet = CsvReader::read(data);
-        QCOMPARE(sheet.columnCount(), 2);
+        for (const Sheet &sheet : readInBlocks(data)) {
+            QCOMPARE(sheet.columnCount(), 2);
+            QCOMPARE(sheet.cell(0, 0).text(), QStringLiteral("Città"));
+            QCOMPARE(sheet.cell(0, 1).text(), QStringLiteral("Perché € 5"));
+        }
+    }
+
+    // Text that is not valid UTF-8 in every byte is Windows-1252, as the UTF-8 decoder judges it.
+    void utf8OrWindows1252_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80");
+        QTest::newRow("noncharacter") << QByteArray("\xEF\xBF\xBF");
+        QTest::newRow("last code point") << QByteArray("\xF4\x8F\xBF\xBF");
+        QTest::newRow("overlong two") << QByteArray("\xC0\x80");
+        QTest::newRow("overlong three") << QByteArray("\xE0\x80\x80");
+        QTest::newRow("surrogate") << QByteArray("\xED\xA0\x80");
+        QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80");
+        QTest::newRow("F5 lead") << QByteArray("\xF5\x80\x80\x80");
+        QTest::newRow("lone continuation") << QByteArray("ab\x80");
+        QTest::newRow("short sequence") << QByteArray("\xE2\x82;");
+        QTest::newRow("cut off at the end") << QByteArray("\xE2\x82");
+    }
+    void utf8OrWindows1252()
+    {
+        QFETCH(QByteArray, bytes);
+        const QByteArray data = "x;" + bytes;
+        QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        QString text = utf8.decode(data);
+        if (utf8.hasError())
+            text = CodePage::decodeWindows1252(data.constData(), data.size());
+        const QStringList fields = text.split(QLatin1Char(';'));
+        for (const Sheet &sheet : readInBlocks(data))
+            QCOMPARE(sheet.cell(0, 1).text(), fields.at(1));
+    }
+
+    void textCrossesProcesses_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::newRow("UTF-8") << QStringLiteral("Città;Perché € 5").toUtf8();
+        QTest::newRow("Windows-1252") << QByteArray("Citt\xE0;Perch\xE9 \x80 5");
+    }
+    void textCrossesProcesses()
+    {
+        // What a reader in a child process sends back keeps the text and how to decode it.
+        QFETCH(QByteArray, data);
+        ReadResult sent;
+        sent.workbook = Workbook(WorkbookFormat::Csv, DateSystem::Excel1900, {CsvReader::read(data)});
+        ReadResult received;
+        QVERIFY(ContainedReader::deserialize(ContainedReader::serialize(sent), received));
+        const Sheet sheet = received.workbook.sheet(0);
         QCOMPARE(sheet.cell(0, 0).text(), QStringLiteral("Città"));
         QCOMPARE(sheet.cell(0, 1).text(), QStringLiteral("Perché € 5"));
     }

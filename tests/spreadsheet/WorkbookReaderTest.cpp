@@ -288,10 +288,12 @@ private slots:
         QTest::newRow("xls") << "same.xls";
         QTest::newRow("BIFF5") << "biff5.xls";
         QTest::newRow("xlsx") << "same.xlsx";
+        QTest::newRow("csv") << "same.csv";
     }
     void fromMemoryAsFromDisk()
     {
-        // A compound document is read from disk piece by piece, and from memory whole.
+        // A compound document and delimited text are read from disk piece by piece, and
+        // from memory whole.
         QFETCH(QString, file);
         QFile f(fixture(file));
         QVERIFY(f.open(QIODevice::ReadOnly));
