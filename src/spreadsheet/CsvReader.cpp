@@ -473,6 +473,7 @@ std::optional<Sheet> readSource(BlockSource &source, qint64 begin, qint64 sizeHi
     head.squeeze();
 
     SheetBuilder builder(sheetName);
+    builder.setLimits(0, 0, CsvReader::maxCells);
     QByteArray pool;
     // The fields' bytes never outgrow the text, so the pool never moves. Room not used is
     // never touched, and is given back at the end.

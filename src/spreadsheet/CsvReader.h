@@ -21,11 +21,15 @@ namespace velmora::spreadsheet {
 //
 // The text is read a block at a time and never held whole: the cells keep the bytes of
 // their fields in one pool, as the file has them, so a file of hundreds of megabytes
-// costs about its own size plus sixteen bytes per cell.
+// costs about its own size plus sixteen bytes per cell. Past `maxCells` the reader stops
+// with SheetLimitExceeded: a file of a few bytes per cell would otherwise take gigabytes.
 class CsvReader
 {
 public:
     static constexpr qsizetype defaultBlockSize = 1024 * 1024;
+    // Far beyond any address book exported as text (a 300 MB file holds about 24 million),
+    // and at most 640 MB of cells.
+    static constexpr size_t maxCells = 40'000'000;
 
     static Sheet read(const QByteArray &data, const QString &sheetName = QString(),
                       qsizetype blockSize = defaultBlockSize);

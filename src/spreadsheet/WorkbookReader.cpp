@@ -21,6 +21,26 @@ std::optional<Workbook> fail(ReadError *error, ReadError::Kind kind, const QStri
     return std::nullopt;
 }
 
+// Runs a reader, turning the limits it meets into failures.
+template<typename Read>
+ReadResult guarded(Read read)
+{
+    try {
+        return read();
+    } catch (const SheetLimitExceeded &e) {
+        return ReadResult::failure(e.tooLarge ? ReadError::Kind::TooLarge : ReadError::Kind::Damaged, e.detail);
+    } catch (const std::bad_alloc &) {
+        return ReadResult::failure(ReadError::Kind::TooLarge, QStringLiteral("memoria esaurita"));
+    }
+}
+
+ReadResult textWorkbook(const Sheet &sheet)
+{
+    ReadResult result;
+    result.workbook = Workbook(WorkbookFormat::Csv, DateSystem::Excel1900, {sheet});
+    return result;
+}
+
 } // namespace
 
 std::optional<Workbook> WorkbookReader::open(const QString &path, ReadError *error)
@@ -39,16 +59,12 @@ std::optional<Workbook> WorkbookReader::open(const QString &path, ReadError *err
         return finish(XlsReader::readCompoundFile(path), fileName, error);
     }
     if (kind == FormatDetector::Kind::Text) {
-        ReadResult result;
-        try {
+        const ReadResult result = guarded([&] {
             QString why;
-            if (auto sheet = CsvReader::read(file, QFileInfo(fileName).completeBaseName(), &why))
-                result.workbook = Workbook(WorkbookFormat::Csv, DateSystem::Excel1900, {*sheet});
-            else
-                return fail(error, ReadError::Kind::CannotOpen, fileName, why);
-        } catch (const std::bad_alloc &) {
-            result = ReadResult::failure(ReadError::Kind::TooLarge, QStringLiteral("memoria esaurita"));
-        }
+            if (const auto sheet = CsvReader::read(file, QFileInfo(fileName).completeBaseName(), &why))
+                return textWorkbook(*sheet);
+            return ReadResult::failure(ReadError::Kind::CannotOpen, why);
+        });
         return finish(result, fileName, error);
     }
     // One read into a buffer of the right size: no regrowing while a large file comes in.
@@ -63,26 +79,20 @@ std::optional<Workbook> WorkbookReader::open(const QString &path, ReadError *err
 std::optional<Workbook> WorkbookReader::fromData(const QByteArray &data, const QString &fileName, ReadError *error)
 {
     const QString baseName = QFileInfo(fileName).completeBaseName();
-    ReadResult result;
-    try {
+    const ReadResult result = guarded([&] {
         switch (FormatDetector::detect(data)) {
         case FormatDetector::Kind::CompoundDocument:
         case FormatDetector::Kind::BiffStream:
-            result = XlsReader::read(data);
-            break;
+            return XlsReader::read(data);
         case FormatDetector::Kind::Zip:
-            result = OrcusReader::read(data);
-            break;
+            return OrcusReader::read(data);
         case FormatDetector::Kind::Text:
-            result.workbook = Workbook(WorkbookFormat::Csv, DateSystem::Excel1900, {CsvReader::read(data, baseName)});
-            break;
+            return textWorkbook(CsvReader::read(data, baseName));
         case FormatDetector::Kind::Unknown:
-            result = ReadResult::failure(ReadError::Kind::UnknownFormat);
             break;
         }
-    } catch (const std::bad_alloc &) {
-        result = ReadResult::failure(ReadError::Kind::TooLarge, QStringLiteral("memoria esaurita"));
-    }
+        return ReadResult::failure(ReadError::Kind::UnknownFormat);
+    });
     return finish(result, fileName, error);
 }
 
