@@ -96,11 +96,12 @@ int readFile(const QString &path)
     const double seconds = timer.nsecsElapsed() / 1e9;
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    const QString name = QStringLiteral("csv_%1mb").arg(qRound(QFile(path).size() / (1024.0 * 1024.0)));
     QTextStream out(stdout);
-    out << "csv_300mb_read: " << QString::number(seconds, 'f', 2) << " s\n";
-    out << "csv_300mb_peak_rss: " << usage.ru_maxrss / 1024 << " MB\n";
-    out << "csv_300mb_cells: " << cells << " cells\n";
-    out << "csv_300mb_rows: " << sheet.rowCount() << " rows\n";
+    out << name << "_read: " << QString::number(seconds, 'f', 2) << " s\n";
+    out << name << "_peak_rss: " << usage.ru_maxrss / 1024 << " MB\n";
+    out << name << "_cells: " << cells << " cells\n";
+    out << name << "_rows: " << sheet.rowCount() << " rows\n";
     Q_UNUSED(chars);
     return 0;
 }
@@ -127,6 +128,7 @@ int main(int argc, char *argv[])
     }
     QTextStream(stderr) << "file di " << QFile(path).size() / (1024 * 1024) << " MB scritto in "
                         << QString::number(timer.nsecsElapsed() / 1e9, 'f', 1) << " s\n";
+    std::fflush(stderr);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(app.applicationFilePath(), {QStringLiteral("--read"), path});
