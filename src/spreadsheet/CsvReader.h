@@ -27,9 +27,9 @@ class CsvReader
 {
 public:
     static constexpr qsizetype defaultBlockSize = 1024 * 1024;
-    // Far beyond any address book exported as text (a 300 MB file holds about 24 million),
-    // and at most 640 MB of cells.
-    static constexpr size_t maxCells = 40'000'000;
+    // Far beyond any address book exported as text: a 300 MB export holds about 24 million.
+    // A hostile file of one-byte fields is refused at about 450 MB.
+    static constexpr size_t maxCells = 25'000'000;
 
     static Sheet read(const QByteArray &data, const QString &sheetName = QString(),
                       qsizetype blockSize = defaultBlockSize);

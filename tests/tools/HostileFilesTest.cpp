@@ -365,6 +365,10 @@ void TestHostileFiles::refusedOrSound_data()
                                              << ".xlsx" << 0 << QString(QString(16383, QLatin1Char('\t')) + "7\n");
     QTest::newRow("cella BIFF in colonna 0xFFFF") << "foglio" << "file" << biffWithCell(0, 0xFFFF) << ".xls" << 1
                                                   << "oltre i limiti del formato";
+    // Delimited text of one-byte fields: sixteen bytes of cell for every two of file.
+    QTest::newRow("testo con 26 milioni di celle")
+        << "foglio" << "file" << (QByteArray("a;").repeated(1000) + "\n").repeated(26000) << ".csv" << 1
+        << "file troppo grande";
     QTest::newRow("stringhe in linea")
         << "foglio" << "file"
         << xlsx("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Rossi</t></is></c>"
