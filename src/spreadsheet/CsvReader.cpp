@@ -469,6 +469,11 @@ std::optional<Sheet> readSource(BlockSource &source, qint64 begin, qint64 sizeHi
     }
     if (separator == 0)
         separator = detectSeparator(sample, whole);
+    // The whole text counts for the encoding, the separator hint included.
+    Utf8Check utf8;
+    if (!knownUtf8)
+        utf8.check(QByteArrayView(head).first(textBegin - begin));
+    qint64 checkedUpTo = textBegin;
     head.clear();
     head.squeeze();
 
@@ -481,20 +486,6 @@ std::optional<Sheet> readSource(BlockSource &source, qint64 begin, qint64 sizeHi
         pool.reserve(qsizetype(sizeHint - textBegin));
     PoolSink sink(builder, pool);
     RecordParser<PoolSink> parser(separator, sink);
-    Utf8Check utf8;
-    qint64 checkedUpTo = begin;
-    // The whole text counts for the encoding, the separator hint included.
-    if (!knownUtf8 && textBegin > begin) {
-        for (qint64 at = begin; at < textBegin;) {
-            const QByteArrayView block = source.block(at);
-            if (block.isEmpty())
-                break;
-            const QByteArrayView part = block.first(qMin<qint64>(block.size(), textBegin - at));
-            utf8.check(part);
-            at += part.size();
-        }
-        checkedUpTo = textBegin;
-    }
     const bool ok = parseSource(parser, source, textBegin, [&](QByteArrayView block, qint64 at) {
         if (knownUtf8 || at + block.size() <= checkedUpTo)
             return;

@@ -56,6 +56,15 @@ void SheetBuilder::ChunkRelease::operator()(Sheet::Entry *chunk) const noexcept
 #endif
 }
 
+Sheet::Entry SheetBuilder::entry(quint32 row, quint32 column, CellType type)
+{
+    Sheet::Entry e{};
+    e.row = row;
+    e.column = quint16(column);
+    e.type = type;
+    return e;
+}
+
 bool SheetBuilder::accept(quint32 row, quint32 column)
 {
     checkLimits(row, column);
@@ -111,10 +120,7 @@ void SheetBuilder::setCell(quint32 row, quint32 column, const Cell &cell)
         if (!accept(row, column))
             return;
         m_ownStrings.push_back(cell.text());
-        Sheet::Entry e{};
-        e.row = row;
-        e.column = quint16(column);
-        e.type = cell.type();
+        Sheet::Entry e = entry(row, column, cell.type());
         e.string = quint32(m_ownStrings.size() - 1) | Sheet::Data::ownStringFlag;
         push(e);
         return;
@@ -122,10 +128,7 @@ void SheetBuilder::setCell(quint32 row, quint32 column, const Cell &cell)
     default:
         if (!accept(row, column))
             return;
-        Sheet::Entry e{};
-        e.row = row;
-        e.column = quint16(column);
-        e.type = cell.type();
+        Sheet::Entry e = entry(row, column, cell.type());
         e.number = cell.number();
         push(e);
         return;
@@ -138,10 +141,7 @@ void SheetBuilder::setSharedText(quint32 row, quint32 column, quint32 index)
     Q_ASSERT(m_sharedStrings && index < m_sharedStrings->size());
     if (index >= Sheet::Data::ownStringFlag || !accept(row, column))
         return;
-    Sheet::Entry e{};
-    e.row = row;
-    e.column = quint16(column);
-    e.type = CellType::Text;
+    Sheet::Entry e = entry(row, column, CellType::Text);
     e.string = index;
     push(e);
 }
@@ -150,10 +150,7 @@ bool SheetBuilder::setPooledText(quint32 row, quint32 column, quint32 offset, qu
 {
     if (!accept(row, column))
         return false;
-    Sheet::Entry e{};
-    e.row = row;
-    e.column = quint16(column);
-    e.type = CellType::Text;
+    Sheet::Entry e = entry(row, column, CellType::Text);
     e.inPool = 1;
     e.span.offset = offset;
     e.span.length = length;

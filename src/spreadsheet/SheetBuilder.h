@@ -71,6 +71,7 @@ public:
     static void rename(Sheet &sheet, const QString &name);
 
 private:
+    static Sheet::Entry entry(quint32 row, quint32 column, CellType type);
     bool accept(quint32 row, quint32 column);
     void push(const Sheet::Entry &e);
     std::vector<Sheet::Entry, LargeBlockAllocator<Sheet::Entry>> takeCells();
