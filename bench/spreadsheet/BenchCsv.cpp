@@ -99,6 +99,10 @@ int readFile(const QString &path)
     const QString name = QStringLiteral("csv_%1mb").arg(qRound(QFile(path).size() / (1024.0 * 1024.0)));
     QTextStream out(stdout);
     out << name << "_read: " << QString::number(seconds, 'f', 2) << " s\n";
+    // Processor time as well: on a busy machine the wall clock says little.
+    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    out << name << "_read_cpu: " << QString::number(cpu, 'f', 2) << " s\n";
     out << name << "_peak_rss: " << usage.ru_maxrss / 1024 << " MB\n";
     out << name << "_cells: " << cells << " cells\n";
     out << name << "_rows: " << sheet.rowCount() << " rows\n";
