@@ -110,7 +110,7 @@ std::optional<Workbook> WorkbookReader::finish(const ReadResult &result, const Q
     QList<Sheet> sheets = result.workbook.sheets();
     bool renamed = false;
     for (Sheet &sheet : sheets) {
-        if (sheet.name().isEmpty()) {
+        if (sheet.name().isEmpty() && !baseName.isEmpty()) {
             SheetBuilder::rename(sheet, baseName);
             renamed = true;
         }
