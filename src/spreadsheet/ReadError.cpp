@@ -37,6 +37,9 @@ QString ReadError::message() const
 {
     if (m_kind == Kind::None)
         return QString();
+    // A refused size names the limit it went past, so the clerk knows it is not damage.
+    if (m_kind == Kind::TooLarge && !m_detail.isEmpty())
+        return QStringLiteral("Impossibile leggere il file \"%1\": %2 (%3).").arg(m_fileName, reason(), m_detail);
     return QStringLiteral("Impossibile leggere il file \"%1\": %2.").arg(m_fileName, reason());
 }
 

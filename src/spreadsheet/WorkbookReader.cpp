@@ -50,7 +50,8 @@ std::optional<Workbook> WorkbookReader::open(const QString &path, ReadError *err
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return fail(error, ReadError::Kind::CannotOpen, fileName, file.errorString());
     if (file.size() > maxFileSize)
-        return fail(error, ReadError::Kind::TooLarge, fileName, QString::number(file.size()));
+        return fail(error, ReadError::Kind::TooLarge, fileName,
+                    QStringLiteral("%1 MB; il limite è %2 MB").arg((file.size() + 1024 * 1024 - 1) / (1024 * 1024)).arg(maxFileSize / (1024 * 1024)));
     // A compound document is read from disk as its records are needed, and delimited text a
     // block at a time; the rest are read whole.
     const FormatDetector::Kind kind = FormatDetector::detect(file.peek(65536));
