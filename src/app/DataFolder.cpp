@@ -2,17 +2,16 @@
 
 #include "addressbook/Archivi.h"
 #include "files/InputFile.h"
-#include "files/SystemReason.h"
+#include "files/DiskOps.h"
+#include "files/SaveFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 #include <QTemporaryFile>
 
-#include <cerrno>
 
 namespace velmora::app {
 
@@ -53,13 +52,13 @@ bool readDigest(const QString &path, QByteArray *digest, QString *error)
 // Writes `bytes` as `to`, whole or not at all.
 QString writeWhole(const QString &to, const QByteArray &bytes)
 {
-    if (!QDir().mkpath(QFileInfo(to).absolutePath()))
-        return QStringLiteral("Non è stato possibile creare la cartella %1.").arg(native(QFileInfo(to).absolutePath()));
-    QSaveFile out(to);
-    errno = 0;
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
-        return QStringLiteral("Non è stato possibile scrivere %1: %2.")
-            .arg(native(to), files::systemReason(out, errno));
+    const QString folder = QFileInfo(to).absolutePath();
+    QString reason;
+    if (!files::makeFolder(folder, &reason))
+        return QStringLiteral("Non è stato possibile creare la cartella %1: %2.").arg(native(folder), reason);
+    files::SaveFile out(to);
+    if (!out.open() || !out.writeAll(bytes) || !out.commit())
+        return QStringLiteral("Non è stato possibile scrivere %1: %2.").arg(native(to), out.reason());
     return {};
 }
 
@@ -137,8 +136,9 @@ DataFolder::Choice DataFolder::choose(const QString &programFolder, bool program
 DataFolder::Outcome DataFolder::prepare(const QString &shipped, const QString &data)
 {
     Outcome out;
-    if (!QDir().mkpath(data)) {
-        out.errors << QStringLiteral("Non è stato possibile creare la cartella dei dati %1.").arg(native(data));
+    QString reason;
+    if (!files::makeFolder(data, &reason)) {
+        out.errors << QStringLiteral("Non è stato possibile creare la cartella dei dati %1: %2.").arg(native(data), reason);
         return out;
     }
     const QDir from(shipped);
@@ -240,14 +240,15 @@ QStringList DataFolder::answerNewer(const QString &shipped, const QString &data,
         if (take) {
             const QString current = to.filePath(name);
             const QString backup = backupName(current);
-            if (!QFile::rename(current, backup)) {
-                errors << QStringLiteral("Il modello %1 non è stato sostituito: non si è potuta fare la copia %2.")
-                              .arg(native(current), native(backup));
+            QString reason;
+            if (!files::renameFile(current, backup, &reason)) {
+                errors << QStringLiteral("Il modello %1 non è stato sostituito: non si è potuta fare la copia %2 (%3).")
+                              .arg(native(current), native(backup), reason);
                 continue;
             }
             error = writeWhole(current, bytes);
             if (!error.isEmpty()) {
-                QFile::rename(backup, current);
+                files::renameFile(backup, current);
                 errors << error;
                 continue;
             }

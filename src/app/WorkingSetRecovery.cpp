@@ -1,5 +1,7 @@
 #include "app/WorkingSetRecovery.h"
 
+#include "files/DiskOps.h"
+#include "files/SystemReason.h"
 #include "letters/Raccomanda.h"
 #include "recovery/JournalReader.h"
 #include "recovery/LetterJournal.h"
@@ -9,7 +11,20 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
+
 namespace velmora::app {
+
+namespace {
+
+QString unprotected(const QString &reason)
+{
+    return QStringLiteral("Le raccomandate non salvate non potranno essere ritrovate se il programma si chiude "
+                          "all'improvviso: %1. Salvare spesso il lavoro.")
+        .arg(reason);
+}
+
+} // namespace
 
 const QString &WorkingSetRecovery::journalName()
 {
@@ -40,12 +55,23 @@ QString WorkingSetRecovery::journalPath() const
 
 void WorkingSetRecovery::start()
 {
-    QDir().mkpath(m_folder);
+    QString reason;
+    if (!files::makeFolder(m_folder, &reason)) {
+        ui::Prompts::current().error(m_window, unprotected(reason));
+        return;
+    }
     // The journal belongs to the copy of the program that holds the lock; a lock
     // left by a killed program is taken over.
     m_lock.setStaleLockTime(0);
-    if (!m_lock.tryLock(0))
+    errno = 0;
+    if (!m_lock.tryLock(0)) {
+        // Another copy of the program keeps the journal: nothing to say. Any other
+        // failure leaves the letters unprotected, and the clerk must know.
+        const int saved = errno;
+        if (m_lock.error() != QLockFile::LockFailedError)
+            ui::Prompts::current().error(m_window, unprotected(files::systemReason(saved ? saved : EACCES)));
         return;
+    }
     offerRecovered();
     m_journal = new recovery::LetterJournal(journalPath(), this);
     connect(m_journal, &recovery::LetterJournal::failed, this,
@@ -80,10 +106,11 @@ void WorkingSetRecovery::setAside()
     QString target = QDir(m_folder).filePath(QStringLiteral("recupero-%1.journal").arg(stamp));
     for (int n = 2; QFile::exists(target); ++n)
         target = QDir(m_folder).filePath(QStringLiteral("recupero-%1-%2.journal").arg(stamp).arg(n));
-    if (!QFile::rename(journalPath(), target)) {
+    QString reason;
+    if (!files::renameFile(journalPath(), target, &reason)) {
         ui::Prompts::current().error(
-            m_window, QStringLiteral("Impossibile mettere da parte il file di recupero %1.")
-                          .arg(QDir::toNativeSeparators(journalPath())));
+            m_window, QStringLiteral("Impossibile mettere da parte il file di recupero %1: %2.")
+                          .arg(QDir::toNativeSeparators(journalPath()), reason));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "files/SystemReason.h"
 
 #include <cerrno>
-#include <cstring>
 
 namespace velmora::files {
 
@@ -9,16 +8,17 @@ QString systemReason(int errorNumber)
 {
     switch (errorNumber) {
     case ENOSPC:
-        return QStringLiteral("il disco è pieno: liberare spazio o scegliere un altro disco");
 #ifdef EDQUOT
-    case EDQUOT:
-        return QStringLiteral("lo spazio disco concesso all'utente è esaurito");
+    case EDQUOT: // the user's share of the disk: the same remedy
 #endif
+        return QStringLiteral("il disco è pieno: liberare spazio e riprovare");
+    case EFBIG:
+        return QStringLiteral("il file supera la dimensione massima ammessa dal disco");
+    case EROFS:
+        return QStringLiteral("il disco è di sola lettura: scegliere un'altra cartella o un altro disco");
     case EACCES:
     case EPERM:
         return QStringLiteral("accesso negato: mancano i permessi sul file o sulla cartella");
-    case EROFS:
-        return QStringLiteral("il disco è protetto da scrittura (sola lettura)");
     case ENOENT:
         return QStringLiteral("il file o la cartella non esiste");
     case ENOTDIR:
@@ -26,21 +26,29 @@ QString systemReason(int errorNumber)
     case EISDIR:
         return QStringLiteral("il nome indica una cartella, non un file");
     case ENAMETOOLONG:
-        return QStringLiteral("il nome del file è troppo lungo");
+        return QStringLiteral("il nome del file o del percorso è troppo lungo: sceglierne uno più breve");
     case EEXIST:
         return QStringLiteral("esiste già un file con questo nome");
     case EBUSY:
     case ETXTBSY:
-        return QStringLiteral("il file è in uso da un altro programma");
+    case EAGAIN: // a lock held by another program
+        return QStringLiteral("il file è in uso da un altro programma: chiuderlo e riprovare");
     case EMFILE:
     case ENFILE:
         return QStringLiteral("troppi file aperti: chiudere qualche programma e riprovare");
     case ENOMEM:
-        return QStringLiteral("memoria insufficiente");
-    case EFBIG:
-        return QStringLiteral("il file supera la dimensione massima ammessa dal disco");
+        return QStringLiteral("memoria insufficiente: chiudere qualche programma e riprovare");
     case EIO:
-        return QStringLiteral("errore di lettura o scrittura sul disco o sulla rete");
+        return QStringLiteral("errore di lettura o scrittura sul disco o sulla rete: controllare il disco o la "
+                              "connessione e riprovare");
+    case ESTALE:
+    case ETIMEDOUT:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ECONNRESET:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+        return QStringLiteral("la cartella di rete non risponde: controllare la connessione e riprovare");
     case ELOOP:
         return QStringLiteral("il percorso contiene collegamenti che rimandano l'uno all'altro");
     case EXDEV:
@@ -48,6 +56,8 @@ QString systemReason(int errorNumber)
     case ENXIO:
     case ENODEV:
         return QStringLiteral("il dispositivo non è disponibile");
+    case 0: // the failure left no number behind
+        return QStringLiteral("errore del disco durante l'operazione");
     default:
         break;
     }

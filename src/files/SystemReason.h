@@ -6,8 +6,9 @@
 namespace velmora::files {
 
 // The reason for a failed file or disk operation in Italian, from the system's
-// error number: "il disco è pieno", "accesso negato" and so on, never an English
-// text or an empty "unknown error".
+// error number: what happened and, where the clerk can do something, what to do
+// ("il disco è pieno: liberare spazio e riprovare"). Never an English text or an
+// empty "unknown error". A fragment to follow "Impossibile salvare il file "X": ".
 QString systemReason(int errorNumber);
 
 // The same for a Qt file whose operation just failed: `errorNumber` is errno

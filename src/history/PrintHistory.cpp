@@ -1,8 +1,11 @@
 #include "history/PrintHistory.h"
 
+#include "files/DiskOps.h"
+#include "files/SystemReason.h"
 #include "letters/Raccomanda.h"
 #include "report/model/ReportPage.h"
 #include "table/RowCodec.h"
+#include "table/SqliteReason.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -14,6 +17,8 @@
 #include <QSqlQuery>
 #include <QStandardPaths>
 #include <QUuid>
+
+#include <cerrno>
 
 namespace velmora::history {
 
@@ -43,6 +48,18 @@ const char *kSchema[] = {
     " PRIMARY KEY (stampa, posizione))",
     "CREATE INDEX IF NOT EXISTS stampe_data ON stampe(data_ora)",
 };
+
+// The driver's text is English: the clerk gets the reason from its result code and
+// the system's error number taken right after the failing call.
+QString reasonOf(const QSqlError &error, int systemErrno)
+{
+    bool numeric = false;
+    const int code = error.nativeErrorCode().toInt(&numeric);
+    if (!numeric)
+        return systemErrno ? files::systemReason(systemErrno)
+                           : QStringLiteral("l'archivio non ha potuto eseguire l'operazione");
+    return table::sqliteReason(code, systemErrno);
+}
 
 QString failure(const QString &path, const QString &why)
 {
@@ -187,18 +204,22 @@ QString PrintHistory::open(int keepDays)
 {
     if (isOpen())
         return {};
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QString reason;
+    if (!files::makeFolder(QFileInfo(m_path).absolutePath(), &reason))
+        return failure(m_path, reason);
     QSqlDatabase db = QSqlDatabase::contains(m_connection) ? QSqlDatabase::database(m_connection, false)
                                                            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_path);
+    errno = 0;
     if (!db.open())
-        return failure(m_path, db.lastError().text());
+        return failure(m_path, reasonOf(db.lastError(), errno));
     QSqlQuery q(db);
     for (const char *statement : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA busy_timeout = 2000"})
         q.exec(QString::fromLatin1(statement));
     for (const char *statement : kSchema) {
+        errno = 0;
         if (!q.exec(QString::fromLatin1(statement))) {
-            const QString error = failure(m_path, q.lastError().text());
+            const QString error = failure(m_path, reasonOf(q.lastError(), errno));
             db.close();
             return error;
         }
@@ -227,8 +248,9 @@ QString PrintHistory::record(PrintEntry entry, const QList<PrintedLetter> &lette
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     if (!entry.printedAt.isValid())
         entry.printedAt = QDateTime::currentDateTime();
+    errno = 0;
     if (!db.transaction())
-        return failure(m_path, db.lastError().text());
+        return failure(m_path, reasonOf(db.lastError(), errno));
     QSqlQuery q(db);
     q.prepare(QStringLiteral(
         "INSERT INTO stampe (data_ora, documento, modello, modello_hash, modello_contenuto, stampante, carta_larghezza,"
@@ -241,8 +263,9 @@ QString PrintHistory::record(PrintEntry entry, const QList<PrintedLetter> &lette
                               QVariant(entry.leftMargin), QVariant(entry.rightMargin), QVariant(entry.topMargin),
                               QVariant(entry.bottomMargin), QVariant(int(letters.size()))})
         q.addBindValue(v);
+    errno = 0;
     bool ok = q.exec();
-    QString why = q.lastError().text();
+    QString why = ok ? QString() : reasonOf(q.lastError(), errno);
     const qint64 printId = q.lastInsertId().toLongLong();
     if (ok) {
         QSqlQuery l(db);
@@ -258,14 +281,16 @@ QString PrintHistory::record(PrintEntry entry, const QList<PrintedLetter> &lette
             l.addBindValue(letter.value(recipient).toString());
             l.addBindValue(letter.value(number).toString());
             l.addBindValue(QString::fromUtf8(QJsonDocument(toJson(letter)).toJson(QJsonDocument::Compact)));
+            errno = 0;
             ok = l.exec();
             if (!ok)
-                why = l.lastError().text();
+                why = reasonOf(l.lastError(), errno);
         }
     }
+    errno = 0;
     if (ok && !db.commit()) {
         ok = false;
-        why = db.lastError().text();
+        why = reasonOf(db.lastError(), errno);
     }
     if (!ok) {
         db.rollback();
@@ -305,9 +330,11 @@ QList<PrintEntry> PrintHistory::prints(const QString &search, QString *error) co
         q.addBindValue(pattern);
         q.addBindValue(pattern);
     }
+    errno = 0;
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = QStringLiteral("Impossibile leggere lo storico delle stampe %1: %2.")
+                         .arg(QDir::toNativeSeparators(m_path), reasonOf(q.lastError(), errno));
         return list;
     }
     while (q.next()) {
@@ -341,9 +368,11 @@ QList<PrintedLetter> PrintHistory::letters(qint64 printId, QString *error) const
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("SELECT campi FROM lettere WHERE stampa = ? ORDER BY posizione"));
     q.addBindValue(printId);
+    errno = 0;
     if (!q.exec()) {
         if (error)
-            *error = q.lastError().text();
+            *error = QStringLiteral("Impossibile leggere lo storico delle stampe %1: %2.")
+                         .arg(QDir::toNativeSeparators(m_path), reasonOf(q.lastError(), errno));
         return list;
     }
     while (q.next())

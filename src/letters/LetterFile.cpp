@@ -1,7 +1,7 @@
 #include "letters/LetterFile.h"
 
 #include "files/InputFile.h"
-#include "files/SystemReason.h"
+#include "files/SaveFile.h"
 #include "letters/Raccomanda.h"
 #include "table/Cp1252.h"
 #include "table/FieldText.h"
@@ -12,10 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QSaveFile>
 #include <QVarLengthArray>
 
-#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -581,22 +579,16 @@ LetterFileResult LetterFile::save(Raccomanda &set, const QString &path, const QL
     if (!result.ok)
         return result;
 
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int saved = errno;
+    files::SaveFile file(path);
+    if (!file.open()) {
         result.ok = false;
-        result.error = QStringLiteral("Impossibile creare il file \"%1\": %2")
-                           .arg(nativeName(path), files::systemReason(file, saved));
+        result.error = QStringLiteral("Impossibile creare il file \"%1\": %2.").arg(nativeName(path), file.reason());
         return result;
     }
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const int saved = errno;
+    if (!file.writeAll(bytes) || !file.commit()) {
         file.cancelWriting();
         result.ok = false;
-        result.error = QStringLiteral("Impossibile scrivere il file \"%1\": %2")
-                           .arg(nativeName(path), files::systemReason(file, saved));
+        result.error = QStringLiteral("Impossibile scrivere il file \"%1\": %2.").arg(nativeName(path), file.reason());
         return result;
     }
     return result;

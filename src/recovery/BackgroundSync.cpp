@@ -1,5 +1,7 @@
 #include "recovery/BackgroundSync.h"
 
+#include <cerrno>
+
 #include <utility>
 
 #include <unistd.h>
@@ -26,8 +28,9 @@ void BackgroundSync::request(int fd)
     // A copy of the descriptor: the journal may close or replace its file meanwhile.
     const int own = ::dup(fd);
     if (own < 0) {
+        const int failure = errno;
         std::lock_guard lock(m_mutex);
-        m_failed = true;
+        m_failure = failure ? failure : EIO;
         return;
     }
     int replaced = -1;
@@ -47,10 +50,10 @@ void BackgroundSync::drain()
     m_done.wait(lock, [this] { return m_pending < 0 && !m_busy; });
 }
 
-bool BackgroundSync::takeFailure()
+int BackgroundSync::takeFailure()
 {
     std::lock_guard lock(m_mutex);
-    return std::exchange(m_failed, false);
+    return std::exchange(m_failure, 0);
 }
 
 void BackgroundSync::run()
@@ -64,12 +67,12 @@ void BackgroundSync::run()
         m_pending = -1;
         m_busy = true;
         lock.unlock();
-        const bool ok = ::fdatasync(fd) == 0;
+        const int failure = ::fdatasync(fd) == 0 ? 0 : (errno ? errno : EIO);
         ::close(fd);
         lock.lock();
         m_busy = false;
-        if (!ok)
-            m_failed = true;
+        if (failure)
+            m_failure = failure;
         m_done.notify_all();
     }
 }

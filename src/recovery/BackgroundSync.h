@@ -22,8 +22,8 @@ public:
     void request(int fd);
     // Waits until every asked flush is done.
     void drain();
-    // True once after a flush failed.
-    bool takeFailure();
+    // The system's error number of a failed flush, once; 0 when none failed.
+    int takeFailure();
 
 private:
     void run();
@@ -33,7 +33,7 @@ private:
     std::condition_variable m_done;
     int m_pending = -1; // our own copy of the descriptor, closed after the flush
     bool m_busy = false;
-    bool m_failed = false;
+    int m_failure = 0; // errno of the last failed flush
     bool m_stop = false;
     std::thread m_thread;
 };

@@ -1,13 +1,17 @@
 #include "recovery/JournalReader.h"
 
+#include "files/SystemReason.h"
 #include "letters/Raccomanda.h"
 #include "recovery/Crc32.h"
 #include "recovery/JournalFormat.h"
 
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QtEndian>
+
+#include <cerrno>
 
 namespace velmora::recovery {
 
@@ -16,10 +20,13 @@ RecoveredLetters JournalReader::read(const QString &path)
     QFile file(path);
     if (!file.exists())
         return {};
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
+        const int saved = errno;
         RecoveredLetters r;
         r.found = true;
-        r.error = QStringLiteral("Impossibile leggere il file di recupero %1: %2").arg(path, file.errorString());
+        r.error = QStringLiteral("Impossibile leggere il file di recupero %1: %2.")
+                      .arg(QDir::toNativeSeparators(path), files::systemReason(file, saved));
         return r;
     }
     RecoveredLetters r = fromBytes(file.readAll());

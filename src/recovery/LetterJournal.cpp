@@ -1,5 +1,8 @@
 #include "recovery/LetterJournal.h"
 
+#include "files/DiskOps.h"
+#include "files/SaveFile.h"
+#include "files/SystemReason.h"
 #include "letters/Raccomanda.h"
 #include "recovery/Crc32.h"
 #include "recovery/JournalFormat.h"
@@ -8,8 +11,9 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtEndian>
+
+#include <cerrno>
 
 
 namespace velmora::recovery {
@@ -191,8 +195,9 @@ void LetterJournal::appendRecord(char kind, const QByteArray &body)
     if (!openForAppend())
         return;
     const QByteArray bytes = frame(kind, body);
+    errno = 0;
     if (m_file.write(bytes) != bytes.size()) {
-        fail(m_file.errorString());
+        fail(files::systemReason(m_file, errno));
         return;
     }
     ++m_recordsSinceRewrite;
@@ -205,17 +210,23 @@ bool LetterJournal::openForAppend()
         return true;
     if (!m_error.isEmpty())
         return false;
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
+    QString reason;
+    if (!files::makeFolder(QFileInfo(m_path).absolutePath(), &reason)) {
+        fail(reason);
+        return false;
+    }
     m_file.setFileName(m_path);
     // Unbuffered: each record is in the system's hands as soon as it is written,
     // so a killed program loses nothing that was appended.
+    errno = 0;
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
-        fail(m_file.errorString());
+        fail(files::systemReason(m_file, errno));
         return false;
     }
     const QByteArray head = header(*m_set);
+    errno = 0;
     if (m_file.write(head) != head.size()) {
-        fail(m_file.errorString());
+        fail(files::systemReason(m_file, errno));
         return false;
     }
     m_recordsSinceRewrite = 0;
@@ -237,26 +248,26 @@ void LetterJournal::rewrite()
     if (!m_error.isEmpty())
         return;
     // The whole journal replaces the old one in one step, on disk before the rename.
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile out(m_path);
-    if (!out.open(QIODevice::WriteOnly)) {
-        fail(out.errorString());
+    QString reason;
+    if (!files::makeFolder(QFileInfo(m_path).absolutePath(), &reason)) {
+        fail(reason);
         return;
     }
     QByteArray bytes = header(*m_set);
     for (const QByteArray &row : std::as_const(m_rows))
         bytes += frame(journal::Store, storeBody(*m_set, row, m_lastNumber));
-    out.write(bytes);
-    if (!out.commit()) {
-        fail(out.errorString());
+    files::SaveFile out(m_path);
+    if (!out.open() || !out.writeAll(bytes) || !out.commit()) {
+        fail(out.reason());
         return;
     }
     ++m_rewrites;
     m_unsynced = false;
     m_sinceSync.start();
     m_file.setFileName(m_path);
+    errno = 0;
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        fail(m_file.errorString());
+        fail(files::systemReason(m_file, errno));
 }
 
 void LetterJournal::removeFile()
@@ -283,8 +294,8 @@ void LetterJournal::syncNow()
     m_syncTimer.stop();
     if (!m_unsynced || !m_file.isOpen())
         return;
-    if (m_sync.takeFailure()) {
-        fail(QStringLiteral("il disco non ha accettato i dati"));
+    if (const int failure = m_sync.takeFailure()) {
+        fail(files::systemReason(failure));
         return;
     }
     m_sync.request(m_file.handle());
@@ -296,8 +307,8 @@ void LetterJournal::waitForDisk()
 {
     syncNow();
     m_sync.drain();
-    if (m_sync.takeFailure())
-        fail(QStringLiteral("il disco non ha accettato i dati"));
+    if (const int failure = m_sync.takeFailure())
+        fail(files::systemReason(failure));
 }
 
 void LetterJournal::fail(const QString &why)

@@ -1,11 +1,14 @@
 #include "settings/FormStorage.h"
 
+#include "files/SystemReason.h"
 #include "settings/SettingsFile.h"
 #include "settings/StoredText.h"
 
 #include <QDir>
 #include <QSettings>
 #include <QStringList>
+
+#include <cerrno>
 
 namespace velmora::settings {
 
@@ -109,14 +112,17 @@ SaveResult FormStorage::save()
         s->setValue(value.name(), text);
     }
     s->endGroup();
+    errno = 0;
     s->sync();
+    const int failure = errno;
     // Saved also when the write failed: the error is shown once, not again when the
     // window goes away.
     m_saved = true;
     // A damaged file (FormatError) has just been written anew with the window's values.
     if (s->status() == QSettings::AccessError) {
-        return {false, QStringLiteral("Impossibile salvare le impostazioni in \"%1\": la posizione non è scrivibile.")
-                           .arg(QDir::toNativeSeparators(s->fileName()))};
+        return {false, QStringLiteral("Impossibile salvare le impostazioni in \"%1\": %2.")
+                           .arg(QDir::toNativeSeparators(s->fileName()),
+                                failure ? files::systemReason(failure) : QStringLiteral("la posizione non è scrivibile"))};
     }
     return {};
 }

@@ -40,7 +40,9 @@ QString ReadError::message() const
     // A refused size names the limit it went past, so the clerk knows it is not damage.
     if (m_kind == Kind::TooLarge && !m_detail.isEmpty())
         return QStringLiteral("Impossibile leggere il file \"%1\": %2 (%3).").arg(m_fileName, reason(), m_detail);
-    return QStringLiteral("Impossibile leggere il file \"%1\": %2.").arg(m_fileName, reason());
+    // A file that cannot be opened is told by the system's own reason, already in Italian.
+    const QString why = m_kind == Kind::CannotOpen && !m_detail.isEmpty() ? m_detail : reason();
+    return QStringLiteral("Impossibile leggere il file \"%1\": %2.").arg(m_fileName, why);
 }
 
 } // namespace velmora::spreadsheet

@@ -1,5 +1,6 @@
 #include "spreadsheet/WorkbookReader.h"
 
+#include "files/SystemReason.h"
 #include "spreadsheet/CsvReader.h"
 #include "spreadsheet/FormatDetector.h"
 #include "spreadsheet/OrcusReader.h"
@@ -9,6 +10,8 @@
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace velmora::spreadsheet {
 
@@ -47,8 +50,13 @@ std::optional<Workbook> WorkbookReader::open(const QString &path, ReadError *err
 {
     const QString fileName = QFileInfo(path).fileName();
     QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return fail(error, ReadError::Kind::CannotOpen, fileName, file.errorString());
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        return fail(error, ReadError::Kind::CannotOpen, fileName, info.isDir() ? files::systemReason(EISDIR)
+                                 : QStringLiteral("non è un file ordinario (dispositivo, pipe o socket)"));
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error, ReadError::Kind::CannotOpen, fileName, files::systemReason(file, errno));
     if (file.size() > maxFileSize)
         return fail(error, ReadError::Kind::TooLarge, fileName,
                     QStringLiteral("%1 MB; il limite è %2 MB").arg((file.size() + 1024 * 1024 - 1) / (1024 * 1024)).arg(maxFileSize / (1024 * 1024)));
@@ -70,9 +78,10 @@ std::optional<Workbook> WorkbookReader::open(const QString &path, ReadError *err
     }
     // One read into a buffer of the right size: no regrowing while a large file comes in.
     QByteArray data(qsizetype(file.size()), Qt::Uninitialized);
+    errno = 0;
     const qint64 got = file.read(data.data(), data.size());
     if (got < 0 || file.error() != QFileDevice::NoError)
-        return fail(error, ReadError::Kind::CannotOpen, fileName, file.errorString());
+        return fail(error, ReadError::Kind::CannotOpen, fileName, files::systemReason(file, errno));
     data.truncate(qsizetype(got));
     return fromData(data, fileName, error);
 }

@@ -1,4 +1,5 @@
 #include "spreadsheet/XlsReader.h"
+#include "files/SystemReason.h"
 
 #include "spreadsheet/BiffDecoder.h"
 #include "spreadsheet/BiffStream.h"
@@ -143,7 +144,7 @@ ReadResult XlsReader::readCompoundFile(const QString &path)
     const QByteArray name = QFile::encodeName(path);
     std::unique_ptr<FILE, int (*)(FILE *)> file(std::fopen(name.constData(), "rb"), &std::fclose);
     if (!file)
-        return ReadResult::failure(ReadError::Kind::CannotOpen, QString::fromLocal8Bit(std::strerror(errno)));
+        return ReadResult::failure(ReadError::Kind::CannotOpen, files::systemReason(errno));
     std::setvbuf(file.get(), nullptr, _IOFBF, 256 * 1024);
     GPtr<GsfInput> input(gsf_input_stdio_new_FILE(name.constData(), file.get(), TRUE));
     if (!input)

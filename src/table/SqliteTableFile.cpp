@@ -1,7 +1,10 @@
 #include "table/SqliteTableFile.h"
 
+#include "files/SystemReason.h"
+
 #include "table/RowBuilder.h"
 #include "table/RowCodec.h"
+#include "table/SqliteReason.h"
 #include "table/Table.h"
 
 #include <QDate>
@@ -45,7 +48,6 @@ struct Connection {
         if (db)
             sqlite3_close_v2(db);
     }
-    QString lastError() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString(); }
     int lastCode() const { return db ? sqlite3_extended_errcode(db) : SQLITE_ERROR; }
     // SQLite does not always keep the system's error of a failed write; the failing
     // call is the last one made, so errno still holds it when SQLite's own is missing.
@@ -65,74 +67,6 @@ struct Statement {
             sqlite3_finalize(stmt);
     }
 };
-
-QString describeErrno(int err)
-{
-    switch (err) {
-    case ENOSPC:
-    case EDQUOT:
-    case EFBIG:
-        return QStringLiteral("lo spazio sul disco è esaurito");
-    case EROFS:
-        return QStringLiteral("il disco è di sola lettura");
-    case EACCES:
-    case EPERM:
-        return QStringLiteral("la scrittura non è permessa");
-    case ENOENT:
-        return QStringLiteral("la cartella non esiste più");
-    case EIO:
-        return QStringLiteral("errore del disco");
-    default:
-        return QStringLiteral("errore del sistema n° %1").arg(err);
-    }
-}
-
-QString describe(int code, const QString &sqliteMessage, int systemErrno = 0)
-{
-    switch (code & 0xff) {
-    case SQLITE_FULL:
-        return QStringLiteral("lo spazio sul disco è esaurito");
-    case SQLITE_NOTADB:
-        return QStringLiteral("non è un archivio valido");
-    case SQLITE_CORRUPT:
-        return QStringLiteral("l'archivio è danneggiato");
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-        return QStringLiteral("la scrittura non è permessa");
-    case SQLITE_CANTOPEN:
-        return QStringLiteral("il file non può essere aperto");
-    case SQLITE_IOERR:
-        return systemErrno ? describeErrno(systemErrno) : QStringLiteral("errore di lettura o scrittura sul disco");
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_PROTOCOL:
-        return QStringLiteral("il file è bloccato da un altro programma");
-    case SQLITE_NOMEM:
-        return QStringLiteral("la memoria non basta");
-    case SQLITE_TOOBIG:
-        return QStringLiteral("un valore è troppo grande");
-    case SQLITE_CONSTRAINT:
-        return QStringLiteral("due righe hanno lo stesso numero o manca un valore obbligatorio");
-    case SQLITE_MISMATCH:
-        return QStringLiteral("un valore non è del tipo previsto");
-    case SQLITE_NOLFS:
-        return QStringLiteral("il file è troppo grande per questo disco");
-    case SQLITE_FORMAT:
-    case SQLITE_SCHEMA:
-    case SQLITE_ERROR:
-        // The engine's own words are English and name its internals: the
-        // clerk is told what it means for the file instead.
-        return QStringLiteral("l'archivio non ha la struttura prevista o è danneggiato");
-    case SQLITE_INTERRUPT:
-    case SQLITE_ABORT:
-        return QStringLiteral("l'operazione è stata interrotta");
-    default:
-        Q_UNUSED(sqliteMessage);
-        return QStringLiteral("errore dell'archivio n° %1").arg(code);
-    }
-}
-
-
 
 std::optional<bool> boolFromText(const char *text)
 {
@@ -261,7 +195,7 @@ TableError SqliteTableFile::read(Table &table) const
     const QByteArray path = QFile::encodeName(m_path);
     // One thread uses the connection: no locking per call.
     if (sqlite3_open_v2(path.constData(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-        return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+        return fail(sqliteReason(c.lastCode(), c.systemErrno()));
     sqlite3_exec(c.db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
 
     // Find the table, whatever the case of its name.
@@ -270,14 +204,14 @@ TableError SqliteTableFile::read(Table &table) const
         Statement st;
         const char *sql = "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
         if (sqlite3_prepare_v2(c.db, sql, -1, &st.stmt, nullptr) != SQLITE_OK)
-            return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
         const QByteArray wanted = table.name().toUtf8();
         sqlite3_bind_text(st.stmt, 1, wanted.constData(), int(wanted.size()), SQLITE_TRANSIENT);
         const int rc = sqlite3_step(st.stmt);
         if (rc == SQLITE_ROW)
             tableName = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 0)));
         else if (rc != SQLITE_DONE)
-            return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
     }
     if (tableName.isEmpty())
         return fail(QStringLiteral("non contiene la tabella «%1»").arg(table.name()));
@@ -292,14 +226,14 @@ TableError SqliteTableFile::read(Table &table) const
         Statement st;
         const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(quoted(tableName)).toUtf8();
         if (sqlite3_prepare_v2(c.db, sql.constData(), -1, &st.stmt, nullptr) != SQLITE_OK)
-            return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
         int rc;
         while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
             columns.append({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 1))),
                             QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 2)))});
         }
         if (rc != SQLITE_DONE)
-            return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
     }
 
     FieldList fields = table.fields();
@@ -337,7 +271,7 @@ TableError SqliteTableFile::read(Table &table) const
         Statement st;
         const QByteArray sql = select.toUtf8();
         if (sqlite3_prepare_v2(c.db, sql.constData(), -1, &st.stmt, nullptr) != SQLITE_OK)
-            return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
         RowBuilder b(int(fields.size()));
         int rc;
         while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
@@ -414,7 +348,7 @@ TableError SqliteTableFile::read(Table &table) const
             rows.append(b.take());
         }
         if (rc != SQLITE_DONE)
-            return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
     }
 
     if (fields.size() != table.fieldCount())
@@ -462,8 +396,12 @@ TableError SqliteTableFile::writeAll(const Table &table) const
     {
         QTemporaryFile temp(folder + QLatin1Char('/') + target.fileName() + QStringLiteral(".XXXXXX.tmp"));
         temp.setAutoRemove(false);
-        if (!temp.open())
-            return fail(QStringLiteral("la cartella «%1» non permette di creare file").arg(QDir::toNativeSeparators(folder)));
+        errno = 0;
+        if (!temp.open()) {
+            const int err = errno;
+            return fail(err ? files::systemReason(err)
+                            : QStringLiteral("la cartella «%1» non permette di creare file").arg(QDir::toNativeSeparators(folder)));
+        }
         tempPath = temp.fileName();
     }
     struct TempGuard {
@@ -486,13 +424,13 @@ TableError SqliteTableFile::writeAll(const Table &table) const
         Connection c;
         const QByteArray tp = QFile::encodeName(tempPath);
         if (sqlite3_open_v2(tp.constData(), &c.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-            return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
         // The file is private until the rename: no journal, no syncing along the way,
         // one sync of the finished file below.
         auto exec = [&](const QByteArray &sql) { return sqlite3_exec(c.db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK; };
         if (!exec("PRAGMA journal_mode = OFF") || !exec("PRAGMA synchronous = OFF")
             || !exec("PRAGMA locking_mode = EXCLUSIVE"))
-            return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
 
         QString create = QStringLiteral("CREATE TABLE ") + quoted(table.name()) + QStringLiteral(" (");
         QString insert = QStringLiteral("INSERT INTO ") + quoted(table.name()) + QStringLiteral(" VALUES (");
@@ -505,12 +443,12 @@ TableError SqliteTableFile::writeAll(const Table &table) const
         create += u')';
         insert += u')';
         if (!exec(create.toUtf8()) || !exec("BEGIN"))
-            return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
 
         Statement st;
         const QByteArray insertSql = insert.toUtf8();
         if (sqlite3_prepare_v2(c.db, insertSql.constData(), -1, &st.stmt, nullptr) != SQLITE_OK)
-            return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
         const int n = int(fields.size());
         char dateText[16];
         // Entries go in ascending number whatever the order set: the number is the file's
@@ -598,15 +536,15 @@ TableError SqliteTableFile::writeAll(const Table &table) const
                 }
             }
             if (sqlite3_step(st.stmt) != SQLITE_DONE)
-                return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+                return fail(sqliteReason(c.lastCode(), c.systemErrno()));
             sqlite3_reset(st.stmt);
         }
         sqlite3_finalize(st.stmt);
         st.stmt = nullptr;
         if (!exec("COMMIT"))
-            return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
         if (sqlite3_close(c.db) != SQLITE_OK)
-            return fail(describe(c.lastCode(), c.lastError(), c.systemErrno()));
+            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
         c.db = nullptr;
     }
 
@@ -615,16 +553,16 @@ TableError SqliteTableFile::writeAll(const Table &table) const
     {
         const int fd = ::open(tp.constData(), O_RDONLY);
         if (fd < 0)
-            return fail(describeErrno(errno));
+            return fail(files::systemReason(errno));
         const int rc = ::fsync(fd);
         const int err = errno;
         ::close(fd);
         if (rc != 0)
-            return fail(describeErrno(err));
+            return fail(files::systemReason(err));
     }
     const QByteArray dest = QFile::encodeName(target.absoluteFilePath());
     if (::rename(tp.constData(), dest.constData()) != 0)
-        return fail(describeErrno(errno));
+        return fail(files::systemReason(errno));
     guard.keep = true;
     const int dirFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
     if (dirFd >= 0) {

@@ -2,6 +2,7 @@
 #include "app/MarginEdit.h"
 #include "app/OrientationGroup.h"
 #include "common/FakePrompts.h"
+#include "common/FullDisk.h"
 #include "common/ModalBox.h"
 #include "letters/LetterFile.h"
 #include "settings/RememberedFolder.h"
@@ -687,6 +688,37 @@ private slots:
             QCOMPARE(e->text(), name);
             QCOMPARE(e->cursorPosition(), 0);
         }
+    }
+
+    // "Salva" onto a full disk: the system's reason in Italian, the saved file and the
+    // letters on screen untouched.
+    void saveOntoAFullDiskKeepsTheOldFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lettere.bck"));
+        typeInto(m_form->letterEdit(QStringLiteral("Destinatario")), QStringLiteral("Rossi"));
+        m_prompts->fileNames = {path};
+        QTest::mouseClick(m_form->button(QStringLiteral("TeButton9")), Qt::LeftButton);
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        const QByteArray before = saved.readAll();
+        saved.close();
+        QVERIFY(m_prompts->errors.isEmpty());
+
+        QTest::mouseClick(m_form->newLetterButton(), Qt::LeftButton);
+        typeInto(m_form->letterEdit(QStringLiteral("Destinatario")), QStringLiteral("Bianchi"));
+        {
+            const FullDisk full(dir.path());
+            m_prompts->fileNames = {path};
+            QTest::mouseClick(m_form->button(QStringLiteral("TeButton9")), Qt::LeftButton);
+        }
+        QCOMPARE(m_prompts->errors,
+                 QStringList{QStringLiteral("Impossibile scrivere il file \"%1\": il disco è pieno: liberare spazio e "
+                                            "riprovare.").arg(QDir::toNativeSeparators(path))});
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("lettere.bck")});
+        QCOMPARE(m_form->workingSet()->recordCount(), 2);
     }
 
     // The save dialog itself: a name typed without an extension gets ".bck" only when

@@ -251,7 +251,7 @@ private slots:
             << "regressions/orcus-entity-in-attribute.xlsx" << ReadError::Kind::Damaged
             << "Impossibile leggere il file \"orcus-entity-in-attribute.xlsx\": file danneggiato.";
         QTest::newRow("missing") << "nonesiste.xls" << ReadError::Kind::CannotOpen
-                                 << "Impossibile leggere il file \"nonesiste.xls\": file inesistente o non leggibile.";
+                                 << "Impossibile leggere il file \"nonesiste.xls\": il file o la cartella non esiste.";
     }
     void errors()
     {

@@ -427,14 +427,15 @@ void SqliteTableFileTest::fullDisk()
     QVERIFY(!SqliteTableFile(path).write(t));
     const QByteArray before = readAll(path);
 
-    // The child may write files of at most 256 KiB, like a disk with that much room.
+    // The child may write files of at most 256 KiB: the write beyond is refused, as a
+    // disk that allows no larger file does.
     QProcess child;
     child.start(QStringLiteral(VELMORA_TABLE_WRITER), {QStringLiteral("limit"), path, QStringLiteral("262144")});
     QVERIFY(child.waitForFinished(60000));
     const QString out = QString::fromUtf8(child.readAllStandardOutput());
     QVERIFY2(child.exitCode() == 0, qPrintable(out));
     QVERIFY2(out.contains(QDir::toNativeSeparators(path)), qPrintable(out));
-    QVERIFY2(out.contains(QStringLiteral("lo spazio sul disco è esaurito")), qPrintable(out));
+    QVERIFY2(out.contains(QStringLiteral("il file supera la dimensione massima ammessa dal disco")), qPrintable(out));
     QCOMPARE(readAll(path), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }

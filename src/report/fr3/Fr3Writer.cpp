@@ -1,9 +1,11 @@
 #include "report/fr3/Fr3Writer.h"
 
+#include "files/SaveFile.h"
+
 #include "report/fr3/Fr3Values.h"
 #include "report/model/Units.h"
 
-#include <QSaveFile>
+#include <QDir>
 
 #include <algorithm>
 #include <cmath>
@@ -431,16 +433,12 @@ QByteArray Fr3Writer::toData(const Report &report)
 
 bool Fr3Writer::writeFile(const Report &report, const QString &path, Fr3Error *error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    files::SaveFile file(path);
+    if (!file.open() || !file.writeAll(toData(report)) || !file.commit()) {
         if (error)
-            *error = {QStringLiteral("Impossibile scrivere il modello %1: %2").arg(path, file.errorString()), 0, 0};
-        return false;
-    }
-    file.write(toData(report));
-    if (!file.commit()) {
-        if (error)
-            *error = {QStringLiteral("Impossibile scrivere il modello %1: %2").arg(path, file.errorString()), 0, 0};
+            *error = {QStringLiteral("Impossibile scrivere il modello \"%1\": %2.")
+                          .arg(QDir::toNativeSeparators(path), file.reason()),
+                      0, 0};
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "report/paint/PdfExporter.h"
 
+#include "files/SaveFile.h"
 #include "files/SystemReason.h"
 #include "report/paint/PagePainter.h"
 
@@ -7,7 +8,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
+#include <QDir>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -153,18 +154,21 @@ bool writeExactPageBoxes(QIODevice &in, QIODevice &out, const QList<PreparedPage
 bool PdfExporter::write(const PreparedReport &report, const QString &path, QString *error, const QTransform &paperMm)
 {
     keepLargeBlocksInHeap();
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int saved = errno;
+    files::SaveFile file(path);
+    const QString shown = QDir::toNativeSeparators(path);
+    if (!file.open()) {
         if (error)
-            *error = QStringLiteral("Impossibile creare il file %1: %2").arg(path, files::systemReason(file, saved));
+            *error = QStringLiteral("Impossibile creare il file \"%1\": %2.").arg(shown, file.reason());
         return false;
     }
+    // The PDF is drawn into a draft first: its page boxes are corrected on the way to the file.
     QTemporaryFile draft;
+    errno = 0;
     if (!draft.open()) {
+        const int saved = errno;
         if (error)
-            *error = QStringLiteral("Impossibile creare un file temporaneo per il PDF: %1").arg(draft.errorString());
+            *error = QStringLiteral("Impossibile creare il file temporaneo per il PDF \"%1\": %2.")
+                         .arg(shown, files::systemReason(draft, saved));
         file.cancelWriting();
         return false;
     }
@@ -178,7 +182,8 @@ bool PdfExporter::write(const PreparedReport &report, const QString &path, QStri
         QPainter painter;
         if (!painter.begin(&writer)) {
             if (error)
-                *error = QStringLiteral("Impossibile scrivere il PDF %1").arg(path);
+                *error = QStringLiteral("Impossibile scrivere il PDF \"%1\": il disegno delle pagine non è potuto "
+                                        "cominciare.").arg(shown);
             file.cancelWriting();
             return false;
         }
@@ -189,14 +194,23 @@ bool PdfExporter::write(const PreparedReport &report, const QString &path, QStri
             }
             PagePainter::paintPage(painter, report, i, paperMm);
         }
+        errno = 0;
         painter.end();
     }
-    draft.seek(0);
-    errno = 0;
-    if (!writeExactPageBoxes(draft, file, report.pages) || !file.commit()) {
+    // The draft lives in the temporary folder, which can fill up on its own.
+    if (draft.error() != QFileDevice::NoError) {
         const int saved = errno;
         if (error)
-            *error = QStringLiteral("Impossibile scrivere il file %1: %2").arg(path, files::systemReason(file, saved));
+            *error = QStringLiteral("Impossibile scrivere il file temporaneo per il PDF \"%1\": %2.")
+                         .arg(shown, files::systemReason(draft, saved));
+        file.cancelWriting();
+        return false;
+    }
+    draft.seek(0);
+    if (!writeExactPageBoxes(draft, file, report.pages) || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Impossibile scrivere il file \"%1\": %2.").arg(shown, file.reason());
+        file.cancelWriting();
         return false;
     }
     return true;

@@ -1,6 +1,7 @@
 #include "report/ui/ReportPrinter.h"
 
 #include "report/paint/PagePainter.h"
+#include "report/paint/PdfExporter.h"
 
 #include <QPageLayout>
 #include <QPageSize>
@@ -65,6 +66,18 @@ int ReportPrinter::print(const report::PreparedReport &report, QPrinter &printer
             for (int c = 0; c < copies; ++c)
                 sequence.append(p);
         }
+    }
+
+    // A PDF chosen in the print dialog is written like an export: whole or not at
+    // all, and a full disk is told rather than leaving a cut-off file behind.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+        report::PreparedReport chosen = report;
+        chosen.pages.clear();
+        for (int p : std::as_const(sequence))
+            chosen.pages.append(report.pages.at(p));
+        if (!report::PdfExporter::write(chosen, printer.outputFileName(), error, paperMm))
+            return -1;
+        return int(sequence.size());
     }
 
     printer.setFullPage(true);

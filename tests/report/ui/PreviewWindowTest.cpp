@@ -197,8 +197,8 @@ private slots:
             info.waitForFinished();
             const QString out = QString::fromUtf8(info.readAllStandardOutput());
             QVERIFY2(out.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))), qPrintable(out));
-            // 140 x 140 mm, which PDF pages hold in whole points.
-            QVERIFY2(out.contains(QLatin1String("397 x 397 pts")), qPrintable(out));
+            // 140 x 140 mm exactly: a PDF chosen in the print dialog is written like an export.
+            QVERIFY2(out.contains(QLatin1String("396.85 x 396.85 pts")), qPrintable(out));
         }
     }
 
