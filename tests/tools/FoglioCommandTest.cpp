@@ -61,6 +61,11 @@ private slots:
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.out.isEmpty());
         QVERIFY(r.err.contains(QStringLiteral("Impossibile leggere il file \"encrypted.xls\": file protetto da password.")));
+        // The system's reason, once and in Italian.
+        const Run missing = run({fixture("nonesiste.xls")});
+        QCOMPARE(missing.exitCode, 1);
+        QCOMPARE(missing.err.trimmed().split(QLatin1Char('\n')).last(),
+                 QStringLiteral("Impossibile leggere il file \"nonesiste.xls\": il file o la cartella non esiste."));
     }
 
     void wrongUsage()

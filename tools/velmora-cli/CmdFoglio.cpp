@@ -47,7 +47,8 @@ int runFoglio(const QStringList &args, QTextStream &out, QTextStream &err)
     const std::optional<Workbook> workbook = WorkbookReader::open(path, &error);
     if (!workbook) {
         err << error.message() << "\n";
-        if (!error.detail().isEmpty())
+        // A file that cannot be opened has the system's reason in the message already.
+        if (!error.detail().isEmpty() && error.kind() != ReadError::Kind::CannotOpen)
             err << "Dettaglio: " << error.detail() << "\n";
         return velmora::cli::Failed;
     }
