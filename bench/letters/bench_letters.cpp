@@ -2,7 +2,10 @@
 // Prints one figure per line as "name: value unit".
 //
 //   bench_letters [letters in the set] [letters in the file] [runs]
-//   bench_letters --load FILE | --save FILE | --write FILE LETTERS
+//   bench_letters --load FILE | --save FILE | --write FILE LETTERS full|batch
+//
+// Two kinds of letter: "batch", as batch creation makes them from the address
+// book, and "full", every field filled (the largest a letter gets in practice).
 //
 // Each load and save of the file runs in a fresh child process, so that its
 // peak resident memory is its own. The machine may be shared: processor time
@@ -61,8 +64,10 @@ QByteArray loadAverage()
 }
 
 // A letter file written directly, as the program saves one: Windows-1252, CR LF,
-// every field filled with texts of the usual lengths, varied per letter.
-bool writeLetterFile(const QString &path, int count)
+// texts of the usual lengths, varied per letter. `full`: every field filled;
+// otherwise what batch creation takes from the address book (number, recipient,
+// sender, the return receipt, the date), the rest empty.
+bool writeLetterFile(const QString &path, int count, bool full)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
@@ -72,7 +77,7 @@ bool writeLetterFile(const QString &path, int count)
     char buf[1024];
     for (int i = 0; i < count; ++i) {
         const QByteArray date = base.addDays(i % 365).toString(QStringLiteral("dd/MM/yyyy")).toLatin1();
-        const int n = std::snprintf(
+        const int n = full ? std::snprintf(
             buf, sizeof buf,
             "RR%09dIT\tSociet\xE0 Destinataria Numero %d S.r.l.\tVia Giuseppe Garibaldi\t%d/B\t%05d\t"
             "Citt\xE0 di Castello\tPG\tStudio Legale Rossi & Associati\tCorso Vittorio Emanuele II\t112\t00186\t"
@@ -80,7 +85,13 @@ bool writeLetterFile(const QString &path, int count)
             "Pratica n. %d \x96 spese di 12,50 \x80 gi\xE0 anticipate\t%s\tRoma Centro 12\tItalia\tItalia\r\n",
             i, i, i % 300, 10000 + i % 89999, i % 2 == 0 ? "True" : "False", i % 3 == 0 ? "True" : "False",
             (i % 100000) / 100, (i % 100000) % 100, i % 5 == 0 ? "True" : "False", 1500 + i % 7, i,
-            date.constData());
+            date.constData())
+                           : std::snprintf(
+            buf, sizeof buf,
+            "RR%09dIT\tRossi Mario %d\tVia Garibaldi\t%d\t%05d\tCitt\xE0 di Castello\tPG\t"
+            "Studio Legale Bianchi\tCorso Italia\t112\t00186\tRoma\tRM\tFalse\tTrue\tFalse\t\tTrue\tFalse\tFalse\t"
+            "\t\t\t%s\t\tItalia\tItalia\r\n",
+            i, i, i % 300, 10000 + i % 89999, date.constData());
         out.append(buf, size_t(n));
         if (out.size() > (8u << 20)) {
             if (f.write(out.data(), qint64(out.size())) != qint64(out.size()))
@@ -219,49 +230,47 @@ void workingSet(int count)
     std::printf("walk_checksum: %lld chars\n", static_cast<long long>(chars));
 }
 
-// Load and save of letter files in fresh processes: the full file `runs` times,
-// then a save of a quarter of it and of all of it, to show the save grows in step.
-bool letterFiles(int count, int runs)
+// Load and save of a letter file in fresh processes: the file `runs` times, then
+// a save of all of it and of a quarter, to show the save grows in step.
+bool letterFile(const QTemporaryDir &dir, const char *shape, bool full, int count, int runs)
 {
-    QTemporaryDir dir;
-    const QString full = dir.filePath(QStringLiteral("lettere.bck"));
-    const QString quarter = dir.filePath(QStringLiteral("quarto.bck"));
-    if (!writeLetterFile(full, count) || !writeLetterFile(quarter, count / 4)) {
+    const QString whole = dir.filePath(QStringLiteral("%1.bck").arg(QLatin1String(shape)));
+    const QString quarter = dir.filePath(QStringLiteral("%1-quarto.bck").arg(QLatin1String(shape)));
+    if (!writeLetterFile(whole, count, full) || !writeLetterFile(quarter, count / 4, full)) {
         std::fprintf(stderr, "errore: file di prova non scritto\n");
         return false;
     }
-    std::printf("load_average_at_start: %s\n", loadAverage().constData());
-    std::printf("file_letters: %d count\n", count);
-    std::printf("file_size: %.1f MB\n", double(QFile(full).size()) / 1e6);
+    std::printf("%s_load_average_at_start: %s\n", shape, loadAverage().constData());
+    std::printf("%s_file_letters: %d count\n", shape, count);
+    std::printf("%s_file_size: %.1f MB\n", shape, double(QFile(whole).size()) / 1e6);
 
     std::vector<double> walls, cpus;
     double peak = 0;
     for (int i = 0; i < runs; ++i) {
-        const std::vector<double> f = child("--load", full);
+        const std::vector<double> f = child("--load", whole);
         if (f.size() != 4 || int(f[3]) != count)
             return false;
         walls.push_back(f[0]);
         cpus.push_back(f[1]);
         peak = std::max(peak, f[2]);
     }
-    std::printf("load_file_runs: %d count\n", runs);
-    std::printf("load_file_wall_best: %.3f s\n", *std::min_element(walls.begin(), walls.end()));
-    std::printf("load_file_wall_median: %.3f s\n", median(walls));
-    std::printf("load_file_cpu_best: %.3f s\n", *std::min_element(cpus.begin(), cpus.end()));
-    std::printf("load_file_cpu_median: %.3f s\n", median(cpus));
-    std::printf("load_file_peak_resident: %.1f MB\n", peak);
+    std::printf("%s_load_runs: %d count\n", shape, runs);
+    std::printf("%s_load_wall_best: %.3f s\n", shape, *std::min_element(walls.begin(), walls.end()));
+    std::printf("%s_load_wall_median: %.3f s\n", shape, median(walls));
+    std::printf("%s_load_cpu_best: %.3f s\n", shape, *std::min_element(cpus.begin(), cpus.end()));
+    std::printf("%s_load_cpu_median: %.3f s\n", shape, median(cpus));
+    std::printf("%s_load_peak_resident: %.1f MB\n", shape, peak);
 
     const std::vector<double> small = child("--save", quarter);
-    const std::vector<double> large = child("--save", full);
-    if (small.size() != 3 || large.size() != 3 || small[2] <= 0)
+    const std::vector<double> large = child("--save", whole);
+    if (small.size() != 3 || large.size() != 3 || small[1] <= 0)
         return false;
-    std::printf("save_quarter_wall: %.3f s\n", small[0]);
-    std::printf("save_quarter_cpu: %.3f s\n", small[1]);
-    std::printf("save_file_wall: %.3f s\n", large[0]);
-    std::printf("save_file_cpu: %.3f s\n", large[1]);
+    std::printf("%s_save_wall: %.3f s\n", shape, large[0]);
+    std::printf("%s_save_cpu: %.3f s\n", shape, large[1]);
+    std::printf("%s_save_quarter_cpu: %.3f s\n", shape, small[1]);
     // About 4 when the save grows in step with the letters; 16 when quadratic.
-    std::printf("save_cpu_full_over_quarter: %.2f x\n", large[1] / small[1]);
-    std::printf("load_average_at_end: %s\n", loadAverage().constData());
+    std::printf("%s_save_cpu_whole_over_quarter: %.2f x\n", shape, large[1] / small[1]);
+    std::printf("%s_load_average_at_end: %s\n", shape, loadAverage().constData());
     return true;
 }
 
@@ -275,14 +284,15 @@ int main(int argc, char *argv[])
     if (argc == 3 && qstrcmp(argv[1], "--save") == 0)
         return saveChild(QString::fromLocal8Bit(argv[2]));
     // A file to profile the load with.
-    if (argc == 4 && qstrcmp(argv[1], "--write") == 0)
-        return writeLetterFile(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3])) ? 0 : 1;
+    if (argc == 5 && qstrcmp(argv[1], "--write") == 0)
+        return writeLetterFile(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), qstrcmp(argv[4], "full") == 0) ? 0 : 1;
 
     const int setLetters = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int fileLetters = argc > 2 ? std::max(4, std::atoi(argv[2])) : 1000000;
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     workingSet(setLetters);
-    if (!letterFiles(fileLetters, runs)) {
+    QTemporaryDir dir;
+    if (!letterFile(dir, "batch", false, fileLetters, runs) || !letterFile(dir, "full", true, fileLetters, runs)) {
         std::fprintf(stderr, "errore: caricamento o salvataggio non riuscito\n");
         return 1;
     }
