@@ -122,7 +122,8 @@ int loadChild(const QString &path)
     return 0;
 }
 
-// Child: loads the file, then saves the letters and prints "wall cpu letters".
+// Child: loads the file, then saves the letters and prints "wall cpu letters
+// peak_mb" (the peak of the whole process, the load included).
 int saveChild(const QString &path)
 {
     const QLocale italian(QLocale::Italian, QLocale::Italy);
@@ -140,7 +141,7 @@ int saveChild(const QString &path)
         std::fprintf(stderr, "%s\n", qPrintable(r.error));
         return 1;
     }
-    std::printf("%.3f %.3f %d\n", seconds, cpu, r.letters);
+    std::printf("%.3f %.3f %d %.1f\n", seconds, cpu, r.letters, statusMb("VmHWM:"));
     return 0;
 }
 
@@ -263,10 +264,11 @@ bool letterFile(const QTemporaryDir &dir, const char *shape, bool full, int coun
 
     const std::vector<double> small = child("--save", quarter);
     const std::vector<double> large = child("--save", whole);
-    if (small.size() != 3 || large.size() != 3 || small[1] <= 0)
+    if (small.size() != 4 || large.size() != 4 || small[1] <= 0)
         return false;
     std::printf("%s_save_wall: %.3f s\n", shape, large[0]);
     std::printf("%s_save_cpu: %.3f s\n", shape, large[1]);
+    std::printf("%s_load_and_save_peak_resident: %.1f MB\n", shape, large[3]);
     std::printf("%s_save_quarter_cpu: %.3f s\n", shape, small[1]);
     // About 4 when the save grows in step with the letters; 16 when quadratic.
     std::printf("%s_save_cpu_whole_over_quarter: %.2f x\n", shape, large[1] / small[1]);

@@ -580,11 +580,26 @@ QString LetterFile::datePattern(const QLocale &locale)
     return table::FieldText(locale).datePattern();
 }
 
-LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLocale &locale)
+namespace {
+
+// Where the letters go as they are written: a buffer, or a file a piece at a time.
+class LetterSink {
+public:
+    virtual ~LetterSink() = default;
+    // Called once the letters are settled, before the first byte.
+    virtual bool begin() { return true; }
+    virtual bool write(const char *data, qsizetype size) = 0;
+    // Drops what was written, to begin again.
+    virtual bool restart() = 0;
+
+    QString error; // set by a failing call
+};
+
+// Settles a pending letter, writes every letter to the sink and returns to the
+// letter that was current (the last one when a new letter was pending).
+LetterFileResult writeLetters(Raccomanda &set, const QLocale &locale, LetterSink &sink)
 {
     LetterFileResult result;
-    out.clear();
-
     QList<int> stored;
     for (int f = 0; f < set.fieldCount(); ++f) {
         if (set.field(f).type != FieldType::AutoInc)
@@ -603,36 +618,40 @@ LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLo
             "La raccomandata in corso contiene un valore non valido: correggerlo prima di salvare.");
         return result;
     }
+    if (!sink.begin()) {
+        result.ok = false;
+        result.error = sink.error;
+        return result;
+    }
 
     const table::FieldText conversion(locale);
     const int rows = set.recordCount();
 
     // Written in Windows-1252; should a character have no place there, the
-    // whole file is written again as UTF-8.
+    // whole file is written again as UTF-8. Handed on about a megabyte at a time.
+    enum class Outcome { Written, NeedsUtf8, Failed };
+    constexpr size_t kPiece = 1 << 20;
     auto build = [&](bool utf8) {
-        out.clear();
+        std::string piece;
         if (utf8)
-            out.append(kBom);
-        std::string line;
+            piece += kBom;
         for (int i = 0; i < stored.size(); ++i) {
             if (i > 0)
-                line += '\t';
-            line += set.field(stored.at(i)).name.toStdString();
+                piece += '\t';
+            piece += set.field(stored.at(i)).name.toStdString();
         }
-        line += "\r\n";
-        out.append(line.data(), qsizetype(line.size()));
+        piece += "\r\n";
 
         QString scratch;
         for (int r = 0; r < rows; ++r) {
-            line.clear();
             for (int i = 0; i < stored.size(); ++i) {
                 if (i > 0)
-                    line += '\t';
+                    piece += '\t';
                 const int f = stored.at(i);
                 if (set.field(f).isText()) {
                     // Straight from the stored UTF-8, without a QString in between.
-                    if (!appendEncodedUtf8(table::RowCodec::slice(set.rawRow(r), f), line, utf8))
-                        return false;
+                    if (!appendEncodedUtf8(table::RowCodec::slice(set.rawRow(r), f), piece, utf8))
+                        return Outcome::NeedsUtf8;
                     continue;
                 }
                 const QVariant v = set.rowValue(r, f);
@@ -640,18 +659,25 @@ LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLo
                     continue;
                 scratch.truncate(0);
                 conversion.write(set.field(f), v, table::FieldText::Form::File, scratch);
-                if (!appendEncoded(scratch, line, utf8))
-                    return false;
+                if (!appendEncoded(scratch, piece, utf8))
+                    return Outcome::NeedsUtf8;
             }
-            line += "\r\n";
-            if (r == 0) // one line tells roughly how large the file will be
-                out.reserve(out.size() + qsizetype(line.size()) * qsizetype(rows) * 5 / 4);
-            out.append(line.data(), qsizetype(line.size()));
+            piece += "\r\n";
+            if (piece.size() >= kPiece) {
+                if (!sink.write(piece.data(), qsizetype(piece.size())))
+                    return Outcome::Failed;
+                piece.clear();
+            }
         }
-        return true;
+        return sink.write(piece.data(), qsizetype(piece.size())) ? Outcome::Written : Outcome::Failed;
     };
-    if (!build(false))
-        build(true);
+    Outcome outcome = build(false);
+    if (outcome == Outcome::NeedsUtf8)
+        outcome = sink.restart() ? build(true) : Outcome::Failed;
+    if (outcome == Outcome::Failed) {
+        result.ok = false;
+        result.error = sink.error;
+    }
     result.letters = rows;
 
     if (wasNew)
@@ -659,6 +685,34 @@ LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLo
     else if (remembered >= 0)
         set.moveTo(remembered);
     return result;
+}
+
+} // namespace
+
+LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLocale &locale)
+{
+    class Buffer : public LetterSink {
+    public:
+        explicit Buffer(QByteArray &out)
+            : m_out(out)
+        {
+            m_out.clear();
+        }
+        bool write(const char *data, qsizetype size) override
+        {
+            m_out.append(data, size);
+            return true;
+        }
+        bool restart() override
+        {
+            m_out.clear();
+            return true;
+        }
+
+    private:
+        QByteArray &m_out;
+    } buffer(out);
+    return writeLetters(set, locale, buffer);
 }
 
 LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes, const QLocale &locale)
@@ -680,28 +734,55 @@ LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes,
 
 LetterFileResult LetterFile::save(Raccomanda &set, const QString &path, const QLocale &locale)
 {
-    QByteArray bytes;
-    LetterFileResult result = toBytes(set, bytes, locale);
-    if (!result.ok)
-        return result;
+    // Written straight into the new file, which replaces the old one only once whole.
+    class File : public LetterSink {
+    public:
+        explicit File(const QString &path)
+            : m_file(path)
+            , m_name(nativeName(path))
+        {
+        }
+        bool begin() override
+        {
+            errno = 0;
+            if (m_file.open(QIODevice::WriteOnly))
+                return true;
+            const int saved = errno;
+            error = QStringLiteral("Impossibile creare il file \"%1\": %2").arg(m_name, files::systemReason(m_file, saved));
+            return false;
+        }
+        bool write(const char *data, qsizetype size) override
+        {
+            errno = 0;
+            return m_file.write(data, size) == size || fail();
+        }
+        bool restart() override
+        {
+            errno = 0;
+            return (m_file.seek(0) && m_file.resize(0)) || fail();
+        }
+        bool commit()
+        {
+            errno = 0;
+            return m_file.commit() || fail();
+        }
 
-    QSaveFile file(path);
-    errno = 0;
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int saved = errno;
+    private:
+        bool fail()
+        {
+            const int saved = errno;
+            error = QStringLiteral("Impossibile scrivere il file \"%1\": %2").arg(m_name, files::systemReason(m_file, saved));
+            m_file.cancelWriting();
+            return false;
+        }
+
+        QSaveFile m_file;
+        QString m_name;
+    } file(path);
+    LetterFileResult result = writeLetters(set, locale, file);
+    if (result.ok && !file.commit()) {
         result.ok = false;
-        result.error = QStringLiteral("Impossibile creare il file \"%1\": %2")
-                           .arg(nativeName(path), files::systemReason(file, saved));
-        return result;
-    }
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        const int saved = errno;
-        file.cancelWriting();
-        result.ok = false;
-        result.error = QStringLiteral("Impossibile scrivere il file \"%1\": %2")
-                           .arg(nativeName(path), files::systemReason(file, saved));
-        return result;
+        result.error = file.error;
     }
     return result;
 }

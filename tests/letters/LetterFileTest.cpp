@@ -248,6 +248,10 @@ void TestLetterFile::utf8WhenNeeded()
     Raccomanda set;
     set.open();
     addLetter(set, {{"Destinatario", "Città"}});
+    // Over a megabyte of Windows-1252 is already in the file when the letter
+    // that needs UTF-8 comes: the file is begun again, nothing of it kept.
+    for (int i = 0; i < 5000; ++i)
+        addLetter(set, {{"Note", QString(200, u'à')}});
     addLetter(set, {{"Destinatario", "Łódź"}, {"Note", "→ 5 €"}});
 
     const QString file = path("utf8.bck");
