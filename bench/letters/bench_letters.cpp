@@ -231,8 +231,9 @@ void workingSet(int count)
     std::printf("walk_checksum: %lld chars\n", static_cast<long long>(chars));
 }
 
-// Load and save of a letter file in fresh processes: the file `runs` times, then
-// a save of all of it and of a quarter, to show the save grows in step.
+// Load and save of a letter file in fresh processes, each `runs` times: the
+// load of the file, then a save of all of it and of a quarter, to show the save
+// grows in step.
 bool letterFile(const QTemporaryDir &dir, const char *shape, bool full, int count, int runs)
 {
     const QString whole = dir.filePath(QStringLiteral("%1.bck").arg(QLatin1String(shape)));
@@ -262,8 +263,20 @@ bool letterFile(const QTemporaryDir &dir, const char *shape, bool full, int coun
     std::printf("%s_load_cpu_median: %.3f s\n", shape, median(cpus));
     std::printf("%s_load_peak_resident: %.1f MB\n", shape, peak);
 
-    const std::vector<double> small = child("--save", quarter);
-    const std::vector<double> large = child("--save", whole);
+    // Best of the runs by processor time, as the load.
+    auto bestSave = [&](const QString &path) {
+        std::vector<double> best;
+        for (int i = 0; i < runs; ++i) {
+            const std::vector<double> f = child("--save", path);
+            if (f.size() != 4)
+                return std::vector<double>();
+            if (best.empty() || f[1] < best[1])
+                best = f;
+        }
+        return best;
+    };
+    const std::vector<double> small = bestSave(quarter);
+    const std::vector<double> large = bestSave(whole);
     if (small.size() != 4 || large.size() != 4 || small[1] <= 0)
         return false;
     std::printf("%s_save_wall: %.3f s\n", shape, large[0]);
