@@ -2,6 +2,7 @@
 
 #include "files/InputFile.h"
 #include "files/SaveFile.h"
+#include "files/SystemReason.h"
 #include "letters/Raccomanda.h"
 #include "table/Cp1252.h"
 #include "table/FieldText.h"
@@ -96,58 +97,64 @@ bool isAscii(QByteArrayView bytes)
     return true;
 }
 
-// True when the bytes are well-formed UTF-8: no stray continuation byte, no
-// overlong form, no surrogate, nothing above U+10FFFF. Text in Windows-1252
-// with accented letters practically never passes.
-bool isValidUtf8(QByteArrayView bytes)
-{
-    const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-    const auto *end = p + bytes.size();
-    while (p != end) {
-        if (end - p >= 8) {
-            quint64 word;
-            std::memcpy(&word, p, sizeof word);
-            if (!(word & 0x8080808080808080ULL)) {
-                p += 8;
+// Checks that text given piece by piece is well-formed UTF-8: no stray
+// continuation byte, no overlong form, no surrogate, nothing above U+10FFFF. A
+// character may be cut between two pieces. Text in Windows-1252 with accented
+// letters practically never passes.
+class Utf8Check {
+public:
+    // False once a byte breaks the form.
+    bool feed(QByteArrayView bytes)
+    {
+        const auto *p = reinterpret_cast<const uchar *>(bytes.data());
+        const auto *end = p + bytes.size();
+        while (p != end) {
+            if (m_more > 0) {
+                if ((*p & 0xC0) != 0x80)
+                    return false;
+                m_code = (m_code << 6) | (*p & 0x3F);
+                ++p;
+                if (--m_more == 0 && (m_code < m_lowest || m_code > 0x10FFFF || (m_code >= 0xD800 && m_code <= 0xDFFF)))
+                    return false;
                 continue;
             }
-        }
-        const uchar c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        int more = 0;
-        uint lowest = 0;
-        uint code = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            more = 1;
-            lowest = 0x80;
-            code = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            more = 2;
-            lowest = 0x800;
-            code = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            more = 3;
-            lowest = 0x10000;
-            code = c & 0x07;
-        } else {
-            return false;
-        }
-        if (end - p <= more)
-            return false;
-        for (int i = 1; i <= more; ++i) {
-            if ((p[i] & 0xC0) != 0x80)
+            if (end - p >= 8) {
+                quint64 word;
+                std::memcpy(&word, p, sizeof word);
+                if (!(word & 0x8080808080808080ULL)) {
+                    p += 8;
+                    continue;
+                }
+            }
+            const uchar c = *p++;
+            if (c < 0x80)
+                continue;
+            if (c >= 0xC2 && c <= 0xDF) {
+                m_more = 1;
+                m_lowest = 0x80;
+                m_code = c & 0x1F;
+            } else if (c >= 0xE0 && c <= 0xEF) {
+                m_more = 2;
+                m_lowest = 0x800;
+                m_code = c & 0x0F;
+            } else if (c >= 0xF0 && c <= 0xF4) {
+                m_more = 3;
+                m_lowest = 0x10000;
+                m_code = c & 0x07;
+            } else {
                 return false;
-            code = (code << 6) | (p[i] & 0x3F);
+            }
         }
-        if (code < lowest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        p += more + 1;
+        return true;
     }
-    return true;
-}
+    // True when no character was left cut off at the end.
+    bool whole() const { return m_more == 0; }
+
+private:
+    int m_more = 0;
+    uint m_lowest = 0;
+    uint m_code = 0;
+};
 
 // Splits at TAB: the text before the first TAB, then the rest, until the rest is
 // empty or holds no TAB (the rest is then the last piece). A trailing TAB
@@ -168,34 +175,39 @@ template <typename Visit> void splitAtTabs(QByteArrayView line, Visit &&visit)
         visit(QByteArrayView(start, end - start));
 }
 
-// The lines of the file: a line ends at CR, at LF or at CR LF. The next CR and
-// the next LF are each looked for once and kept until passed, so a file with
-// only one of the two is still read in a single pass.
+// The lines of a piece of the file: a line ends at CR, at LF or at CR LF. The
+// next CR and the next LF are each looked for once and kept until passed, so a
+// file with only one of the two is still read in a single pass. Unless the
+// piece ends the file, a line is complete only when its end is in the piece
+// and, for a CR, the byte after it too (it may begin a CR LF).
 class LineReader {
 public:
-    explicit LineReader(QByteArrayView text)
+    LineReader(QByteArrayView text, bool last)
         : m_text(text)
+        , m_last(last)
     {
     }
 
-    bool atEnd() const { return m_pos >= m_text.size(); }
-    qsizetype remaining() const { return m_text.size() - m_pos; }
+    // Bytes of the piece taken by the complete lines given so far.
+    qsizetype used() const { return m_pos; }
 
     bool next(QByteArrayView &line)
     {
-        if (atEnd())
-            return false;
         const qsizetype n = m_text.size();
+        if (m_pos >= n)
+            return false;
         if (m_cr < m_pos)
             m_cr = find('\r');
         if (m_lf < m_pos)
             m_lf = find('\n');
         const qsizetype end = qMin(m_cr, m_lf);
-        line = m_text.sliced(m_pos, end - m_pos);
         qsizetype after = end + 1;
         if (end < n && m_text.at(end) == '\r' && after < n && m_text.at(after) == '\n')
             ++after;
-        m_pos = after;
+        if (!m_last && (end == n || (after == n && m_text.at(end) == '\r')))
+            return false;
+        line = m_text.sliced(m_pos, end - m_pos);
+        m_pos = qMin(after, n);
         return true;
     }
 
@@ -209,6 +221,7 @@ private:
     }
 
     QByteArrayView m_text;
+    bool m_last;
     qsizetype m_pos = 0;
     qsizetype m_cr = -1;
     qsizetype m_lf = -1;
@@ -282,6 +295,8 @@ public:
         , m_conversion(locale)
     {
     }
+
+    void setUtf8(bool utf8) { m_utf8 = utf8; }
 
     // The table's conversion message when the field cannot take the value; empty when it did.
     QString give(table::RowBuilder &row, const FieldDef &field, QByteArrayView bytes)
@@ -372,6 +387,186 @@ private:
     QVarLengthArray<char, 256> m_wide;
 };
 
+// Reads the lines of a letter file as they come, piece by piece, into letters
+// kept aside; the working set is replaced only at the end, so that a file that
+// cannot be read to its end leaves it as it was.
+class LetterLoader {
+public:
+    LetterLoader(Raccomanda &set, const QLocale &locale)
+        : m_set(set)
+        , m_row(set.fieldCount())
+        , m_columnOf(set.fieldCount(), -1)
+        , m_reader(false, locale)
+    {
+    }
+
+    // About how many bytes the file holds, for reserving room for its letters.
+    void expect(qint64 bytes) { m_expected = bytes; }
+    // How the text is encoded, known before the first byte above 127 comes.
+    void setUtf8(bool utf8)
+    {
+        m_utf8 = utf8;
+        m_reader.setUtf8(utf8);
+    }
+    // True once a line stopped the load.
+    bool stopped() const { return !m_result.ok; }
+
+    // Reads the complete lines at the start of `text` and gives the bytes they
+    // took; `last` when the text ends the file (its last line needs no end).
+    qsizetype readLines(QByteArrayView text, bool last)
+    {
+        LineReader lines(text, last);
+        QByteArrayView line;
+        while (!stopped() && lines.next(line)) {
+            m_taken += line.size();
+            ++m_lineNo;
+            if (m_lineNo == 1)
+                readHeader(line);
+            else if (!line.isEmpty()) // no letter; however many a damaged file has, they cost nothing
+                readLetter(line);
+        }
+        return lines.used();
+    }
+
+    // The end of the file: the working set takes the letters read (those before
+    // the line that stopped the load). A file without a line, or whose first
+    // line names no field, leaves it as it was.
+    LetterFileResult finish()
+    {
+        if (m_lineNo == 0 || m_columnCount == 0)
+            return m_result;
+        // Emptied before the freeze, so that bound controls see the empty set at once
+        // and drop any text typed but not yet handed over; frozen, they would hand it
+        // to the first letter read.
+        m_set.clearAll();
+        FrozenControls frozen(m_set);
+        // Numbered 1, 2, 3 ... in file order, as confirming them one by one would number them.
+        m_set.setRows(std::move(m_rows));
+        m_set.first();
+        m_result.letters = int(m_set.recordCount());
+        return m_result;
+    }
+
+private:
+    void readHeader(QByteArrayView line)
+    {
+        int namedFields = 0;
+        splitAtTabs(line, [&](QByteArrayView name) {
+            // A name is short; a "name" of many kilobytes is no field and is not decoded.
+            const int f = name.size() <= 256 ? m_set.fieldIndex(decodeValue(name, m_utf8)) : -1;
+            if (f >= 0 && m_set.field(f).type != FieldType::AutoInc) {
+                if (m_columnOf[f] < 0)
+                    ++namedFields;
+                m_columnOf[f] = int(m_columnCount); // a name given twice: its last column counts
+            }
+            ++m_columnCount;
+        });
+        // A first line that names no field of a letter is no letter file (another
+        // text, UTF-16, a damaged file): nothing is loaded and the working set stays.
+        if (namedFields == 0) {
+            m_columnCount = 0;
+            m_result.ok = false;
+            m_result.line = 1;
+            m_result.error = QStringLiteral(
+                "Il file non contiene raccomandate salvate: la prima riga non nomina alcun campo della raccomandata");
+        }
+    }
+
+    void readLetter(QByteArrayView line)
+    {
+        if (m_rows.isEmpty() && m_expected > 0) {
+            // The first letter tells about how many the file holds.
+            const qint64 left = qMax<qint64>(0, m_expected - m_taken);
+            m_rows.reserve(qsizetype(qMin<qint64>(left / (line.size() + 2) * 11 / 10 + 1, 4 << 20)));
+        }
+        m_values.clear();
+        splitAtTabs(line, [this](QByteArrayView v) { m_values.append(v); });
+        if (m_values.size() > m_columnCount) {
+            stop(QStringLiteral("La riga contiene %1 valori, ma l'intestazione ha solo %2 colonne")
+                     .arg(m_values.size())
+                     .arg(m_columnCount));
+            return;
+        }
+        const int fieldCount = m_set.fieldCount();
+        const int numberField = m_set.autoIncField();
+        for (int f = 0; f < fieldCount; ++f) {
+            if (f == numberField) {
+                m_row.addInt32(qint32(m_rows.size() + 1));
+                continue;
+            }
+            const int column = m_columnOf[f];
+            if (column < 0 || column >= m_values.size() || m_values[column].isEmpty()) {
+                m_row.addNull();
+                continue;
+            }
+            const QString error = m_reader.give(m_row, m_set.field(f), m_values[column]);
+            if (!error.isEmpty()) {
+                m_row.take();
+                stop(error);
+                return;
+            }
+        }
+        m_rows.append(m_row.take());
+    }
+
+    // A value stops the load; the letters before its line stay.
+    void stop(const QString &message)
+    {
+        m_result.ok = false;
+        m_result.line = m_lineNo;
+        m_result.error = atLine(message, m_lineNo);
+    }
+
+    Raccomanda &m_set;
+    bool m_utf8 = false;
+    qint64 m_expected = 0;
+    qint64 m_taken = 0;
+    int m_lineNo = 0;
+    qsizetype m_columnCount = 0;
+    LetterFileResult m_result;
+    table::RowBuilder m_row;
+    QVarLengthArray<int, 32> m_columnOf; // column of each field, -1 when none
+    QVarLengthArray<QByteArrayView, 32> m_values;
+    ValueReader m_reader;
+    QVector<QByteArray> m_rows;
+};
+
+// Whether text of unknown encoding is UTF-8: files of this program are
+// Windows-1252, or UTF-8 with a byte-order mark. A file saved again by an
+// editor as UTF-8 without the mark is recognised by being wholly valid UTF-8
+// while holding bytes above 127. Decided at the first such byte.
+class EncodingGuess {
+public:
+    // True while every byte so far is below 128.
+    bool open() const { return !m_known; }
+    bool utf8() const { return m_utf8; }
+    // The file said it (by a byte-order mark).
+    void know(bool utf8)
+    {
+        m_known = true;
+        m_utf8 = utf8;
+    }
+    // `text` holds the first byte above 127 seen; `rest` gives each following
+    // piece of the file, false at its end (or when it cannot be read).
+    template <typename Rest> void decide(QByteArrayView text, Rest &&rest)
+    {
+        m_known = true;
+        Utf8Check check;
+        if (!check.feed(text))
+            return;
+        QByteArrayView more;
+        while (rest(more)) {
+            if (!check.feed(more))
+                return;
+        }
+        m_utf8 = check.whole();
+    }
+
+private:
+    bool m_known = false;
+    bool m_utf8 = false;
+};
+
 QString nativeName(const QString &path)
 {
     return QDir::toNativeSeparators(path);
@@ -384,11 +579,26 @@ QString LetterFile::datePattern(const QLocale &locale)
     return table::FieldText(locale).datePattern();
 }
 
-LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLocale &locale)
+namespace {
+
+// Where the letters go as they are written: a buffer, or a file a piece at a time.
+class LetterSink {
+public:
+    virtual ~LetterSink() = default;
+    // Called once the letters are settled, before the first byte.
+    virtual bool begin() { return true; }
+    virtual bool write(const char *data, qsizetype size) = 0;
+    // Drops what was written, to begin again.
+    virtual bool restart() = 0;
+
+    QString error; // set by a failing call
+};
+
+// Settles a pending letter, writes every letter to the sink and returns to the
+// letter that was current (the last one when a new letter was pending).
+LetterFileResult writeLetters(Raccomanda &set, const QLocale &locale, LetterSink &sink)
 {
     LetterFileResult result;
-    out.clear();
-
     QList<int> stored;
     for (int f = 0; f < set.fieldCount(); ++f) {
         if (set.field(f).type != FieldType::AutoInc)
@@ -407,36 +617,40 @@ LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLo
             "La raccomandata in corso contiene un valore non valido: correggerlo prima di salvare.");
         return result;
     }
+    if (!sink.begin()) {
+        result.ok = false;
+        result.error = sink.error;
+        return result;
+    }
 
     const table::FieldText conversion(locale);
     const int rows = set.recordCount();
 
     // Written in Windows-1252; should a character have no place there, the
-    // whole file is written again as UTF-8.
+    // whole file is written again as UTF-8. Handed on about a megabyte at a time.
+    enum class Outcome { Written, NeedsUtf8, Failed };
+    constexpr size_t kPiece = 1 << 20;
     auto build = [&](bool utf8) {
-        out.clear();
+        std::string piece;
         if (utf8)
-            out.append(kBom);
-        std::string line;
+            piece += kBom;
         for (int i = 0; i < stored.size(); ++i) {
             if (i > 0)
-                line += '\t';
-            line += set.field(stored.at(i)).name.toStdString();
+                piece += '\t';
+            piece += set.field(stored.at(i)).name.toStdString();
         }
-        line += "\r\n";
-        out.append(line.data(), qsizetype(line.size()));
+        piece += "\r\n";
 
         QString scratch;
         for (int r = 0; r < rows; ++r) {
-            line.clear();
             for (int i = 0; i < stored.size(); ++i) {
                 if (i > 0)
-                    line += '\t';
+                    piece += '\t';
                 const int f = stored.at(i);
                 if (set.field(f).isText()) {
                     // Straight from the stored UTF-8, without a QString in between.
-                    if (!appendEncodedUtf8(table::RowCodec::slice(set.rawRow(r), f), line, utf8))
-                        return false;
+                    if (!appendEncodedUtf8(table::RowCodec::slice(set.rawRow(r), f), piece, utf8))
+                        return Outcome::NeedsUtf8;
                     continue;
                 }
                 const QVariant v = set.rowValue(r, f);
@@ -444,18 +658,25 @@ LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLo
                     continue;
                 scratch.truncate(0);
                 conversion.write(set.field(f), v, table::FieldText::Form::File, scratch);
-                if (!appendEncoded(scratch, line, utf8))
-                    return false;
+                if (!appendEncoded(scratch, piece, utf8))
+                    return Outcome::NeedsUtf8;
             }
-            line += "\r\n";
-            if (r == 0) // one line tells roughly how large the file will be
-                out.reserve(out.size() + qsizetype(line.size()) * qsizetype(rows) * 5 / 4);
-            out.append(line.data(), qsizetype(line.size()));
+            piece += "\r\n";
+            if (piece.size() >= kPiece) {
+                if (!sink.write(piece.data(), qsizetype(piece.size())))
+                    return Outcome::Failed;
+                piece.clear();
+            }
         }
-        return true;
+        return sink.write(piece.data(), qsizetype(piece.size())) ? Outcome::Written : Outcome::Failed;
     };
-    if (!build(false))
-        build(true);
+    Outcome outcome = build(false);
+    if (outcome == Outcome::NeedsUtf8)
+        outcome = sink.restart() ? build(true) : Outcome::Failed;
+    if (outcome == Outcome::Failed) {
+        result.ok = false;
+        result.error = sink.error;
+    }
     result.letters = rows;
 
     if (wasNew)
@@ -465,146 +686,168 @@ LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLo
     return result;
 }
 
+} // namespace
+
+LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLocale &locale)
+{
+    class Buffer : public LetterSink {
+    public:
+        explicit Buffer(QByteArray &out)
+            : m_out(out)
+        {
+            m_out.clear();
+        }
+        bool write(const char *data, qsizetype size) override
+        {
+            m_out.append(data, size);
+            return true;
+        }
+        bool restart() override
+        {
+            m_out.clear();
+            return true;
+        }
+
+    private:
+        QByteArray &m_out;
+    } buffer(out);
+    return writeLetters(set, locale, buffer);
+}
+
 LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes, const QLocale &locale)
 {
-    LetterFileResult result;
     QByteArrayView text(bytes);
-    // Files of this program are Windows-1252, or UTF-8 with a byte-order mark.
-    // A file saved again by an editor as UTF-8 without the mark is recognised
-    // by being wholly valid UTF-8 while holding bytes above 127.
-    bool utf8 = text.startsWith(QByteArrayView(kBom));
-    if (utf8)
+    LetterLoader loader(set, locale);
+    loader.expect(text.size());
+    if (text.startsWith(QByteArrayView(kBom))) {
         text = text.sliced(3);
-    else
-        utf8 = !isAscii(text) && isValidUtf8(text);
-    LineReader lines(text);
-    if (lines.atEnd())
-        return result; // no line at all: the working set stays as it was
-
-    QByteArrayView line;
-    lines.next(line);
-    const int fieldCount = set.fieldCount();
-    qsizetype columnCount = 0;
-    int namedFields = 0;
-    QVarLengthArray<int, 32> columnOf(fieldCount); // column of each field, -1 when none
-    std::fill(columnOf.begin(), columnOf.end(), -1);
-    splitAtTabs(line, [&](QByteArrayView name) {
-        // A name is short; a "name" of many kilobytes is no field and is not decoded.
-        const int f = name.size() <= 256 ? set.fieldIndex(decodeValue(name, utf8)) : -1;
-        if (f >= 0 && set.field(f).type != FieldType::AutoInc) {
-            if (columnOf[f] < 0)
-                ++namedFields;
-            columnOf[f] = int(columnCount); // a name given twice: its last column counts
-        }
-        ++columnCount;
-    });
-    // A first line that names no field of a letter is no letter file (another
-    // text, UTF-16, a damaged file): nothing is loaded and the working set stays.
-    if (namedFields == 0) {
-        result.ok = false;
-        result.line = 1;
-        result.error = QStringLiteral(
-            "Il file non contiene raccomandate salvate: la prima riga non nomina alcun campo della raccomandata");
-        return result;
+        loader.setUtf8(true);
+    } else if (!isAscii(text)) {
+        EncodingGuess guess;
+        guess.decide(text, [](QByteArrayView &) { return false; });
+        loader.setUtf8(guess.utf8());
     }
-
-    // Emptied before the freeze, so that bound controls see the empty set at once
-    // and drop any text typed but not yet handed over; frozen, they would hand it
-    // to the first letter read.
-    set.clearAll();
-    FrozenControls frozen(set);
-
-    // Every letter is packed in place and the set takes them all at once, numbered
-    // 1, 2, 3 ... in file order, as confirming them one by one would number them.
-    QVector<QByteArray> rows;
-    if (!lines.atEnd() && !line.isEmpty())
-        rows.reserve(qsizetype(double(lines.remaining()) / double(line.size() + 2) * 1.1) + 1);
-    table::RowBuilder row(fieldCount);
-    const int numberField = set.autoIncField();
-    int lineNo = 1;
-    auto finish = [&] {
-        set.setRows(std::move(rows));
-        set.first();
-        result.letters = int(set.recordCount());
-    };
-    auto fail = [&](const QString &message) {
-        finish();
-        result.ok = false;
-        result.line = lineNo;
-        result.error = atLine(message, lineNo);
-        return result;
-    };
-
-    ValueReader reader(utf8, locale);
-    QVarLengthArray<QByteArrayView, 32> values;
-    while (lines.next(line)) {
-        ++lineNo;
-        // An empty line holds no letter (this program never writes one): it
-        // costs nothing, however many a damaged file has.
-        if (line.isEmpty())
-            continue;
-        values.clear();
-        splitAtTabs(line, [&values](QByteArrayView v) { values.append(v); });
-        if (values.size() > columnCount) {
-            return fail(QStringLiteral("La riga contiene %1 valori, ma l'intestazione ha solo %2 colonne")
-                            .arg(values.size())
-                            .arg(columnCount));
-        }
-        for (int f = 0; f < fieldCount; ++f) {
-            if (f == numberField) {
-                row.addInt32(qint32(rows.size() + 1));
-                continue;
-            }
-            const int column = columnOf[f];
-            if (column < 0 || column >= values.size() || values[column].isEmpty()) {
-                row.addNull();
-                continue;
-            }
-            const QString error = reader.give(row, set.field(f), values[column]);
-            if (!error.isEmpty()) {
-                row.take();
-                return fail(error);
-            }
-        }
-        rows.append(row.take());
-    }
-    finish();
-    return result;
+    loader.readLines(text, true);
+    return loader.finish();
 }
 
 LetterFileResult LetterFile::save(Raccomanda &set, const QString &path, const QLocale &locale)
 {
-    QByteArray bytes;
-    LetterFileResult result = toBytes(set, bytes, locale);
-    if (!result.ok)
-        return result;
+    // Written straight into the new file, which replaces the old one only once whole.
+    class File : public LetterSink {
+    public:
+        explicit File(const QString &path)
+            : m_file(path)
+            , m_name(nativeName(path))
+        {
+        }
+        bool begin() override
+        {
+            if (m_file.open())
+                return true;
+            error = QStringLiteral("Impossibile creare il file \"%1\": %2.").arg(m_name, m_file.reason());
+            return false;
+        }
+        bool write(const char *data, qsizetype size) override
+        {
+            return m_file.writeAll(QByteArray::fromRawData(data, size)) || fail();
+        }
+        bool restart() override
+        {
+            errno = 0;
+            if (m_file.seek(0) && m_file.resize(0))
+                return true;
+            const int saved = errno;
+            error = QStringLiteral("Impossibile scrivere il file \"%1\": %2.").arg(m_name, files::systemReason(m_file, saved));
+            m_file.cancelWriting();
+            return false;
+        }
+        bool commit() { return m_file.commit() || fail(); }
 
-    files::SaveFile file(path);
-    if (!file.open()) {
+    private:
+        bool fail()
+        {
+            error = QStringLiteral("Impossibile scrivere il file \"%1\": %2.").arg(m_name, m_file.reason());
+            m_file.cancelWriting();
+            return false;
+        }
+
+        files::SaveFile m_file;
+        QString m_name;
+    } file(path);
+    LetterFileResult result = writeLetters(set, locale, file);
+    if (result.ok && !file.commit()) {
         result.ok = false;
-        result.error = QStringLiteral("Impossibile creare il file \"%1\": %2.").arg(nativeName(path), file.reason());
-        return result;
-    }
-    if (!file.writeAll(bytes) || !file.commit()) {
-        file.cancelWriting();
-        result.ok = false;
-        result.error = QStringLiteral("Impossibile scrivere il file \"%1\": %2.").arg(nativeName(path), file.reason());
-        return result;
+        result.error = file.error;
     }
     return result;
 }
 
-LetterFileResult LetterFile::load(Raccomanda &set, const QString &path, const QLocale &locale)
+LetterFileResult LetterFile::load(Raccomanda &set, const QString &path, const QLocale &locale, qsizetype pieceSize)
 {
-    QByteArray bytes;
-    QString error;
-    if (!files::InputFile::read(path, &bytes, &error)) {
-        LetterFileResult result;
-        result.ok = false;
-        result.error = error;
-        return result;
+    LetterFileResult failed;
+    failed.ok = false;
+    files::InputFile file;
+    if (!file.open(path, &failed.error))
+        return failed;
+
+    LetterLoader loader(set, locale);
+    loader.expect(file.size());
+    EncodingGuess guess;
+    // The file is read a piece at a time; a line cut at the end of a piece waits
+    // at the start of the buffer for the rest, and a line longer than the buffer
+    // makes it larger.
+    pieceSize = qMax<qsizetype>(pieceSize, 4);
+    QByteArray buffer(pieceSize, Qt::Uninitialized);
+    QByteArray ahead; // for looking ahead when guessing the encoding
+    qsizetype held = 0; // bytes of the buffer not yet read as lines
+    qint64 readUpTo = 0; // the place in the file after the buffer's bytes
+    bool first = true;
+    while (true) {
+        if (held == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const qint64 got = file.readPiece(buffer.data() + held, buffer.size() - held, &failed.error);
+        if (got < 0)
+            return failed;
+        const bool last = held + got < buffer.size();
+        readUpTo += got;
+        QByteArrayView text(buffer.constData(), held + qsizetype(got));
+        if (first) {
+            first = false;
+            if (text.startsWith(QByteArrayView(kBom))) {
+                text = text.sliced(3);
+                loader.setUtf8(true);
+                guess.know(true);
+            }
+        }
+        if (guess.open() && !isAscii(text)) {
+            // What is held is checked now, the rest of the file straight after it.
+            qint64 at = readUpTo;
+            bool unreadable = false;
+            ahead.resize(qMin<qsizetype>(pieceSize, 1 << 20));
+            guess.decide(text, [&](QByteArrayView &more) {
+                const qint64 n = file.readPieceAt(at, ahead.data(), ahead.size(), &failed.error);
+                unreadable = n < 0;
+                if (n <= 0)
+                    return false;
+                at += n;
+                more = QByteArrayView(ahead.constData(), qsizetype(n));
+                return true;
+            });
+            if (unreadable)
+                return failed;
+            ahead = QByteArray();
+            loader.setUtf8(guess.utf8());
+        }
+        const qsizetype used = loader.readLines(text, last);
+        if (last || loader.stopped())
+            break;
+        // The bytes not yet taken move to the front of the buffer.
+        const qsizetype skipped = text.data() - buffer.constData();
+        held = text.size() - used;
+        std::memmove(buffer.data(), buffer.constData() + skipped + used, size_t(held));
     }
-    return fromBytes(set, bytes, locale);
+    return loader.finish();
 }
 
 } // namespace velmora::letters

@@ -28,6 +28,8 @@ struct LetterFileResult {
 // makes the whole file UTF-8 with a byte-order mark instead.
 class LetterFile {
 public:
+    static constexpr qsizetype kPieceSize = 1 << 20;
+
     // Settles a pending letter, writes every letter and returns to the letter
     // that was current (the last one when a new letter was pending). The file is
     // replaced atomically: a failed save leaves any earlier file untouched.
@@ -36,7 +38,9 @@ public:
     // file order; the first letter becomes current. A file that cannot be read or
     // holds no line at all leaves the working set as it was. A value its field
     // cannot take stops the load: the letters read before that line stay.
-    static LetterFileResult load(Raccomanda &set, const QString &path, const QLocale &locale = QLocale());
+    // The file is read `pieceSize` bytes at a time (small pieces are for tests).
+    static LetterFileResult load(Raccomanda &set, const QString &path, const QLocale &locale = QLocale(),
+                                 qsizetype pieceSize = kPieceSize);
 
     // The same, in memory.
     static LetterFileResult toBytes(Raccomanda &set, QByteArray &out, const QLocale &locale = QLocale());

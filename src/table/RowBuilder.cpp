@@ -1,5 +1,7 @@
 #include "table/RowBuilder.h"
 
+#include "table/RowCodec.h"
+
 #include <cstring>
 
 namespace velmora::table {
@@ -94,11 +96,10 @@ QByteArray RowBuilder::take()
 {
     while (m_next < m_count)
         addNull();
-    const quint32 n = quint32(m_count);
-    std::memcpy(m_buffer.data(), &n, sizeof n);
     const quint32 end = quint32(m_buffer.size() - m_header);
     std::memcpy(m_buffer.data() + (1 + m_count) * qsizetype(sizeof(quint32)), &end, sizeof end);
-    QByteArray row(m_buffer.constData(), m_buffer.size());
+    const QByteArray row = RowCodec::pack(m_count, reinterpret_cast<const quint32 *>(m_buffer.constData()) + 1,
+                                          QByteArrayView(m_buffer).sliced(m_header));
     m_buffer.resize(m_header);
     m_next = 0;
     return row;

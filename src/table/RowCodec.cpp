@@ -1,14 +1,19 @@
 #include "table/RowCodec.h"
 
 #include <QDate>
+#include <QVarLengthArray>
 
 #include <cstring>
 #include <vector>
 
 namespace velmora::table {
 
-// Layout: quint32 count n, quint32 offsets[n + 1] (relative to the data area), data.
+// Layout: quint32 count n, offsets[n + 1] (relative to the data area), data.
+// The offsets are quint16 when the data fit in 64 KiB, as nearly every entry's
+// do, and the count then carries kNarrow; otherwise they are quint32.
 namespace {
+
+constexpr quint32 kNarrow = 0x80000000u;
 
 quint32 wordAt(const QByteArray &row, qsizetype i)
 {
@@ -16,6 +21,36 @@ quint32 wordAt(const QByteArray &row, qsizetype i)
     std::memcpy(&v, row.constData() + i * qsizetype(sizeof(quint32)), sizeof v);
     return v;
 }
+
+// The count word and the offsets of a packed row.
+struct Shape {
+    quint32 count = 0;
+    bool narrow = false;
+    qsizetype dataStart = 0;
+
+    explicit Shape(const QByteArray &row)
+    {
+        if (row.size() < qsizetype(sizeof(quint32)))
+            return;
+        const quint32 word = wordAt(row, 0);
+        count = word & ~kNarrow;
+        narrow = (word & kNarrow) != 0;
+        dataStart = qsizetype(sizeof(quint32)) + qsizetype(count + 1) * (narrow ? 2 : 4);
+    }
+
+    quint32 offset(const QByteArray &row, quint32 i) const
+    {
+        const char *at = row.constData() + sizeof(quint32);
+        if (narrow) {
+            quint16 v;
+            std::memcpy(&v, at + i * 2, sizeof v);
+            return v;
+        }
+        quint32 v;
+        std::memcpy(&v, at + i * 4, sizeof v);
+        return v;
+    }
+};
 
 template <typename T> void appendRaw(QByteArray &out, T v)
 {
@@ -74,6 +109,29 @@ QVariant decodeAny(QByteArrayView s)
 }
 
 } // namespace
+
+QByteArray RowCodec::pack(int count, const quint32 *offsets, QByteArrayView data)
+{
+    const bool narrow = data.size() <= 0xFFFF;
+    const qsizetype width = narrow ? 2 : 4;
+    const qsizetype dataStart = qsizetype(sizeof(quint32)) + qsizetype(count + 1) * width;
+    QByteArray row(dataStart + data.size(), Qt::Uninitialized);
+    char *out = row.data();
+    const quint32 word = quint32(count) | (narrow ? kNarrow : 0);
+    std::memcpy(out, &word, sizeof word);
+    out += sizeof word;
+    if (narrow) {
+        for (int i = 0; i <= count; ++i) {
+            const quint16 v = quint16(offsets[i]);
+            std::memcpy(out + i * 2, &v, sizeof v);
+        }
+    } else {
+        std::memcpy(out, offsets, size_t(count + 1) * sizeof(quint32));
+    }
+    if (!data.isEmpty())
+        std::memcpy(row.data() + dataStart, data.data(), size_t(data.size()));
+    return row;
+}
 
 // Writes the text as UTF-8 and returns the end; runs of plain ASCII, the usual
 // case, are copied four characters at a time.
@@ -138,9 +196,8 @@ static QByteArray encodeWithAny(const FieldList &fields, const QVector<QVariant>
         row.append(RowCodec::slice(one, 0).toByteArray());
     }
     quint32 *words = reinterpret_cast<quint32 *>(row.data());
-    words[0] = quint32(n);
     words[1 + n] = quint32(row.size() - header);
-    return row;
+    return RowCodec::pack(n, words + 1, QByteArrayView(row).sliced(header));
 }
 
 QByteArray RowCodec::encode(const FieldList &fields, const QVector<QVariant> &values)
@@ -212,22 +269,18 @@ QByteArray RowCodec::encode(const FieldList &fields, const QVector<QVariant> &va
         }
     }
     quint32 *words = reinterpret_cast<quint32 *>(scratch.data());
-    words[0] = quint32(n);
     words[1 + n] = quint32(used - header);
-    return QByteArray(scratch.data(), used);
+    return pack(n, words + 1, QByteArrayView(scratch.data() + header, used - header));
 }
 
 QByteArrayView RowCodec::slice(const QByteArray &row, int field)
 {
-    if (row.size() < qsizetype(sizeof(quint32)))
+    const Shape shape(row);
+    if (field < 0 || quint32(field) >= shape.count)
         return {};
-    const quint32 n = wordAt(row, 0);
-    if (field < 0 || quint32(field) >= n)
-        return {};
-    const qsizetype header = qsizetype(n + 2) * qsizetype(sizeof(quint32));
-    const quint32 a = wordAt(row, 1 + field);
-    const quint32 b = wordAt(row, 2 + field);
-    return QByteArrayView(row.constData() + header + a, qsizetype(b - a));
+    const quint32 a = shape.offset(row, quint32(field));
+    const quint32 b = shape.offset(row, quint32(field) + 1);
+    return QByteArrayView(row.constData() + shape.dataStart + a, qsizetype(b - a));
 }
 
 bool RowCodec::isNull(const QByteArray &row, int field)
@@ -270,8 +323,8 @@ QVector<QVariant> RowCodec::decodeAll(const FieldList &fields, const QByteArray 
 
 QByteArray RowCodec::withValue(const FieldList &fields, const QByteArray &row, int field, const QVariant &value)
 {
-    const qsizetype word = sizeof(quint32);
-    const quint32 count = row.size() >= word ? wordAt(row, 0) : 0;
+    const Shape shape(row);
+    const quint32 count = shape.count;
     if (field < 0 || quint32(field) >= count || field >= fields.size()) {
         QVector<QVariant> values = decodeAll(fields, row);
         if (field >= 0 && field < values.size())
@@ -288,26 +341,23 @@ QByteArray RowCodec::withValue(const FieldList &fields, const QByteArray &row, i
         bytes = QByteArrayView(&flag, 1);
     } else {
         single = encode(FieldList{fields.at(field)}, QVector<QVariant>{value});
-        bytes = QByteArrayView(single.constData() + 3 * word, single.size() - 3 * word);
+        bytes = slice(single, 0);
     }
 
-    const qsizetype dataStart = (qsizetype(count) + 2) * word;
-    const quint32 begin = wordAt(row, field + 1);
-    const quint32 end = wordAt(row, field + 2);
+    const quint32 begin = shape.offset(row, quint32(field));
+    const quint32 end = shape.offset(row, quint32(field) + 1);
     const qint64 delta = qint64(bytes.size()) - qint64(end - begin);
-    QByteArray out;
-    out.reserve(row.size() + delta);
-    out.append(row.constData(), dataStart + begin);
-    out.append(bytes.data(), bytes.size());
-    out.append(row.constData() + dataStart + end, row.size() - dataStart - end);
-    char *header = out.data();
-    for (quint32 i = quint32(field) + 1; i <= count; ++i) {
-        quint32 off;
-        std::memcpy(&off, header + (i + 1) * word, word);
-        off = quint32(qint64(off) + delta);
-        std::memcpy(header + (i + 1) * word, &off, word);
-    }
-    return out;
+    QVarLengthArray<quint32, 64> offsets(qsizetype(count) + 1);
+    for (quint32 i = 0; i <= count; ++i)
+        offsets[i] = i <= quint32(field) ? shape.offset(row, i) : quint32(qint64(shape.offset(row, i)) + delta);
+    const char *data = row.constData() + shape.dataStart;
+    const qsizetype dataSize = row.size() - shape.dataStart;
+    QByteArray joined;
+    joined.reserve(dataSize + delta);
+    joined.append(data, begin);
+    joined.append(bytes.data(), bytes.size());
+    joined.append(data + end, dataSize - end);
+    return pack(int(count), offsets.constData(), joined);
 }
 
 } // namespace velmora::table

@@ -8,7 +8,8 @@
 
 namespace velmora::table {
 
-// One entry packed into a single byte array: a table of offsets, then each value.
+// One entry packed into a single byte array: a table of offsets, then each value;
+// the offsets take two bytes each when they can.
 // An empty slice is an empty value. Rows are implicitly shared, so a restore point
 // or a copy of the table costs one pointer per entry.
 class RowCodec {
@@ -19,6 +20,9 @@ public:
     static bool isNull(const QByteArray &row, int field);
     // The raw bytes of one value (UTF-8 for text), for fast comparisons.
     static QByteArrayView slice(const QByteArray &row, int field);
+    // A row from the offsets of its `count` values (count + 1 of them, the last
+    // being the end, relative to `data`) and the bytes they point into.
+    static QByteArray pack(int count, const quint32 *offsets, QByteArrayView data);
     // The row with one value replaced, the others copied byte for byte.
     static QByteArray withValue(const FieldList &fields, const QByteArray &row, int field, const QVariant &value);
 };

@@ -130,6 +130,8 @@ private slots:
     void noLineLeavesSetUnchanged();
     void loadErrors_data();
     void loadErrors();
+    void loadInPieces_data();
+    void loadInPieces();
     void saveSettlesPending_data();
     void saveSettlesPending();
     void fileErrors();
@@ -246,6 +248,10 @@ void TestLetterFile::utf8WhenNeeded()
     Raccomanda set;
     set.open();
     addLetter(set, {{"Destinatario", "Città"}});
+    // Over a megabyte of Windows-1252 is already in the file when the letter
+    // that needs UTF-8 comes: the file is begun again, nothing of it kept.
+    for (int i = 0; i < 5000; ++i)
+        addLetter(set, {{"Note", QString(200, u'à')}});
     addLetter(set, {{"Destinatario", "Łódź"}, {"Note", "→ 5 €"}});
 
     const QString file = path("utf8.bck");
@@ -508,6 +514,68 @@ void TestLetterFile::loadErrors()
     QCOMPARE(set.recNo(), kept > 0 ? 0 : -1);
     set.append();
     QCOMPARE(set.value("RecId").toInt(), kept + 1);
+}
+
+void TestLetterFile::loadInPieces_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    // "row:Field=value" checks on the result, beside the comparison with the whole text
+    QTest::addColumn<QStringList>("checks");
+
+    QByteArray plain; // ASCII letters, long enough to span many pieces
+    for (int i = 0; i < 12; ++i)
+        plain += QByteArray("L") + QByteArray::number(i) + "\tM\r\n";
+    const QByteArray header("Destinatario\tMittente\r\n");
+
+    QTest::newRow("fine riga miste e righe vuote")
+        << header + "A\tB\r\n\r\nC\tD\nE\tF\rG\tH\r\n\n\rI\tJ" << QStringList{"4:Destinatario=I", "4:RecId=5"};
+    // The first byte above 127 comes well after the first piece, and the whole
+    // file must be looked at before deciding.
+    QTest::newRow("UTF-8 senza BOM, accenti tardi")
+        << header + plain + "Niccol\xC3\xB2\tCaff\xC3\xA8\r\n" << QStringList{"12:Destinatario=Niccolò", "12:Mittente=Caffè"};
+    QTest::newRow("UTF-8 valido fino all'ultima riga in Windows-1252")
+        << header + plain + "Niccol\xC3\xB2\tx\r\n" + plain + "Caff\xE8\tx\r\n"
+        << QStringList{"12:Destinatario=NiccolÃ²", "25:Destinatario=Caffè"};
+    QTest::newRow("UTF-8 con BOM") << QByteArray("\xEF\xBB\xBF") + header + plain + "\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n"
+                                   << QStringList{"12:Destinatario=Łódź"};
+    QTest::newRow("errore tardi")
+        << QByteArray("Destinatario\tMittente\tAR\r\n") + plain + "X\tY\tsi\r\nZ\tW\tTrue\r\n"
+        << QStringList{"11:Destinatario=L11"};
+    QTest::newRow("riga più lunga del pezzo")
+        << header + QByteArray(100, 'x') + "\t" + QByteArray(300, 'y') + "\r\nZ\tW" << QStringList{"1:Destinatario=Z"};
+}
+
+// A file read a piece at a time gives what the whole text gives, wherever the
+// pieces cut the lines, the line ends and the characters.
+void TestLetterFile::loadInPieces()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, checks);
+    const QLocale loc(QLocale::Italian, QLocale::Italy);
+    Raccomanda whole;
+    whole.open();
+    const LetterFileResult expected = LetterFile::fromBytes(whole, content, loc);
+    for (const QString &check : checks) {
+        const int colon = int(check.indexOf(u':'));
+        const int eq = int(check.indexOf(u'='));
+        const int row = check.left(colon).toInt();
+        const QString field = check.mid(colon + 1, eq - colon - 1);
+        QCOMPARE(QStringLiteral("%1:%2=%3").arg(row).arg(field, whole.rowValue(row, whole.fieldIndex(field)).toString()),
+                 check);
+    }
+
+    const QString file = path("pezzi.bck");
+    writeAll(file, content);
+    for (const qsizetype piece : {4, 5, 7, 16, 61, 1 << 20}) {
+        Raccomanda set;
+        set.open();
+        const LetterFileResult r = LetterFile::load(set, file, loc, piece);
+        QCOMPARE(r.ok, expected.ok);
+        QCOMPARE(r.error, expected.error);
+        QCOMPARE(r.line, expected.line);
+        QCOMPARE(r.letters, expected.letters);
+        QCOMPARE(dump(set), dump(whole));
+    }
 }
 
 void TestLetterFile::saveSettlesPending_data()

@@ -611,6 +611,9 @@ void TableTest::setRowValueReplacesOneValue()
         {1, QStringLiteral("Bianchi Anna Maria"), QStringLiteral("Bianchi Anna")}, // longer, cut
         {1, QStringLiteral("Neri"), QStringLiteral("Neri")},  // shorter
         {3, QStringLiteral("memo"), QStringLiteral("memo")},  // after the others
+        {3, QString(70000, u'm'), QString(70000, u'm')},      // the entry outgrows 64 KiB
+        {1, QStringLiteral("Gialli"), QStringLiteral("Gialli")}, // a value before it, in the larger entry
+        {3, QStringLiteral("corto"), QStringLiteral("corto")}, // small again
         {6, QDate(2026, 12, 14), QDate(2026, 12, 14)},        // the last field
         {4, QVariant(), QVariant()},                          // emptied
     };
