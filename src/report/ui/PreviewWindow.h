@@ -4,6 +4,7 @@
 #include "report/model/ReportPage.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QRectF>
@@ -13,13 +14,15 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
+class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QToolBar;
 
 namespace velmora::reportui {
 
+class PageThumbnails;
 class PageView;
 
 // The preview of prepared pages: modal, maximized, at real size to begin
@@ -35,7 +38,15 @@ public:
     explicit PreviewWindow(QWidget *parent = nullptr);
     ~PreviewWindow() override;
 
+    // The pages to show. After showPagesSoFar the page on show stays where it is.
     void setPrepared(report::PreparedReport prepared);
+    // While a long report is prepared: opens the window (when not yet open) on
+    // the pages finished so far and keeps it answering; the page count grows
+    // as the preparation goes on. Returns false once the user closed the
+    // window or pressed "Annulla", which is to stop the preparation.
+    bool showPagesSoFar(const report::PreparedReport &soFar);
+    bool preparing() const { return m_preparing; }
+    bool cancelled() const { return m_cancelled; }
     const report::PreparedReport &prepared() const { return m_prepared; }
     // Offers "Imposta pagina" on this page (the first report page of the
     // layout); after a change `prepare` runs the layout again.
@@ -77,9 +88,14 @@ public:
 
     QAction *action(const QString &name) const { return m_actions.value(name); }
     QSpinBox *pageBox() const { return m_pageBox; }
-    QListWidget *pageList() const { return m_pageList; }
+    QListView *pageList() const { return m_pageList; }
     QLineEdit *findEdit() const { return m_findEdit; }
     PageView *pageView() const { return m_view; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    QLabel *preparingLabel() const { return m_preparingLabel; }
+
+public slots:
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -96,7 +112,6 @@ private:
 
     QAction *addAction(QToolBar *bar, const QString &name, const QString &text, const QString &tip,
                        const std::function<void()> &slot);
-    void fillPageList();
     void showPage();
     void applyFit();
     void updateZoomLabel();
@@ -116,6 +131,9 @@ private:
     report::ReportPage *m_setupPage = nullptr;
     Preparer m_prepare;
     int m_current = 0;
+    bool m_preparing = false;
+    bool m_cancelled = false;
+    QElapsedTimer m_sinceShown; // since the pages so far were last taken
     Fit m_fit = Fit::None;
     QString m_findText;
     QList<Hit> m_hits;
@@ -124,10 +142,14 @@ private:
     QHash<QString, QAction *> m_actions;
     PageView *m_view = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QListWidget *m_pageList = nullptr;
+    QListView *m_pageList = nullptr;
+    PageThumbnails *m_thumbnails = nullptr;
     QSpinBox *m_pageBox = nullptr;
     QLineEdit *m_findEdit = nullptr;
     QLabel *m_zoomLabel = nullptr;
+    QWidget *m_preparingRow = nullptr;
+    QLabel *m_preparingLabel = nullptr;
+    QPushButton *m_cancelButton = nullptr;
 };
 
 } // namespace velmora::reportui
