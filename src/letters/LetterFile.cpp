@@ -15,6 +15,7 @@
 #include <QList>
 #include <QVarLengthArray>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
