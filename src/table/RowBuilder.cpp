@@ -1,5 +1,7 @@
 #include "table/RowBuilder.h"
 
+#include "table/RowCodec.h"
+
 #include <cstring>
 
 namespace velmora::table {
@@ -37,6 +39,21 @@ void RowBuilder::addBytes(const char *data, qsizetype size)
     beginValue();
     if (size > 0)
         appendRaw(data, size);
+}
+
+void RowBuilder::addText(QStringView text)
+{
+    beginValue();
+    const qsizetype at = m_buffer.size();
+    m_buffer.resize(at + text.size() * 3);
+    char *end = RowCodec::writeUtf8(m_buffer.data() + at, text);
+    m_buffer.resize(end - m_buffer.constData());
+}
+
+void RowBuilder::addValue(const FieldDef &field, const QVariant &value)
+{
+    const QByteArray bytes = RowCodec::valueBytes(field, value);
+    addBytes(bytes.constData(), bytes.size());
 }
 
 void RowBuilder::addInt32(qint32 v)

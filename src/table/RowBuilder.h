@@ -1,6 +1,10 @@
 #pragma once
 
+#include "table/FieldDef.h"
+
 #include <QByteArray>
+#include <QStringView>
+#include <QVariant>
 #include <QtGlobal>
 
 namespace velmora::table {
@@ -15,6 +19,10 @@ public:
     void addNull();
     // Text (UTF-8) or the raw bytes of a value.
     void addBytes(const char *data, qsizetype size);
+    // Text, written as UTF-8.
+    void addText(QStringView text);
+    // Any value of the field, packed as RowCodec::encode packs it (slower: for the odd value).
+    void addValue(const FieldDef &field, const QVariant &value);
     void addInt32(qint32 v);
     void addDouble(double v);
     void addBool(bool v);

@@ -19,6 +19,11 @@ public:
     static bool isNull(const QByteArray &row, int field);
     // The raw bytes of one value (UTF-8 for text), for fast comparisons.
     static QByteArrayView slice(const QByteArray &row, int field);
+    // The bytes one value takes in a row (empty for no value).
+    static QByteArray valueBytes(const FieldDef &field, const QVariant &value);
+    // Writes the text as UTF-8 at `out`, which has room for three bytes a character,
+    // and returns the end. A lone half of a surrogate pair is written as U+FFFD.
+    static char *writeUtf8(char *out, QStringView text);
     // The row with one value replaced, the others copied byte for byte.
     static QByteArray withValue(const FieldList &fields, const QByteArray &row, int field, const QVariant &value);
 };

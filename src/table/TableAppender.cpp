@@ -1,0 +1,142 @@
+#include "table/TableAppender.h"
+
+#include "table/FieldText.h"
+
+namespace velmora::table {
+
+TableAppender::TableAppender(Table &table)
+    : m_table(table)
+    , m_slots(size_t(table.fieldCount()))
+    , m_builder(table.fieldCount())
+{
+    // An entry being typed is stored (or dropped, when unchanged) as moving away from it
+    // would; one that a bound control refuses to hand over is dropped.
+    if (!m_table.checkBrowseMode())
+        m_table.cancel();
+}
+
+TableAppender::Slot &TableAppender::slot(int field)
+{
+    Slot &s = m_slots[size_t(field)];
+    if (s.kind == Kind::None)
+        m_given.push_back(field);
+    return s;
+}
+
+void TableAppender::setText(int field, const QString &text)
+{
+    if (field < 0 || field >= int(m_slots.size()))
+        return;
+    const FieldDef &def = m_table.field(field);
+    if (!def.isText()) {
+        setValue(field, text);
+        return;
+    }
+    if (text.isEmpty()) {
+        m_slots[size_t(field)].kind = Kind::None;
+        return;
+    }
+    Slot &s = slot(field);
+    s.kind = Kind::Text;
+    s.text = FieldText::cut(def, text);
+}
+
+void TableAppender::setNumber(int field, double value)
+{
+    if (field < 0 || field >= int(m_slots.size()))
+        return;
+    const FieldType type = m_table.field(field).type;
+    if (type != FieldType::Float && type != FieldType::Currency) {
+        setValue(field, value);
+        return;
+    }
+    Slot &s = slot(field);
+    s.kind = Kind::Number;
+    s.number = value;
+}
+
+void TableAppender::setValue(int field, const QVariant &value)
+{
+    if (field < 0 || field >= int(m_slots.size()))
+        return;
+    const QVariant v = m_table.cutToField(field, value);
+    if (!v.isValid()) {
+        m_slots[size_t(field)].kind = Kind::None;
+        return;
+    }
+    Slot &s = slot(field);
+    if (m_table.field(field).isText()) {
+        s.kind = Kind::Text;
+        s.text = v.toString();
+    } else {
+        s.kind = Kind::Other;
+        s.other = v;
+    }
+}
+
+QVariant TableAppender::value(int field) const
+{
+    if (field < 0 || field >= int(m_slots.size()))
+        return {};
+    if (field == m_table.autoIncField())
+        return m_table.lastAutoInc() + 1;
+    const Slot &s = m_slots[size_t(field)];
+    switch (s.kind) {
+    case Kind::None:
+        return {};
+    case Kind::Text:
+        return s.text;
+    case Kind::Number:
+        return s.number;
+    case Kind::Other:
+        return s.other;
+    }
+    return {};
+}
+
+void TableAppender::clear()
+{
+    for (const int field : m_given)
+        m_slots[size_t(field)].kind = Kind::None;
+    m_given.clear();
+}
+
+bool TableAppender::store()
+{
+    if (!m_table.isOpen()) {
+        clear();
+        return false;
+    }
+    if (m_table.m_beforePost)
+        m_table.m_beforePost(*this);
+
+    const int autoInc = m_table.autoIncField();
+    const qint32 number = autoInc >= 0 ? ++m_table.m_lastAutoInc : 0;
+    for (int field = 0; field < int(m_slots.size()); ++field) {
+        const Slot &s = m_slots[size_t(field)];
+        if (field == autoInc)
+            m_builder.addInt32(number);
+        else if (s.kind == Kind::None)
+            m_builder.addNull();
+        else if (s.kind == Kind::Text)
+            m_builder.addText(s.text);
+        else if (s.kind == Kind::Number)
+            m_builder.addDouble(s.number);
+        else
+            m_builder.addValue(m_table.field(field), s.other);
+    }
+    clear();
+
+    Table &t = m_table;
+    t.m_changed = true;
+    t.rowsMutated();
+    t.m_rows.append(m_builder.take());
+    t.m_cur = int(t.m_rows.size()) - 1;
+    t.m_bof = t.m_eof = false;
+    if (!t.controlsDisabled())
+        emit t.rowInserted(t.m_cur);
+    t.notifyRecord();
+    return true;
+}
+
+} // namespace velmora::table
