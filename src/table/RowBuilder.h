@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <vector>
+
 namespace velmora::table {
 
 // Packs one entry value by value, in field order, in the layout RowCodec reads;
@@ -17,6 +19,8 @@ public:
     explicit RowBuilder(int fieldCount);
 
     void addNull();
+    // Empty values up to (not including) field `field`.
+    void addNullsUpTo(int field);
     // Text (UTF-8) or the raw bytes of a value.
     void addBytes(const char *data, qsizetype size);
     // Text, written as UTF-8.
@@ -38,12 +42,16 @@ public:
 
 private:
     void beginValue();
+    // Room for `size` more bytes; returns where they go.
+    char *grow(qsizetype size);
     void appendRaw(const void *data, qsizetype size);
+    void setOffset(int field, quint32 offset);
 
     int m_count;
     int m_next = 0;
     qsizetype m_header;
-    QByteArray m_buffer;
+    qsizetype m_used;
+    std::vector<char> m_buffer;
 };
 
 } // namespace velmora::table

@@ -2,6 +2,8 @@
 
 #include "table/FieldText.h"
 
+#include <algorithm>
+
 namespace velmora::table {
 
 TableAppender::TableAppender(Table &table)
@@ -110,19 +112,23 @@ bool TableAppender::store()
     if (m_table.m_beforePost)
         m_table.m_beforePost(*this);
 
+    // The values given, in field order; every other value is empty.
     const int autoInc = m_table.autoIncField();
     const qint32 number = autoInc >= 0 ? ++m_table.m_lastAutoInc : 0;
-    for (int field = 0; field < int(m_slots.size()); ++field) {
+    if (autoInc >= 0)
+        m_given.push_back(autoInc);
+    std::sort(m_given.begin(), m_given.end());
+    m_given.erase(std::unique(m_given.begin(), m_given.end()), m_given.end());
+    for (const int field : m_given) {
         const Slot &s = m_slots[size_t(field)];
+        m_builder.addNullsUpTo(field);
         if (field == autoInc)
             m_builder.addInt32(number);
-        else if (s.kind == Kind::None)
-            m_builder.addNull();
         else if (s.kind == Kind::Text)
             m_builder.addText(s.text);
         else if (s.kind == Kind::Number)
             m_builder.addDouble(s.number);
-        else
+        else if (s.kind == Kind::Other)
             m_builder.addValue(m_table.field(field), s.other);
     }
     clear();
