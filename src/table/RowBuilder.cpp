@@ -49,8 +49,10 @@ void RowBuilder::addNullsUpTo(int field)
 {
     Q_ASSERT(field <= m_count);
     const quint32 offset = quint32(m_used - m_header);
-    while (m_next < field)
-        setOffset(m_next++, offset);
+    char *words = m_buffer.data() + sizeof(quint32);
+    for (int i = m_next; i < field; ++i)
+        std::memcpy(words + i * qsizetype(sizeof(quint32)), &offset, sizeof offset);
+    m_next = qMax(m_next, field);
 }
 
 void RowBuilder::addBytes(const char *data, qsizetype size)
