@@ -110,22 +110,22 @@ bool readAmount(const FieldText &italian, QString text, double &value)
 }
 
 // Gives the entry the value a cell holds for a field; false when the field cannot take it.
-// `trimmedText` is the trimmed text of a text cell.
-bool putCell(table::TableAppender &entry, const Target &t, const Cell &cell, const QString &trimmedText,
-             const FieldText &system, const FieldText &italian)
+// `trimmedText` is the trimmed text of a text cell; `scratch` is room for a number's text.
+bool putCell(table::TableAppender &entry, const Target &t, const Cell &cell, QStringView trimmedText,
+             const FieldText &system, const FieldText &italian, QString &scratch)
 {
     const FieldDef &def = *t.def;
     if (def.isText()) {
         if (cell.isNumber()) {
             const double n = cell.number();
-            QString text;
+            scratch.resize(0);
             if (t.isCap && cell.type() == CellType::Integer && n >= 0 && n < 100000) {
-                text = QStringLiteral("%1").arg(qint64(n), 5, 10, QLatin1Char('0'));
+                scratch = QStringLiteral("%1").arg(qint64(n), 5, 10, QLatin1Char('0'));
             } else {
                 static const FieldDef number(QString(), FieldType::Float);
-                system.write(number, n, FieldText::Form::Display, text);
+                system.write(number, n, FieldText::Form::Display, scratch);
             }
-            entry.setText(t.field, text);
+            entry.setText(t.field, scratch);
         } else if (cell.type() == CellType::Date) {
             static const FieldDef date(QString(), FieldType::Date);
             entry.setText(t.field, system.write(date, cell.date()));
@@ -142,7 +142,7 @@ bool putCell(table::TableAppender &entry, const Target &t, const Cell &cell, con
             return true;
         }
         double n = 0;
-        if (!readAmount(italian, trimmedText, n))
+        if (!readAmount(italian, trimmedText.toString(), n))
             return false;
         entry.setNumber(t.field, n);
         return true;
@@ -162,8 +162,8 @@ bool putCell(table::TableAppender &entry, const Target &t, const Cell &cell, con
         entry.setValue(t.field, cell.boolean());
         return true;
     }
-    const QString text = cell.type() == CellType::Text ? trimmedText : cell.displayText();
-    const table::FieldValue v = system.read(def, text);
+    const table::FieldValue v =
+        system.read(def, cell.type() == CellType::Text ? trimmedText.toString() : cell.displayText());
     if (!v.ok())
         return false;
     entry.setValue(t.field, v.value);
@@ -206,7 +206,8 @@ ImportResult ClientiImport::run(table::Table &clienti, const spreadsheet::Sheet 
     state.rowTotal = qMax(0, last - first);
 
     std::vector<Cell> cells(targets.size());
-    std::vector<QString> texts(targets.size());
+    std::vector<QStringView> texts(targets.size()); // into the cells' own text
+    QString scratch;
 
     clienti.disableControls();
     table::TableAppender entry(clienti);
@@ -221,7 +222,7 @@ ImportResult ClientiImport::run(table::Table &clienti, const spreadsheet::Sheet 
                     cells[size_t(i)] = cell;
             });
             for (size_t i = 0; i < cells.size(); ++i) {
-                texts[i] = cells[i].type() == CellType::Text ? cells[i].text().trimmed() : QString();
+                texts[i] = cells[i].type() == CellType::Text ? QStringView(cells[i].text()).trimmed() : QStringView();
                 const bool empty = cells[i].isEmpty() || (cells[i].type() == CellType::Text && texts[i].isEmpty());
                 if (empty)
                     cells[i] = Cell();
@@ -232,7 +233,7 @@ ImportResult ClientiImport::run(table::Table &clienti, const spreadsheet::Sheet 
             bool ok = true;
             for (size_t i = 0; i < cells.size() && ok; ++i) {
                 if (!cells[i].isEmpty())
-                    ok = putCell(entry, targets[i], cells[i], texts[i], system, italian);
+                    ok = putCell(entry, targets[i], cells[i], texts[i], system, italian, scratch);
             }
             if (ok)
                 ok = entry.store();

@@ -1,6 +1,6 @@
 #include "table/TableAppender.h"
 
-#include "table/FieldText.h"
+#include "table/Cp1252.h"
 
 #include <algorithm>
 
@@ -25,22 +25,29 @@ TableAppender::Slot &TableAppender::slot(int field)
     return s;
 }
 
-void TableAppender::setText(int field, const QString &text)
+// Copied into the slot's own buffer: after the first entries no text needs memory of its own.
+void TableAppender::putText(int field, QStringView text)
 {
-    if (field < 0 || field >= int(m_slots.size()))
-        return;
-    const FieldDef &def = m_table.field(field);
-    if (!def.isText()) {
-        setValue(field, text);
-        return;
-    }
     if (text.isEmpty()) {
         m_slots[size_t(field)].kind = Kind::None;
         return;
     }
     Slot &s = slot(field);
     s.kind = Kind::Text;
-    s.text = FieldText::cut(def, text);
+    s.text.resize(0);
+    s.text.append(text);
+}
+
+void TableAppender::setText(int field, QStringView text)
+{
+    if (field < 0 || field >= int(m_slots.size()))
+        return;
+    const FieldDef &def = m_table.field(field);
+    if (!def.isText()) {
+        setValue(field, text.toString());
+        return;
+    }
+    putText(field, def.type == FieldType::String ? text.first(Cp1252::cutLength(text, def.size)) : text);
 }
 
 void TableAppender::setNumber(int field, double value)
@@ -66,14 +73,13 @@ void TableAppender::setValue(int field, const QVariant &value)
         m_slots[size_t(field)].kind = Kind::None;
         return;
     }
-    Slot &s = slot(field);
     if (m_table.field(field).isText()) {
-        s.kind = Kind::Text;
-        s.text = v.toString();
-    } else {
-        s.kind = Kind::Other;
-        s.other = v;
+        putText(field, v.toString());
+        return;
     }
+    Slot &s = slot(field);
+    s.kind = Kind::Other;
+    s.other = v;
 }
 
 QVariant TableAppender::value(int field) const

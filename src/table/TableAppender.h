@@ -20,7 +20,7 @@ public:
 
     // Text for a text field: a String is cut to its size, Memo text is kept whole, an empty
     // text is no value. Any other field takes the text as setValue() would.
-    void setText(int field, const QString &text);
+    void setText(int field, QStringView text);
     // A number for a Float or Currency field; any other field takes it as setValue() would.
     void setNumber(int field, double value);
     // Any value, converted and cut as Table::setValue converts it.
@@ -41,10 +41,11 @@ private:
     struct Slot {
         Kind kind = Kind::None;
         double number = 0;
-        QString text;
+        QString text; // its own buffer, reused from entry to entry
         QVariant other;
     };
     Slot &slot(int field);
+    void putText(int field, QStringView text);
 
     Table &m_table;
     std::vector<Slot> m_slots;
