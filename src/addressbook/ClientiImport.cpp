@@ -125,10 +125,12 @@ bool putCell(table::TableAppender &entry, const Target &t, const Cell &cell, QSt
                 static const FieldDef number(QString(), FieldType::Float);
                 system.write(number, n, FieldText::Form::Display, scratch);
             }
-            entry.setText(t.field, scratch);
+            entry.setText(t.field, QStringView(scratch)); // copied: scratch is reused
         } else if (cell.type() == CellType::Date) {
             static const FieldDef date(QString(), FieldType::Date);
             entry.setText(t.field, system.write(date, cell.date()));
+        } else if (cell.type() == CellType::Text && trimmedText.size() == cell.text().size()) {
+            entry.setText(t.field, cell.text()); // nothing trimmed: the sheet's text is shared
         } else if (cell.type() == CellType::Text || cell.type() == CellType::Error) {
             entry.setText(t.field, trimmedText);
         } else {

@@ -50,6 +50,21 @@ void TableAppender::setText(int field, QStringView text)
     putText(field, def.type == FieldType::String ? text.first(Cp1252::cutLength(text, def.size)) : text);
 }
 
+void TableAppender::setText(int field, const QString &text)
+{
+    if (field >= 0 && field < int(m_slots.size()) && !text.isEmpty()) {
+        const FieldDef &def = m_table.field(field);
+        if (def.type == FieldType::Memo
+            || (def.type == FieldType::String && Cp1252::cutLength(text, def.size) == text.size())) {
+            Slot &s = slot(field);
+            s.kind = Kind::Text;
+            s.text = text;
+            return;
+        }
+    }
+    setText(field, QStringView(text));
+}
+
 void TableAppender::setNumber(int field, double value)
 {
     if (field < 0 || field >= int(m_slots.size()))

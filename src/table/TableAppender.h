@@ -21,6 +21,8 @@ public:
     // Text for a text field: a String is cut to its size, Memo text is kept whole, an empty
     // text is no value. Any other field takes the text as setValue() would.
     void setText(int field, QStringView text);
+    // The same; a text that fits is shared rather than copied.
+    void setText(int field, const QString &text);
     // A number for a Float or Currency field; any other field takes it as setValue() would.
     void setNumber(int field, double value);
     // Any value, converted and cut as Table::setValue converts it.
