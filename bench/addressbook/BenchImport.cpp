@@ -1,5 +1,6 @@
 // The spreadsheet import into an empty address book, against its parts measured bare in the
-// same run: the reader alone and a plain SQLite insert of the same rows; and how often the
+// same run: the reader alone and a plain SQLite insert of the same rows (into a table of the
+// address book's columns, and into one of the sheet's own columns); and how often the
 // address-book window serves its event loop (the progress window's cancel button) meanwhile.
 //   bench_import FILE.xls
 #include "addressbook/AnagraficaClienti.h"
@@ -57,11 +58,19 @@ double threadSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) / 1e9;
 }
 
-double bareSqliteCpu = 0;
+struct Timing {
+    double wall = 0; // seconds
+    double cpu = 0;  // processor seconds of this thread
+};
 
-// The same rows into a plain table of the address book's columns (the mapped ones
-// bound, the others left empty), in one transaction: what the import cannot do without.
-double bareSqlite(const spreadsheet::Sheet &sheet, const QString &path)
+// The two bare baselines a plain SQLite insert of the same rows can be measured on.
+enum class BareTable {
+    BookColumns,  // a table of the address book's 91 columns, the 13 mapped bound, the others empty
+    SheetColumns, // a table of the sheet's own 14 columns, every one bound
+};
+
+// The same rows inserted bare, in one transaction: what the import cannot do without.
+Timing bareSqlite(const spreadsheet::Sheet &sheet, const QString &path, BareTable kind)
 {
     QElapsedTimer t;
     t.start();
@@ -69,17 +78,25 @@ double bareSqlite(const spreadsheet::Sheet &sheet, const QString &path)
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
     QStringList columns;
-    for (const table::FieldDef &f : TDataModule1::clientiFields())
-        columns.append(QLatin1Char('"') + f.name + QLatin1Char('"'));
-    QStringList mapped;
+    QStringList bound;
     QList<int> sheetColumns;
-    for (const ImportColumn &c : kMapping) {
-        mapped.append(QLatin1Char('"') + c.field + QLatin1Char('"'));
-        sheetColumns.append(spreadsheet::columnFromLetters(c.letters) - 1);
+    if (kind == BareTable::BookColumns) {
+        for (const table::FieldDef &f : TDataModule1::clientiFields())
+            columns.append(QLatin1Char('"') + f.name + QLatin1Char('"'));
+        for (const ImportColumn &c : kMapping) {
+            bound.append(QLatin1Char('"') + c.field + QLatin1Char('"'));
+            sheetColumns.append(spreadsheet::columnFromLetters(c.letters) - 1);
+        }
+    } else {
+        for (int c = 0; c < sheet.columnCount(); ++c) {
+            columns.append(QStringLiteral("c%1").arg(c));
+            sheetColumns.append(c);
+        }
+        bound = columns;
     }
     const QString create = QStringLiteral("CREATE TABLE t (") + columns.join(QStringLiteral(", ")) + QLatin1Char(')');
-    const QString insert = QStringLiteral("INSERT INTO t (") + mapped.join(QStringLiteral(", "))
-        + QStringLiteral(") VALUES (?") + QStringLiteral(", ?").repeated(mapped.size() - 1) + QLatin1Char(')');
+    const QString insert = QStringLiteral("INSERT INTO t (") + bound.join(QStringLiteral(", "))
+        + QStringLiteral(") VALUES (?") + QStringLiteral(", ?").repeated(bound.size() - 1) + QLatin1Char(')');
     sqlite3_exec(db, create.toUtf8().constData(), nullptr, nullptr, nullptr);
     sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt *st = nullptr;
@@ -100,8 +117,7 @@ double bareSqlite(const spreadsheet::Sheet &sheet, const QString &path)
     sqlite3_finalize(st);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    bareSqliteCpu = threadSeconds() - cpuStart;
-    return t.nsecsElapsed() / 1e9;
+    return {t.nsecsElapsed() / 1e9, threadSeconds() - cpuStart};
 }
 
 // Answers Yes and gives the file to the window's dialog; the message goes nowhere.
@@ -141,7 +157,10 @@ int main(int argc, char **argv)
     if (!workbook)
         qFatal("cannot read the workbook");
     QTemporaryDir bareDir;
-    const double sqliteSeconds = bareSqlite(workbook->sheet(0), bareDir.filePath(QStringLiteral("bare.db")));
+    const Timing bareBook =
+        bareSqlite(workbook->sheet(0), bareDir.filePath(QStringLiteral("book.db")), BareTable::BookColumns);
+    const Timing bareSheet =
+        bareSqlite(workbook->sheet(0), bareDir.filePath(QStringLiteral("sheet.db")), BareTable::SheetColumns);
 
     QTemporaryDir dir;
     TDataModule1 data(emptyBook(dir));
@@ -172,11 +191,13 @@ int main(int argc, char **argv)
         if (stepData.writeAndCommit())
             qFatal("cannot write the book");
         const double stepWrite = threadSeconds() - mark;
+        const double steps = stepRead + stepConvert + stepWrite;
         std::printf("step_read_cpu_seconds: %.3f s\n", stepRead);
         std::printf("step_convert_cpu_seconds: %.3f s\n", stepConvert);
         std::printf("step_write_cpu_seconds: %.3f s\n", stepWrite);
-        const double bareCpu = stepRead + bareSqliteCpu;
-        std::printf("step_import_to_bare_cpu_ratio: %.2f x\n", (stepRead + stepConvert + stepWrite) / bareCpu);
+        // Processor time of the steps against the reader's plus each bare insert's.
+        std::printf("step_import_to_bare_book_columns_cpu_ratio: %.2f x\n", steps / (stepRead + bareBook.cpu));
+        std::printf("step_import_to_bare_sheet_columns_cpu_ratio: %.2f x\n", steps / (stepRead + bareSheet.cpu));
     }
 
     std::printf("rows_imported: %d rows\n", outcome.result.added);
@@ -184,8 +205,15 @@ int main(int argc, char **argv)
     // On a shared, busy machine the wall time waits for the processor; this is the work itself.
     std::printf("import_and_write_cpu_seconds: %.3f s\n", importCpu);
     std::printf("bare_reader_seconds: %.3f s\n", readSeconds);
-    std::printf("bare_sqlite_insert_seconds: %.3f s\n", sqliteSeconds);
-    std::printf("import_to_bare_ratio: %.2f x\n", importSeconds / (readSeconds + sqliteSeconds));
+    // Bare insert into a table of the address book's 91 columns, the 13 mapped bound.
+    std::printf("bare_sqlite_insert_book_columns_seconds: %.3f s\n", bareBook.wall);
+    std::printf("bare_sqlite_insert_book_columns_cpu_seconds: %.3f s\n", bareBook.cpu);
+    // Bare insert into a table of the sheet's own 14 columns, all bound.
+    std::printf("bare_sqlite_insert_sheet_columns_seconds: %.3f s\n", bareSheet.wall);
+    std::printf("bare_sqlite_insert_sheet_columns_cpu_seconds: %.3f s\n", bareSheet.cpu);
+    // Wall clock of the import and write against the bare reader plus each bare insert.
+    std::printf("import_to_bare_book_columns_ratio: %.2f x\n", importSeconds / (readSeconds + bareBook.wall));
+    std::printf("import_to_bare_sheet_columns_ratio: %.2f x\n", importSeconds / (readSeconds + bareSheet.wall));
 
     // The window: a timer that would fire every 5 ms records the longest wait between firings.
     QTemporaryDir windowDir;

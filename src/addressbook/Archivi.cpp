@@ -112,7 +112,7 @@ TDataModule1::TDataModule1(const QString &programFolder, QObject *parent)
     , m_folder(programFolder)
     , m_clienti(QStringLiteral("Clienti"), clientiFields())
 {
-    m_clienti.setBeforePost([this](table::Table &t) { ClientiBeforePost(t); });
+    m_clienti.setBeforePost([this](table::EntryValues &entry) { ClientiBeforePost(entry); });
 }
 
 TDataModule1::~TDataModule1()
@@ -151,10 +151,11 @@ table::TableError TDataModule1::writeAndCommit()
     return e;
 }
 
-void TDataModule1::ClientiBeforePost(table::Table &clienti)
+void TDataModule1::ClientiBeforePost(table::EntryValues &entry)
 {
-    if (clienti.text(clienti.fieldIndex(QStringLiteral("DescriSuCC"))).isEmpty())
-        clienti.setValue(QStringLiteral("DescriSuCC"), clienti.value(QStringLiteral("Descrizione")));
+    const int descriSuCC = m_clienti.fieldIndex(QStringLiteral("DescriSuCC"));
+    if (entry.value(descriSuCC).toString().isEmpty())
+        entry.setValue(descriSuCC, entry.value(m_clienti.fieldIndex(QStringLiteral("Descrizione"))));
 }
 
 } // namespace velmora::addressbook

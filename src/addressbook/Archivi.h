@@ -43,7 +43,7 @@ public:
     table::TableError writeAndCommit();
 
     // Runs before every store of an entry: an empty DescriSuCC takes Descrizione, cut to 60.
-    void ClientiBeforePost(table::Table &clienti);
+    void ClientiBeforePost(table::EntryValues &entry);
 
 private:
     QString m_folder;

@@ -5,9 +5,11 @@
 #include "spreadsheet/ReadError.h"
 #include "spreadsheet/WorkbookReader.h"
 #include "table/FieldText.h"
+#include "table/TableAppender.h"
 
 #include <QLocale>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -107,60 +109,66 @@ bool readAmount(const FieldText &italian, QString text, double &value)
     return italian.readNumber(text, value);
 }
 
-// The value a cell gives a field; false when the field cannot take it.
-bool cellValue(const Target &t, const Cell &cell, const QString &trimmedText, const FieldText &system,
-               const FieldText &italian, QVariant &out)
+// Gives the entry the value a cell holds for a field; false when the field cannot take it.
+// `trimmedText` is the trimmed text of a text cell; `scratch` is room for a number's text.
+bool putCell(table::TableAppender &entry, const Target &t, const Cell &cell, QStringView trimmedText,
+             const FieldText &system, const FieldText &italian, QString &scratch)
 {
     const FieldDef &def = *t.def;
     if (def.isText()) {
-        QString text;
         if (cell.isNumber()) {
             const double n = cell.number();
-            if (t.isCap && cell.type() == CellType::Integer && n >= 0 && n < 100000)
-                text = QStringLiteral("%1").arg(qint64(n), 5, 10, QLatin1Char('0'));
-            else
-                text = system.write(FieldDef(QString(), FieldType::Float), n);
+            scratch.resize(0);
+            if (t.isCap && cell.type() == CellType::Integer && n >= 0 && n < 100000) {
+                scratch = QStringLiteral("%1").arg(qint64(n), 5, 10, QLatin1Char('0'));
+            } else {
+                static const FieldDef number(QString(), FieldType::Float);
+                system.write(number, n, FieldText::Form::Display, scratch);
+            }
+            entry.setText(t.field, QStringView(scratch)); // copied: scratch is reused
         } else if (cell.type() == CellType::Date) {
-            text = system.write(FieldDef(QString(), FieldType::Date), cell.date());
+            static const FieldDef date(QString(), FieldType::Date);
+            entry.setText(t.field, system.write(date, cell.date()));
+        } else if (cell.type() == CellType::Text && trimmedText.size() == cell.text().size()) {
+            entry.setText(t.field, cell.text()); // nothing trimmed: the sheet's text is shared
         } else if (cell.type() == CellType::Text || cell.type() == CellType::Error) {
-            text = trimmedText;
+            entry.setText(t.field, trimmedText);
         } else {
-            text = cell.displayText();
+            entry.setText(t.field, cell.displayText());
         }
-        out = FieldText::cut(def, text);
         return true;
     }
     if (def.type == FieldType::Float || def.type == FieldType::Currency) {
         if (cell.isNumber() || cell.isTemporal() || cell.type() == CellType::Boolean) {
-            out = cell.number();
+            entry.setNumber(t.field, cell.number());
             return true;
         }
         double n = 0;
-        if (!readAmount(italian, trimmedText, n))
+        if (!readAmount(italian, trimmedText.toString(), n))
             return false;
-        out = n;
+        entry.setNumber(t.field, n);
         return true;
     }
     if (def.type == FieldType::Integer && cell.isNumber()) {
         const double n = cell.number();
         if (n != std::floor(n) || n < -2147483648.0 || n > 2147483647.0)
             return false;
-        out = qint32(n);
+        entry.setValue(t.field, qint32(n));
         return true;
     }
     if (def.type == FieldType::Date && cell.isTemporal()) {
-        out = cell.date();
+        entry.setValue(t.field, cell.date());
         return true;
     }
     if (def.type == FieldType::Boolean && cell.type() == CellType::Boolean) {
-        out = cell.boolean();
+        entry.setValue(t.field, cell.boolean());
         return true;
     }
-    const QString text = cell.type() == CellType::Text ? trimmedText : cell.displayText();
-    const table::FieldValue v = system.read(def, text);
+    const table::FieldValue v =
+        system.read(def, cell.type() == CellType::Text ? trimmedText.toString() : cell.displayText());
     if (!v.ok())
         return false;
-    out = v.value;
+    entry.setValue(t.field, v.value);
     return true;
 }
 
@@ -171,14 +179,25 @@ ImportResult ClientiImport::run(table::Table &clienti, const spreadsheet::Sheet 
                                 const std::function<bool(const ImportProgress &)> &progress)
 {
     ImportResult result;
-    QList<Target> targets;
+    std::vector<Target> targets;
     for (const ImportColumn &c : mapping) {
         const int field = clienti.fieldIndex(c.field);
         const int column = spreadsheet::columnFromLetters(c.letters.trimmed());
         if (field < 0 || column == 0)
             continue;
-        targets.append({field, column - 1, &clienti.field(field),
-                        clienti.field(field).name.compare(QLatin1String("Cap"), Qt::CaseInsensitive) == 0});
+        targets.push_back({field, column - 1, &clienti.field(field),
+                           clienti.field(field).name.compare(QLatin1String("Cap"), Qt::CaseInsensitive) == 0});
+    }
+    // The targets of each sheet column (a column may fill several fields): the first in
+    // byColumn, the next ones chained through sameColumn.
+    int widest = 0;
+    for (const Target &t : targets)
+        widest = qMax(widest, t.column + 1);
+    std::vector<int> byColumn(size_t(widest), -1);
+    std::vector<int> sameColumn(targets.size(), -1);
+    for (int i = int(targets.size()) - 1; i >= 0; --i) {
+        sameColumn[size_t(i)] = byColumn[size_t(targets[size_t(i)].column)];
+        byColumn[size_t(targets[size_t(i)].column)] = i;
     }
 
     const FieldText system = FieldText::system();
@@ -188,17 +207,24 @@ ImportResult ClientiImport::run(table::Table &clienti, const spreadsheet::Sheet 
     ImportProgress state;
     state.rowTotal = qMax(0, last - first);
 
-    std::vector<Cell> cells(size_t(targets.size()));
-    std::vector<QString> texts(size_t(targets.size()));
-    std::vector<QVariant> values(size_t(targets.size()));
+    std::vector<Cell> cells(targets.size());
+    std::vector<QStringView> texts(targets.size()); // into the cells' own text
+    QString scratch;
 
     clienti.disableControls();
+    table::TableAppender entry(clienti);
     for (int row = first; row < last; ++row) {
         bool any = false;
-        if (!targets.isEmpty() && !sheet.isRowEmpty(row)) {
+        if (!targets.empty() && !sheet.isRowEmpty(row)) {
+            std::fill(cells.begin(), cells.end(), Cell());
+            sheet.forEachCellInRow(row, [&](int column, const Cell &cell) {
+                if (column >= widest)
+                    return;
+                for (int i = byColumn[size_t(column)]; i >= 0; i = sameColumn[size_t(i)])
+                    cells[size_t(i)] = cell;
+            });
             for (size_t i = 0; i < cells.size(); ++i) {
-                cells[i] = sheet.cell(row, targets[qsizetype(i)].column);
-                texts[i] = cells[i].type() == CellType::Text ? cells[i].text().trimmed() : QString();
+                texts[i] = cells[i].type() == CellType::Text ? QStringView(cells[i].text()).trimmed() : QStringView();
                 const bool empty = cells[i].isEmpty() || (cells[i].type() == CellType::Text && texts[i].isEmpty());
                 if (empty)
                     cells[i] = Cell();
@@ -208,26 +234,17 @@ ImportResult ClientiImport::run(table::Table &clienti, const spreadsheet::Sheet 
         if (any) {
             bool ok = true;
             for (size_t i = 0; i < cells.size() && ok; ++i) {
-                values[i] = QVariant();
                 if (!cells[i].isEmpty())
-                    ok = cellValue(targets[qsizetype(i)], cells[i], texts[i], system, italian, values[i]);
+                    ok = putCell(entry, targets[i], cells[i], texts[i], system, italian, scratch);
             }
-            if (ok) {
-                clienti.append();
-                for (size_t i = 0; i < values.size(); ++i) {
-                    if (values[i].isValid())
-                        clienti.setValue(targets[qsizetype(i)].field, values[i]);
-                }
-                if (clienti.post()) {
-                    ++result.added;
-                } else {
-                    clienti.cancel();
-                    ok = false;
-                }
-            }
-            if (!ok) {
+            if (ok)
+                ok = entry.store();
+            else
+                entry.clear();
+            if (ok)
+                ++result.added;
+            else
                 result.errorRows.append(row + 1);
-            }
         }
         state.row = row - first + 1;
         state.added = result.added;

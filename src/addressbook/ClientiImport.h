@@ -43,7 +43,8 @@ struct ImportResult {
 };
 
 // Adds the rows of a worksheet to the address book, one new entry per non-empty row, each
-// stored through the table (so the before-store rule and the numbering apply).
+// packed straight into the table's stored form (the before-store rule and the numbering
+// apply as to any stored entry).
 class ClientiImport {
 public:
     // The thirteen boxes, in the order the import takes them.

@@ -47,7 +47,7 @@ public:
     }
 
     // The text of a text cell or the code of an error cell; empty for other types.
-    QString text() const { return m_text; }
+    const QString &text() const { return m_text; }
     // Numbers as they are, dates and times as their serial in the 1900 system,
     // booleans as 1 or 0; 0 for text, errors and empty cells.
     double number() const { return m_number; }

@@ -75,14 +75,20 @@ QString decode(const QByteArray &bytes)
     return out;
 }
 
-QString cut(const QString &text, int size)
+qsizetype cutLength(QStringView text, int size)
 {
     if (size <= 0 || text.size() <= size)
-        return text;
-    int n = size;
+        return text.size();
+    qsizetype n = size;
     if (QChar::isHighSurrogate(text.at(n - 1).unicode()))
         --n;
-    return text.left(n);
+    return n;
+}
+
+QString cut(const QString &text, int size)
+{
+    const qsizetype n = cutLength(text, size);
+    return n == text.size() ? text : text.left(n);
 }
 
 } // namespace velmora::table::Cp1252

@@ -19,6 +19,8 @@ int code(QChar c);
 char16_t character(uchar byte);
 // Text cut to at most `size` characters, never splitting a surrogate pair.
 QString cut(const QString &text, int size);
+// How many characters of the text that cut keeps.
+qsizetype cutLength(QStringView text, int size);
 
 } // namespace Cp1252
 } // namespace velmora::table

@@ -1,7 +1,13 @@
 #pragma once
 
+#include "table/FieldDef.h"
+
 #include <QByteArray>
+#include <QStringView>
+#include <QVariant>
 #include <QtGlobal>
+
+#include <vector>
 
 namespace velmora::table {
 
@@ -13,8 +19,14 @@ public:
     explicit RowBuilder(int fieldCount);
 
     void addNull();
+    // Empty values up to (not including) field `field`.
+    void addNullsUpTo(int field);
     // Text (UTF-8) or the raw bytes of a value.
     void addBytes(const char *data, qsizetype size);
+    // Text, written as UTF-8.
+    void addText(QStringView text);
+    // Any value of the field, packed as RowCodec::encode packs it (slower: for the odd value).
+    void addValue(const FieldDef &field, const QVariant &value);
     void addInt32(qint32 v);
     void addDouble(double v);
     void addBool(bool v);
@@ -30,12 +42,16 @@ public:
 
 private:
     void beginValue();
+    // Room for `size` more bytes; returns where they go.
+    char *grow(qsizetype size);
     void appendRaw(const void *data, qsizetype size);
+    void setOffset(int field, quint32 offset);
 
     int m_count;
     int m_next = 0;
     qsizetype m_header;
-    QByteArray m_buffer;
+    qsizetype m_used;
+    std::vector<char> m_buffer;
 };
 
 } // namespace velmora::table

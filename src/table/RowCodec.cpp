@@ -133,11 +133,10 @@ QByteArray RowCodec::pack(int count, const quint32 *offsets, QByteArrayView data
     return row;
 }
 
-// Writes the text as UTF-8 and returns the end; runs of plain ASCII, the usual
-// case, are copied four characters at a time.
-static char *writeUtf8(char *out, const QString &text)
+// Runs of plain ASCII, the usual case, are copied four characters at a time.
+char *RowCodec::writeUtf8(char *out, QStringView text)
 {
-    const ushort *s = text.utf16();
+    const char16_t *s = text.utf16();
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         while (i + 4 <= n) {
@@ -192,8 +191,7 @@ static QByteArray encodeWithAny(const FieldList &fields, const QVector<QVariant>
             appendAny(row, v);
             continue;
         }
-        const QByteArray one = RowCodec::encode(FieldList{fields.at(i)}, QVector<QVariant>{v});
-        row.append(RowCodec::slice(one, 0).toByteArray());
+        row.append(RowCodec::valueBytes(fields.at(i), v));
     }
     quint32 *words = reinterpret_cast<quint32 *>(row.data());
     words[1 + n] = quint32(row.size() - header);
@@ -321,6 +319,12 @@ QVector<QVariant> RowCodec::decodeAll(const FieldList &fields, const QByteArray 
     return values;
 }
 
+QByteArray RowCodec::valueBytes(const FieldDef &field, const QVariant &value)
+{
+    const QByteArray single = encode(FieldList{field}, QVector<QVariant>{value});
+    return slice(single, 0).toByteArray();
+}
+
 QByteArray RowCodec::withValue(const FieldList &fields, const QByteArray &row, int field, const QVariant &value)
 {
     const Shape shape(row);
@@ -331,8 +335,7 @@ QByteArray RowCodec::withValue(const FieldList &fields, const QByteArray &row, i
             values[field] = value;
         return encode(fields, values);
     }
-    // The value's bytes, as a one-field row packs them; a flag, the common case of
-    // ticking many entries, without building one.
+    // A flag, the common case of ticking many entries, without building a one-field row.
     char flag = 0;
     QByteArray single;
     QByteArrayView bytes;
@@ -340,8 +343,8 @@ QByteArray RowCodec::withValue(const FieldList &fields, const QByteArray &row, i
         flag = value.toBool() ? '\1' : '\0';
         bytes = QByteArrayView(&flag, 1);
     } else {
-        single = encode(FieldList{fields.at(field)}, QVector<QVariant>{value});
-        bytes = slice(single, 0);
+        single = valueBytes(fields.at(field), value);
+        bytes = single;
     }
 
     const quint32 begin = shape.offset(row, quint32(field));

@@ -23,6 +23,11 @@ public:
     // A row from the offsets of its `count` values (count + 1 of them, the last
     // being the end, relative to `data`) and the bytes they point into.
     static QByteArray pack(int count, const quint32 *offsets, QByteArrayView data);
+    // The bytes one value takes in a row (empty for no value).
+    static QByteArray valueBytes(const FieldDef &field, const QVariant &value);
+    // Writes the text as UTF-8 at `out`, which has room for three bytes a character,
+    // and returns the end. A lone half of a surrogate pair is written as U+FFFD.
+    static char *writeUtf8(char *out, QStringView text);
     // The row with one value replaced, the others copied byte for byte.
     static QByteArray withValue(const FieldList &fields, const QByteArray &row, int field, const QVariant &value);
 };

@@ -456,8 +456,16 @@ bool Table::post()
         return true;
     if (!updateRecord())
         return false;
-    if (m_beforePost)
-        m_beforePost(*this);
+    if (m_beforePost) {
+        // The hook sees and sets the edit buffer through the table, with its signals.
+        struct Buffer : EntryValues {
+            Table &table;
+            explicit Buffer(Table &t) : table(t) {}
+            QVariant value(int field) const override { return table.value(field); }
+            void setValue(int field, const QVariant &value) override { table.setValue(field, value); }
+        } buffer(*this);
+        m_beforePost(buffer);
+    }
     m_changed = true;
     rowsMutated();
     if (m_state == State::Insert) {

@@ -16,6 +16,16 @@
 
 namespace velmora::table {
 
+// The values of an entry about to be stored, as the before-store hook sees them: the
+// edit buffer of an entry stored through post(), or an entry of a TableAppender.
+class EntryValues {
+public:
+    virtual ~EntryValues() = default;
+    virtual QVariant value(int field) const = 0;
+    // Text is cut to the field's size, as Table::setValue cuts it.
+    virtual void setValue(int field, const QVariant &value) = 0;
+};
+
 // An in-memory table: typed fields, entries in order, a cursor and the
 // browse / edit / insert states of a data-entry form.
 //
@@ -179,8 +189,9 @@ public:
     void setLastAutoInc(int value) { m_lastAutoInc = value; }
 
     // --- hooks ---
-    // Runs before every store, on the edit buffer (it may set values).
-    void setBeforePost(std::function<void(Table &)> hook) { m_beforePost = std::move(hook); }
+    // Runs before every store, on the entry's values (it may set values): in post() on the
+    // edit buffer, in a TableAppender on each entry it stores.
+    void setBeforePost(std::function<void(EntryValues &)> hook) { m_beforePost = std::move(hook); }
     // Bound controls that keep typed text until it is needed register a flush here;
     // it returns false when the text cannot be taken (the store is then refused).
     int addEditorFlush(std::function<bool()> flush);
@@ -225,6 +236,7 @@ protected:
     void setCursor(int index);
 
 private:
+    friend class TableAppender;
     QVector<QVariant> emptyBuffer() const;
     void releaseBuffer();
     QVariant cutToField(int field, const QVariant &value) const;
@@ -263,7 +275,7 @@ private:
     int m_insertReturn = -1; // entry to return to when a new entry is dropped
 
     int m_lastAutoInc = 0;
-    std::function<void(Table &)> m_beforePost;
+    std::function<void(EntryValues &)> m_beforePost;
     std::map<int, std::function<bool()>> m_flushes;
     int m_nextFlushId = 1;
     bool m_flushing = false;

@@ -1,5 +1,6 @@
 #include "table/RowCodec.h"
 #include "table/Table.h"
+#include "table/TableAppender.h"
 
 #include <QDate>
 #include <QMetaEnum>
@@ -59,6 +60,7 @@ class TableTest : public QObject {
     Q_OBJECT
 private slots:
     void setRowValueReplacesOneValue();
+    void appenderStoresAsPost();
     void operations_data();
     void operations();
     void numbering_data();
@@ -632,6 +634,83 @@ void TableTest::setRowValueReplacesOneValue()
     QSignalSpy reset(&t, &Table::rowsReset);
     t.enableControls();
     QCOMPARE(reset.size(), 1);
+}
+
+// Entries added through an appender are stored byte for byte as append + setValue + post
+// store them: cutting, empty texts, every kind of value, the numbering, the before-store
+// hook, and an entry still being typed when the appender starts.
+void TableTest::appenderStoresAsPost()
+{
+    FieldList fields = testFields();
+    fields.append(FieldDef(QStringLiteral("Kept"), FieldType::Any));
+    Table posted(QStringLiteral("t"), fields);
+    Table appended(QStringLiteral("t"), fields);
+    // The hook of the address book's kind: an empty Descrizione takes Citta.
+    const auto hook = [](EntryValues &e) {
+        if (e.value(1).toString().isEmpty())
+            e.setValue(1, e.value(2));
+    };
+    QSignalSpy inserted(&appended, &Table::rowInserted);
+    for (Table *t : {&posted, &appended}) {
+        load(*t, {QStringLiteral("uno")}, {7});
+        t->setBeforePost(hook);
+        t->append();
+        t->setValue(1, QStringLiteral("in corso"));
+    }
+    inserted.clear();
+
+    using Values = QList<QPair<int, QVariant>>;
+    const QList<Values> entries = {
+        {{1, QStringLiteral("Società Cooperativa")}, {2, QStringLiteral("Città di Castello")}},
+        {{1, QStringLiteral("ABCDEFGHIJK\U0001F600")}, {3, QString(300, QChar(0x20AC))}}, // a pair is not split
+        {{2, QStringLiteral("Roma")}},                                  // the hook fills Descrizione
+        {{1, QString()}, {2, QStringLiteral("Bari")}, {4, 1234.5}},     // an empty text is no value
+        {{4, 0.0}, {5, false}, {6, QDate(2026, 12, 14)}, {7, qlonglong(42)}},
+        {{0, 99}, {7, QStringLiteral("testo")}, {5, true}},              // a number given is replaced
+        {},
+    };
+    TableAppender appender(appended);
+    QCOMPARE(appended.recordCount(), 2); // the entry being typed was stored first
+    for (const Values &entry : entries) {
+        posted.append();
+        for (const auto &[field, value] : entry) {
+            posted.setValue(field, value);
+            if (value.typeId() == QMetaType::QString && fields.at(field).isText())
+                appender.setText(field, value.toString());
+            else if (value.typeId() == QMetaType::Double)
+                appender.setNumber(field, value.toDouble());
+            else
+                appender.setValue(field, value);
+        }
+        QVERIFY(posted.post());
+        QVERIFY(appender.store());
+        QCOMPARE(appended.recNo(), appended.recordCount() - 1);
+    }
+    QCOMPARE(appended.recordCount(), posted.recordCount());
+    for (int r = 0; r < posted.recordCount(); ++r)
+        QCOMPARE(appended.rawRow(r), posted.rawRow(r));
+    QCOMPARE(appended.rowValue(2, 0).toInt(), 9);
+    QCOMPARE(appended.rowValue(4, 1).toString(), QStringLiteral("Roma"));
+    QCOMPARE(appended.lastAutoInc(), posted.lastAutoInc());
+    QCOMPARE(appended.state(), Table::State::Browse);
+    QVERIFY(appended.hasUncommittedChanges());
+    QCOMPARE(inserted.size(), int(entries.size()) + 1);
+
+    // Values given to an entry that is then dropped do not reach the next one.
+    appender.setText(2, QStringLiteral("Lecce"));
+    appender.clear();
+    QVERIFY(appender.store());
+    QVERIFY(RowCodec::isNull(appended.rawRow(appended.recordCount() - 1), 2));
+
+    // While bound controls are held back, one refresh comes at the end.
+    QSignalSpy resets(&appended, &Table::rowsReset);
+    inserted.clear();
+    appended.disableControls();
+    appender.setText(1, QStringLiteral("zeta"));
+    QVERIFY(appender.store());
+    QCOMPARE(inserted.size(), 0);
+    appended.enableControls();
+    QCOMPARE(resets.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TableTest)
