@@ -819,7 +819,15 @@ void PreparePass::newPage()
     m_bodyBottom = m_areaHeight - (m_plan->pageFooter && m_plan->pageFooter->visible ? m_plan->pageFooter->height : 0)
         - (m_plan->columnFooter && m_plan->columnFooter->visible ? m_plan->columnFooter->height : 0);
     if (!m_dry) {
+        // A long report keeps many pages: each holds its items without spare
+        // room, and the next one starts with the room the last one needed.
+        qsizetype room = 0;
+        if (!m_out->pages.isEmpty()) {
+            m_out->pages.last().items.squeeze();
+            room = m_out->pages.last().items.size();
+        }
         PreparedPage p;
+        p.items.reserve(room);
         p.width = page.paperWidth;
         p.height = m_pageRules && m_pageRules->endlessHeight ? endlessRoom : page.paperHeight;
         m_out->pages.append(p);
@@ -1706,6 +1714,8 @@ PreparedReport ReportPreparer::prepare()
     pass.run();
     if (result.stopped())
         result.pages.clear();
+    else if (!result.pages.isEmpty())
+        result.pages.last().items.squeeze();
     return result;
 }
 

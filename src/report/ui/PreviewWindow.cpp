@@ -4,6 +4,7 @@
 #include "report/paint/PagePainter.h"
 #include "report/paint/PdfExporter.h"
 #include "report/ui/PageSetupDialog.h"
+#include "report/ui/PageThumbnails.h"
 #include "report/ui/PageView.h"
 #include "report/ui/PrintDialogs.h"
 #include "report/ui/ReportPrinter.h"
@@ -17,7 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPainter>
 #include <QPrinter>
 #include <QScreen>
@@ -36,22 +37,6 @@ namespace velmora::reportui {
 namespace {
 
 const double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
-constexpr int kThumb = 110; // thumbnail box, pixels
-
-QImage thumbnail(const report::PreparedReport &report, int index)
-{
-    const report::PreparedPage &page = report.pages.at(index);
-    const double s = kThumb / qMax(1.0, qMax(page.width, page.height));
-    QImage image(qMax(1, qRound(page.width * s)), qMax(1, qRound(page.height * s)), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    p.scale(s, s);
-    report::PagePainter::paintPageMm(p, report, index);
-    p.resetTransform();
-    p.setPen(QColor(120, 120, 120));
-    p.drawRect(image.rect().adjusted(0, 0, -1, -1));
-    return image;
-}
 
 } // namespace
 
@@ -120,17 +105,23 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     addAction(bar, QStringLiteral("close"), QStringLiteral("Chiudi"), QStringLiteral("Chiudi l'anteprima"),
               [this] { reject(); });
 
-    m_pageList = new QListWidget(this);
-    m_pageList->setIconSize(QSize(kThumb, kThumb));
+    // Thumbnails are drawn as the list shows them: a long report opens at once.
+    m_thumbnails = new PageThumbnails(this);
+    m_pageList = new QListView(this);
+    m_pageList->setModel(m_thumbnails);
+    m_pageList->setUniformItemSizes(true);
+    m_pageList->setIconSize(QSize(PageThumbnails::size, PageThumbnails::size));
     m_pageList->setViewMode(QListView::ListMode);
     m_pageList->setFlow(QListView::TopToBottom);
-    m_pageList->setMinimumWidth(kThumb + 90);
-    m_pageList->setMaximumWidth(kThumb + 160);
+    m_pageList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pageList->setMinimumWidth(PageThumbnails::size + 90);
+    m_pageList->setMaximumWidth(PageThumbnails::size + 160);
     m_pageList->setToolTip(QStringLiteral("Elenco delle pagine"));
-    connect(m_pageList, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row != m_current)
-            goToPage(row);
-    });
+    connect(m_pageList->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex &index) {
+                if (index.isValid() && index.row() != m_current)
+                    goToPage(index.row());
+            });
 
     m_view = new PageView;
     m_scroll = new QScrollArea(this);
@@ -186,7 +177,7 @@ void PreviewWindow::setPrepared(report::PreparedReport prepared)
     m_hits.clear();
     m_hit = -1;
     m_view->setReport(&m_prepared);
-    fillPageList();
+    m_thumbnails->setReport(&m_prepared);
     m_current = -1;
     goToPage(qBound(0, m_current, qMax(0, pageCount() - 1)));
     if (!m_findText.isEmpty())
@@ -198,18 +189,6 @@ void PreviewWindow::setPageSetup(report::ReportPage *page, Preparer prepare)
     m_setupPage = page;
     m_prepare = std::move(prepare);
     m_actions.value(QStringLiteral("setup"))->setEnabled(page && m_prepare);
-}
-
-void PreviewWindow::fillPageList()
-{
-    m_pageList->blockSignals(true);
-    m_pageList->clear();
-    for (int i = 0; i < pageCount(); ++i) {
-        auto *item = new QListWidgetItem(QIcon(QPixmap::fromImage(thumbnail(m_prepared, i))),
-                                         QStringLiteral("Pagina %1").arg(i + 1));
-        m_pageList->addItem(item);
-    }
-    m_pageList->blockSignals(false);
 }
 
 void PreviewWindow::goToPage(int index)
@@ -259,9 +238,11 @@ void PreviewWindow::updateNavigation()
     m_pageBox->setValue(n > 0 ? m_current + 1 : 0);
     m_pageBox->setSuffix(QStringLiteral(" di %1").arg(n));
     m_pageBox->blockSignals(false);
-    m_pageList->blockSignals(true);
-    m_pageList->setCurrentRow(n > 0 ? m_current : -1);
-    m_pageList->blockSignals(false);
+    // The list follows the page on show (its own signal finds it already current).
+    if (n > 0) {
+        m_pageList->setCurrentIndex(m_thumbnails->index(m_current));
+        m_pageList->scrollTo(m_pageList->currentIndex());
+    }
     m_actions.value(QStringLiteral("first"))->setEnabled(m_current > 0);
     m_actions.value(QStringLiteral("previous"))->setEnabled(m_current > 0);
     m_actions.value(QStringLiteral("next"))->setEnabled(m_current < n - 1);

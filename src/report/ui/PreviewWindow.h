@@ -13,13 +13,14 @@
 class QAction;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QScrollArea;
 class QSpinBox;
 class QToolBar;
 
 namespace velmora::reportui {
 
+class PageThumbnails;
 class PageView;
 
 // The preview of prepared pages: modal, maximized, at real size to begin
@@ -77,7 +78,7 @@ public:
 
     QAction *action(const QString &name) const { return m_actions.value(name); }
     QSpinBox *pageBox() const { return m_pageBox; }
-    QListWidget *pageList() const { return m_pageList; }
+    QListView *pageList() const { return m_pageList; }
     QLineEdit *findEdit() const { return m_findEdit; }
     PageView *pageView() const { return m_view; }
 
@@ -96,7 +97,6 @@ private:
 
     QAction *addAction(QToolBar *bar, const QString &name, const QString &text, const QString &tip,
                        const std::function<void()> &slot);
-    void fillPageList();
     void showPage();
     void applyFit();
     void updateZoomLabel();
@@ -124,7 +124,8 @@ private:
     QHash<QString, QAction *> m_actions;
     PageView *m_view = nullptr;
     QScrollArea *m_scroll = nullptr;
-    QListWidget *m_pageList = nullptr;
+    QListView *m_pageList = nullptr;
+    PageThumbnails *m_thumbnails = nullptr;
     QSpinBox *m_pageBox = nullptr;
     QLineEdit *m_findEdit = nullptr;
     QLabel *m_zoomLabel = nullptr;

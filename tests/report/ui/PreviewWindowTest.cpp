@@ -13,7 +13,7 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPrinter>
 #include <QProcess>
 #include <QRadioButton>
@@ -119,11 +119,12 @@ private slots:
         QCOMPARE(m_window->currentPage(), 0);
 
         // The page list: one thumbnail a page; choosing one shows that page.
-        QListWidget *list = m_window->pageList();
-        QCOMPARE(list->count(), 3);
-        QCOMPARE(list->item(2)->text(), QStringLiteral("Pagina 3"));
-        QVERIFY(!list->item(2)->icon().isNull());
-        list->setCurrentRow(2);
+        QListView *list = m_window->pageList();
+        QCOMPARE(list->model()->rowCount(), 3);
+        const QModelIndex third = list->model()->index(2, 0);
+        QCOMPARE(third.data().toString(), QStringLiteral("Pagina 3"));
+        QVERIFY(!third.data(Qt::DecorationRole).value<QIcon>().isNull());
+        list->setCurrentIndex(third);
         QCOMPARE(m_window->currentPage(), 2);
         QCOMPARE(box->value(), 3);
     }
