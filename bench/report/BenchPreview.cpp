@@ -1,7 +1,8 @@
 // The print preview of a large working set: 100,000 letters through the
-// graphic letter template (the one with the most objects), from the press of
-// the button to the preview window on screen with its first page and page
-// list drawn. Runs offscreen; the peak memory is the process's own.
+// graphic letter template (the one with the most objects). "open" is from
+// the press of the button to the preview window on screen with its first
+// pages; "all_pages_in" until the last page can be shown. Runs offscreen;
+// the peak memory is the process's own, letters included.
 //
 //   bench_preview [COUNT]     default 100000
 #include "report/fr3/Fr3Reader.h"
@@ -91,22 +92,36 @@ int main(int argc, char *argv[])
     fill(letters, count);
     const double before = peakMb();
 
-    // What the preview button does: prepare, then open the window.
+    // What the preview button does: the window opens on the first pages
+    // prepared and takes the rest as they come.
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = cpuS();
+    reportui::PreviewWindow preview;
+    qint64 openMs = -1;
+    double openCpu = 0;
     report::ReportPreparer preparer(layout);
     preparer.addDataSet(&letters);
+    preparer.setPagesSoFar([&](const report::PreparedReport &soFar) {
+        const bool goOn = preview.showPagesSoFar(soFar);
+        if (openMs < 0 && preview.isVisible() && QTest::qWaitForWindowExposed(&preview)) {
+            openMs = timer.elapsed();
+            openCpu = cpuS() - cpuStart;
+        }
+        return goOn;
+    });
     report::PreparedReport prepared = preparer.prepare();
-    const qint64 prepareMs = timer.elapsed();
-    reportui::PreviewWindow preview;
     preview.setPrepared(std::move(prepared));
     preview.show();
     if (!QTest::qWaitForWindowExposed(&preview))
         return 1;
     QCoreApplication::processEvents();
-    const qint64 openMs = timer.elapsed();
-    const double openCpu = cpuS() - cpuStart;
+    const qint64 completeMs = timer.elapsed();
+    const double completeCpu = cpuS() - cpuStart;
+    if (openMs < 0) {
+        openMs = completeMs;
+        openCpu = completeCpu;
+    }
     if (preview.pageCount() != count) {
         QTextStream(stderr) << "pages: " << preview.pageCount() << "\n";
         return 1;
@@ -121,9 +136,10 @@ int main(int argc, char *argv[])
     const qint64 jumpMs = timer.elapsed();
 
     out << "letters_in_dataset_peak_rss: " << QString::number(before, 'f', 1) << " MB\n";
-    out << name << "_prepare: " << QString::number(prepareMs / 1000.0, 'f', 3) << " s\n";
     out << name << "_open: " << QString::number(openMs / 1000.0, 'f', 3) << " s\n";
     out << name << "_open_cpu: " << QString::number(openCpu, 'f', 3) << " s\n";
+    out << name << "_all_pages_in: " << QString::number(completeMs / 1000.0, 'f', 3) << " s\n";
+    out << name << "_all_pages_in_cpu: " << QString::number(completeCpu, 'f', 3) << " s\n";
     out << name << "_200_jumps: " << QString::number(jumpMs / 1000.0, 'f', 3) << " s\n";
     out << name << "_peak_rss: " << QString::number(peakMb(), 'f', 1) << " MB\n";
     return 0;

@@ -15,6 +15,7 @@
 #include "printing/PrintOperation.h"
 #include "printing/PrintPresenter.h"
 #include "printing/TemplateEditorLauncher.h"
+#include "report/ui/PreviewWindow.h"
 #include "report/ui/PrintDialogs.h"
 #include "settings/RememberedFolder.h"
 #include "settings/WindowStorage.h"
@@ -25,6 +26,7 @@
 #include "ui/RecordNavigator.h"
 
 #include <QApplication>
+#include <memory>
 #include <QProgressDialog>
 #include <QCloseEvent>
 #include <QDir>
@@ -974,6 +976,10 @@ void TFormPrincipale::print(printing::PrintDocument document, int orientationIte
         return;
     printing::PrintRequest request{document, letterKind(), orientationItem, topMm, leftMm, mode, templateFolder(), {}};
     printing::PrintOutcome outcome;
+    // A long preview opens on its first pages and shows the rest as they come.
+    std::unique_ptr<reportui::PreviewWindow> preview;
+    if (mode == printing::PrintMode::Preview)
+        preview = std::make_unique<reportui::PreviewWindow>(this);
     {
         // A long preparation shows how far it is and can be cancelled; a short
         // one ends before the window would appear.
@@ -981,16 +987,27 @@ void TFormPrincipale::print(printing::PrintDocument document, int orientationIte
         progress.setWindowTitle(QStringLiteral("Stampa"));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(700);
-        request.progress = [&progress](int pages) {
-            progress.setLabelText(QStringLiteral("Preparazione delle pagine: %1").arg(pages));
+        request.progress = [&progress, &preview](int pages) {
+            if (preview && preview->preparing())
+                return true; // the preview shows it, and stops it
+            progress.setLabelText(QStringLiteral("Preparazione delle pagine: %L1").arg(pages));
             QCoreApplication::processEvents();
             return !progress.wasCanceled();
         };
-        outcome = printing::PrintOperation::run(*m_report, *m_letters, request);
+        report::ReportPreparer::PagesSoFar pagesSoFar;
+        if (preview) {
+            pagesSoFar = [&progress, &preview](const report::PreparedReport &soFar) {
+                if (!preview->preparing())
+                    progress.reset();
+                return preview->showPagesSoFar(soFar);
+            };
+        }
+        outcome = printing::PrintOperation::run(*m_report, *m_letters, request, pagesSoFar);
     }
     if (m_outlineOnly && outcome.next == printing::PrintOutcome::Next::Print)
         outcome.prepared = printing::FormOutline::of(outcome.prepared);
-    printing::PrintPresenter::present(this, *m_report, *m_letters, std::move(outcome));
+    printing::PrintPresenter::present(this, *m_report, *m_letters, std::move(outcome),
+                                      preview && preview->preparing() ? preview.get() : nullptr);
 }
 
 void TFormPrincipale::calibratePrinter()

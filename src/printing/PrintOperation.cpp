@@ -33,19 +33,22 @@ QString PrintOperation::noPageMessage(const HeldReport &held)
 }
 
 report::PreparedReport PrintOperation::prepare(const report::Report &layout, letters::Raccomanda &letters,
-                                              const report::ReportPreparer::Progress &progress)
+                                              const report::ReportPreparer::Progress &progress,
+                                              const report::ReportPreparer::PagesSoFar &pagesSoFar)
 {
     LetterDataSet dataSet(letters);
     report::ReportPreparer preparer(layout);
     preparer.addDataSet(&dataSet);
     preparer.setProgress(progress);
+    preparer.setPagesSoFar(pagesSoFar);
     letters.disableControls();
     report::PreparedReport prepared = preparer.prepare();
     letters.enableControls();
     return prepared;
 }
 
-PrintOutcome PrintOperation::run(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request)
+PrintOutcome PrintOperation::run(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request,
+                                 const report::ReportPreparer::PagesSoFar &pagesSoFar)
 {
     // 1-2: the template of the document and kind, when the table lists one.
     QStringList readErrors;
@@ -55,14 +58,15 @@ PrintOutcome PrintOperation::run(HeldReport &held, letters::Raccomanda &letters,
         templatePath = QDir(request.programFolder).filePath(name);
         held.load(templatePath, &readErrors);
     }
-    PrintOutcome outcome = runOnHeld(held, letters, request);
+    PrintOutcome outcome = runOnHeld(held, letters, request, pagesSoFar);
     outcome.templatePath = templatePath;
     outcome.document = request.document;
     outcome.errors = readErrors + outcome.errors;
     return outcome;
 }
 
-PrintOutcome PrintOperation::runOnHeld(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request)
+PrintOutcome PrintOperation::runOnHeld(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request,
+                                       const report::ReportPreparer::PagesSoFar &pagesSoFar)
 {
     PrintOutcome outcome;
 
@@ -81,7 +85,7 @@ PrintOutcome PrintOperation::runOnHeld(HeldReport &held, letters::Raccomanda &le
     switch (request.mode) {
     case PrintMode::Preview:
         PageSetup::applyOrientation(*page, ReportPage::Orientation::Portrait);
-        outcome.prepared = prepare(held.report(), letters, request.progress);
+        outcome.prepared = prepare(held.report(), letters, request.progress, pagesSoFar);
         outcome.next = PrintOutcome::Next::Preview;
         break;
     case PrintMode::Print:

@@ -66,18 +66,23 @@ struct PrintOutcome
 class PrintOperation
 {
 public:
-    static PrintOutcome run(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request);
+    // A preview may be shown the pages prepared so far (`pagesSoFar`, optional),
+    // so that it opens before the end of a long preparation.
+    static PrintOutcome run(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request,
+                            const report::ReportPreparer::PagesSoFar &pagesSoFar = {});
 
     // The same on whatever the held report holds, without loading a template
     // (the request's document, kind and folder are not read). The command line
     // comes in here with the template it was given.
-    static PrintOutcome runOnHeld(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request);
+    static PrintOutcome runOnHeld(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request,
+                                  const report::ReportPreparer::PagesSoFar &pagesSoFar = {});
 
     // Prepares the held layout over every letter. The walk settles a pending
     // letter first and leaves the last letter current; the bound controls
     // are refreshed once, at the end.
     static report::PreparedReport prepare(const report::Report &layout, letters::Raccomanda &letters,
-                                          const report::ReportPreparer::Progress &progress = {});
+                                          const report::ReportPreparer::Progress &progress = {},
+                                          const report::ReportPreparer::PagesSoFar &pagesSoFar = {});
 
     // Message for a held report without a report page.
     static QString noPageMessage(const HeldReport &held);

@@ -9,11 +9,25 @@
 
 #include <QPrinter>
 
+#include <optional>
+
 namespace velmora::printing {
 
-void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccomanda &letters, PrintOutcome outcome)
+void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccomanda &letters, PrintOutcome outcome,
+                             reportui::PreviewWindow *shown)
 {
     ui::Prompts &prompts = ui::Prompts::current();
+    if (shown) {
+        // The pages so far leave the open preview before any message is said.
+        if (shown->cancelled() || outcome.next != PrintOutcome::Next::Preview) {
+            shown->setPrepared({});
+            shown->hide();
+            if (shown->cancelled())
+                return;
+        } else {
+            shown->setPrepared(outcome.prepared);
+        }
+    }
     if (!outcome.errors.isEmpty())
         prompts.error(parent, outcome.errorMessage());
     if (outcome.stopped()) {
@@ -25,8 +39,10 @@ void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccoma
 
     switch (outcome.next) {
     case PrintOutcome::Next::Preview: {
-        reportui::PreviewWindow preview(parent);
-        preview.setPrepared(std::move(outcome.prepared));
+        std::optional<reportui::PreviewWindow> own;
+        reportui::PreviewWindow &preview = shown ? *shown : own.emplace(parent);
+        if (!shown)
+            preview.setPrepared(std::move(outcome.prepared));
         preview.setPageSetup(held.report().page(1), [&held, &letters] {
             return PrintOperation::prepare(held.report(), letters);
         });

@@ -6,6 +6,10 @@
 
 class QWidget;
 
+namespace velmora::reportui {
+class PreviewWindow;
+}
+
 namespace velmora::printing {
 
 // Shows the outcome of a print operation: its errors through the prompts,
@@ -13,7 +17,10 @@ namespace velmora::printing {
 class PrintPresenter
 {
 public:
-    static void present(QWidget *parent, HeldReport &held, letters::Raccomanda &letters, PrintOutcome outcome);
+    // `preview`, when given, is the preview that was shown the pages while they
+    // were prepared: the outcome goes into it (and none when it was closed).
+    static void present(QWidget *parent, HeldReport &held, letters::Raccomanda &letters, PrintOutcome outcome,
+                        reportui::PreviewWindow *preview = nullptr);
 };
 
 } // namespace velmora::printing

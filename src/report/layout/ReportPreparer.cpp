@@ -257,9 +257,10 @@ class PreparePass : public ExprContext
 {
 public:
     PreparePass(const Report &report, const QList<ReportDataSet *> &dataSets, const QDateTime &now,
-                PreparedReport *out, bool dry, int totalPages, const ReportPreparer::Progress &progress)
+                PreparedReport *out, bool dry, int totalPages, const ReportPreparer::Progress &progress,
+                const ReportPreparer::PagesSoFar &pagesSoFar = {})
         : m_report(report), m_dataSets(dataSets), m_now(now), m_out(out), m_dry(dry),
-          m_totalPages(totalPages), m_progress(progress) {}
+          m_totalPages(totalPages), m_progress(progress), m_pagesSoFar(pagesSoFar) {}
 
     int run();
     // Pages in each stretch numbered from 1 (a report page may start the numbering again).
@@ -319,6 +320,7 @@ private:
     bool m_dry;
     int m_totalPages;
     const ReportPreparer::Progress &m_progress;
+    const ReportPreparer::PagesSoFar &m_pagesSoFar;
     bool m_stopped = false;
     int m_rowsRead = 0;
     QList<const Band *> m_childChain; // the bands whose children are printing now
@@ -805,9 +807,14 @@ void PreparePass::newPage()
                             "il modello non viene stampato.")
                  .arg(ReportPreparer::maxPages));
     }
-    if (m_progress && m_pageCount > 0 && m_pageCount % 64 == 0 && !m_stopped && !m_progress(m_pageCount)) {
-        stop(QStringLiteral("Preparazione della stampa annullata."));
-        m_out->cancelled = true;
+    if (m_pageCount > 0 && m_pageCount % 64 == 0 && !m_stopped) {
+        // Every page prepared so far is finished here: they may be shown.
+        const bool goOn = (!m_progress || m_progress(m_pageCount))
+            && (!m_pagesSoFar || m_dry || m_pagesSoFar(*m_out));
+        if (!goOn) {
+            stop(QStringLiteral("Preparazione della stampa annullata."));
+            m_out->cancelled = true;
+        }
     }
     if (m_stopped && m_pageCount > 0)
         return; // what is still placed goes on the last page, which is thrown away
@@ -1176,6 +1183,8 @@ BandContent PreparePass::contentOf(const Band *band)
     const double savedSubBottom = m_subBottom;
     m_subBottom = 0;
     QList<PreparedItem> subreports;
+    content.items.reserve(band->objects.size());
+    content.sources.reserve(band->objects.size());
     if (rules(band).hasFlow)
         flowTexts(band);
     for (const ReportObject &o : band->objects) {
@@ -1709,7 +1718,7 @@ PreparedReport ReportPreparer::prepare()
         }
     }
     PreparedReport result;
-    PreparePass pass(m_report, m_dataSets, now, &result, false, total, m_progress);
+    PreparePass pass(m_report, m_dataSets, now, &result, false, total, m_progress, m_pagesSoFar);
     pass.setNumberedRuns(runs);
     pass.run();
     if (result.stopped())

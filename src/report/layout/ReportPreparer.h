@@ -31,6 +31,10 @@ public:
     // Told the number of pages prepared so far, now and then; returning
     // false stops the preparation (the preview's "Annulla").
     using Progress = std::function<bool(int pages)>;
+    // Told, now and then, the report as prepared so far, every page of it
+    // finished, so that a window can show them while the rest is prepared.
+    // The report is only valid during the call; false stops as above.
+    using PagesSoFar = std::function<bool(const PreparedReport &soFar)>;
 
     explicit ReportPreparer(const Report &report);
 
@@ -39,6 +43,7 @@ public:
     // The moment [Date] and [Time] show; now when not set.
     void setDateTime(const QDateTime &dateTime) { m_now = dateTime; }
     void setProgress(Progress progress) { m_progress = std::move(progress); }
+    void setPagesSoFar(PagesSoFar pagesSoFar) { m_pagesSoFar = std::move(pagesSoFar); }
 
     PreparedReport prepare();
 
@@ -52,6 +57,7 @@ private:
     QList<ReportDataSet *> m_dataSets;
     QDateTime m_now;
     Progress m_progress;
+    PagesSoFar m_pagesSoFar;
 };
 
 } // namespace velmora::report

@@ -21,6 +21,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStyle>
@@ -136,11 +137,26 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     splitter->addWidget(m_scroll);
     splitter->setStretchFactor(1, 1);
 
+    // Under the pages while a long report is still being prepared.
+    m_preparingRow = new QWidget(this);
+    auto *row = new QHBoxLayout(m_preparingRow);
+    row->setContentsMargins(8, 4, 8, 4);
+    m_preparingLabel = new QLabel(m_preparingRow);
+    m_preparingLabel->setObjectName(QStringLiteral("preparingLabel"));
+    m_cancelButton = new QPushButton(QStringLiteral("Annulla"), m_preparingRow);
+    m_cancelButton->setObjectName(QStringLiteral("cancelPreparation"));
+    m_cancelButton->setToolTip(QStringLiteral("Interrompe la preparazione e chiude l'anteprima"));
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] { reject(); });
+    row->addWidget(m_preparingLabel, 1);
+    row->addWidget(m_cancelButton);
+    m_preparingRow->hide();
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(bar);
     layout->addWidget(splitter, 1);
+    layout->addWidget(m_preparingRow);
 
     const std::pair<const char *, QStyle::StandardPixmap> icons[] = {
         {"first", QStyle::SP_MediaSkipBackward}, {"previous", QStyle::SP_MediaSeekBackward},
@@ -173,22 +189,61 @@ QAction *PreviewWindow::addAction(QToolBar *bar, const QString &name, const QStr
 
 void PreviewWindow::setPrepared(report::PreparedReport prepared)
 {
+    const int keep = m_preparing ? m_current : 0;
+    m_preparing = false;
+    m_preparingRow->hide();
     m_prepared = std::move(prepared);
     m_hits.clear();
     m_hit = -1;
     m_view->setReport(&m_prepared);
     m_thumbnails->setReport(&m_prepared);
     m_current = -1;
-    goToPage(qBound(0, m_current, qMax(0, pageCount() - 1)));
+    goToPage(qBound(0, keep, qMax(0, pageCount() - 1)));
     if (!m_findText.isEmpty())
         find(m_findText);
+}
+
+bool PreviewWindow::showPagesSoFar(const report::PreparedReport &soFar)
+{
+    if (m_cancelled)
+        return false;
+    // The pages so far are taken (shared, not copied) a few times a second:
+    // more often would only slow the preparation down.
+    if (!m_preparing || m_sinceShown.elapsed() >= 200) {
+        const bool opening = !m_preparing;
+        m_preparing = true;
+        m_sinceShown.start();
+        m_prepared = soFar;
+        if (opening) {
+            m_view->setReport(&m_prepared);
+            m_thumbnails->setReport(&m_prepared);
+            m_current = -1;
+            goToPage(0);
+        } else {
+            m_thumbnails->setPageCount(pageCount());
+            updateNavigation();
+        }
+        m_preparingLabel->setText(QStringLiteral("Preparazione delle pagine: %L1...").arg(pageCount()));
+        m_preparingRow->show();
+        if (opening && !isVisible())
+            show();
+    }
+    QCoreApplication::processEvents();
+    return !m_cancelled;
+}
+
+void PreviewWindow::done(int result)
+{
+    if (m_preparing)
+        m_cancelled = true;
+    QDialog::done(result);
 }
 
 void PreviewWindow::setPageSetup(report::ReportPage *page, Preparer prepare)
 {
     m_setupPage = page;
     m_prepare = std::move(prepare);
-    m_actions.value(QStringLiteral("setup"))->setEnabled(page && m_prepare);
+    updateNavigation();
 }
 
 void PreviewWindow::goToPage(int index)
@@ -247,8 +302,13 @@ void PreviewWindow::updateNavigation()
     m_actions.value(QStringLiteral("previous"))->setEnabled(m_current > 0);
     m_actions.value(QStringLiteral("next"))->setEnabled(m_current < n - 1);
     m_actions.value(QStringLiteral("last"))->setEnabled(m_current < n - 1);
-    m_actions.value(QStringLiteral("print"))->setEnabled(n > 0);
-    m_actions.value(QStringLiteral("pdf"))->setEnabled(n > 0);
+    // Printing, export, set-up and search wait for the whole report.
+    m_actions.value(QStringLiteral("print"))->setEnabled(n > 0 && !m_preparing);
+    m_actions.value(QStringLiteral("pdf"))->setEnabled(n > 0 && !m_preparing);
+    m_actions.value(QStringLiteral("setup"))->setEnabled(m_setupPage && m_prepare && !m_preparing);
+    m_actions.value(QStringLiteral("find"))->setEnabled(!m_preparing);
+    m_actions.value(QStringLiteral("findNext"))->setEnabled(!m_preparing);
+    m_findEdit->setEnabled(!m_preparing);
 }
 
 double PreviewWindow::zoom() const
@@ -407,6 +467,8 @@ bool PreviewWindow::findNext()
 
 bool PreviewWindow::printPages()
 {
+    if (m_preparing)
+        return false;
     if (pageCount() == 0)
         return false;
     QPrinter printer(QPrinter::HighResolution);
@@ -427,6 +489,8 @@ bool PreviewWindow::printPages()
 
 bool PreviewWindow::exportPdf()
 {
+    if (m_preparing)
+        return false;
     if (pageCount() == 0)
         return false;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -447,6 +511,8 @@ bool PreviewWindow::exportPdf()
 
 void PreviewWindow::pageSetup()
 {
+    if (m_preparing)
+        return;
     if (!m_setupPage || !m_prepare)
         return;
     PageSetupDialog dialog(*m_setupPage, this);

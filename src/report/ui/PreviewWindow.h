@@ -4,6 +4,7 @@
 #include "report/model/ReportPage.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QRectF>
@@ -14,6 +15,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QToolBar;
@@ -36,7 +38,15 @@ public:
     explicit PreviewWindow(QWidget *parent = nullptr);
     ~PreviewWindow() override;
 
+    // The pages to show. After showPagesSoFar the page on show stays where it is.
     void setPrepared(report::PreparedReport prepared);
+    // While a long report is prepared: opens the window (when not yet open) on
+    // the pages finished so far and keeps it answering; the page count grows
+    // as the preparation goes on. Returns false once the user closed the
+    // window or pressed "Annulla", which is to stop the preparation.
+    bool showPagesSoFar(const report::PreparedReport &soFar);
+    bool preparing() const { return m_preparing; }
+    bool cancelled() const { return m_cancelled; }
     const report::PreparedReport &prepared() const { return m_prepared; }
     // Offers "Imposta pagina" on this page (the first report page of the
     // layout); after a change `prepare` runs the layout again.
@@ -81,6 +91,11 @@ public:
     QListView *pageList() const { return m_pageList; }
     QLineEdit *findEdit() const { return m_findEdit; }
     PageView *pageView() const { return m_view; }
+    QPushButton *cancelButton() const { return m_cancelButton; }
+    QLabel *preparingLabel() const { return m_preparingLabel; }
+
+public slots:
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -116,6 +131,9 @@ private:
     report::ReportPage *m_setupPage = nullptr;
     Preparer m_prepare;
     int m_current = 0;
+    bool m_preparing = false;
+    bool m_cancelled = false;
+    QElapsedTimer m_sinceShown; // since the pages so far were last taken
     Fit m_fit = Fit::None;
     QString m_findText;
     QList<Hit> m_hits;
@@ -129,6 +147,9 @@ private:
     QSpinBox *m_pageBox = nullptr;
     QLineEdit *m_findEdit = nullptr;
     QLabel *m_zoomLabel = nullptr;
+    QWidget *m_preparingRow = nullptr;
+    QLabel *m_preparingLabel = nullptr;
+    QPushButton *m_cancelButton = nullptr;
 };
 
 } // namespace velmora::reportui

@@ -12,10 +12,12 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -282,6 +284,125 @@ private slots:
         custom.applyTo(label);
         QCOMPARE(label.paperWidth, 95.0);
         QCOMPARE(label.paperHeight, 15.0);
+    }
+
+    // A long report: a page typed in the page box, the page keys and the page
+    // list all show the very page asked for.
+    void largeReportShowsThePageAsked()
+    {
+        const int count = 3000;
+        const auto name = [](int i) { return QStringLiteral("Cliente %1").arg(i, 5, 10, QLatin1Char('0')); };
+        report::ListDataSet many(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario")});
+        for (int i = 1; i <= count; ++i)
+            many.appendRow({name(i)});
+        report::ReportPreparer preparer(m_fixture->layout);
+        preparer.addDataSet(&many);
+        m_window->setPrepared(preparer.prepare());
+        QCOMPARE(m_window->pageCount(), count);
+        const auto shows = [&](int number) {
+            const int page = m_window->pageView()->page();
+            if (page != m_window->currentPage() || m_window->pageBox()->value() != page + 1)
+                return false;
+            for (const report::PreparedItem &item : m_window->prepared().pages.at(page).items) {
+                if (item.text.contains(name(number)))
+                    return true;
+            }
+            return false;
+        };
+        QListView *list = m_window->pageList();
+        const auto listFollows = [&] {
+            const QModelIndex current = list->currentIndex();
+            return current.row() == m_window->currentPage()
+                && list->viewport()->rect().intersects(list->visualRect(current));
+        };
+
+        QSpinBox *box = m_window->pageBox();
+        QTest::mouseClick(box, Qt::LeftButton);
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(box, QStringLiteral("2345"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(shows(2345));
+        QVERIFY(listFollows());
+        QCOMPARE(box->text(), QStringLiteral("Pagina 2345 di 3000"));
+
+        QTest::keyClick(m_window.get(), Qt::Key_PageDown);
+        QVERIFY(shows(2346));
+        QTest::keyClick(m_window.get(), Qt::Key_End, Qt::ControlModifier);
+        QVERIFY(shows(count));
+        QVERIFY(listFollows());
+
+        // In the list: to the top, a click on the second page, then to the end.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_Home);
+        QVERIFY(shows(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+        QVERIFY(shows(2));
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(list, Qt::Key_PageDown);
+        QVERIFY(m_window->currentPage() > 2);
+        QVERIFY(shows(m_window->currentPage() + 1));
+        QVERIFY(listFollows());
+        QTest::keyClick(list, Qt::Key_End);
+        QVERIFY(shows(count));
+    }
+
+    // A long report opens on its first pages while the rest is prepared; the
+    // page count grows, printing waits for the end, and "Annulla" stops it.
+    void showsPagesWhilePreparing()
+    {
+        report::ListDataSet many(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario")});
+        for (int i = 1; i <= 1000; ++i)
+            many.appendRow({QStringLiteral("Cliente %1").arg(i)});
+        PreviewWindow live;
+        QList<int> counts;
+        int calls = 0;
+        bool shownWhilePreparing = false;
+        report::ReportPreparer preparer(m_fixture->layout);
+        preparer.addDataSet(&many);
+        preparer.setPagesSoFar([&](const report::PreparedReport &soFar) {
+            const bool goOn = live.showPagesSoFar(soFar);
+            ++calls;
+            counts << live.pageCount();
+            shownWhilePreparing = shownWhilePreparing
+                || (live.isVisible() && live.preparing() && !live.action(QStringLiteral("print"))->isEnabled()
+                    && live.cancelButton()->isVisible()
+                    && live.preparingLabel()->text().startsWith(QLatin1String("Preparazione delle pagine")));
+            if (calls == 2) {
+                QTest::keyClick(&live, Qt::Key_PageDown); // looked at while it grows
+                QTest::qWait(250);                         // long enough for the count to be taken again
+            }
+            return goOn;
+        });
+        report::PreparedReport done = preparer.prepare();
+        QVERIFY(shownWhilePreparing);
+        QCOMPARE(counts.first(), 64);
+        QVERIFY(counts.last() > counts.first());
+        QVERIFY(counts.last() < 1000);
+        live.setPrepared(std::move(done));
+        QCOMPARE(live.pageCount(), 1000);
+        QVERIFY(!live.preparing());
+        QCOMPARE(live.currentPage(), 1); // where the clerk went
+        QVERIFY(live.action(QStringLiteral("print"))->isEnabled());
+        QVERIFY(!live.cancelButton()->isVisible());
+        live.hide();
+
+        // Again, with "Annulla" pressed: the preparation stops, the window closes.
+        PreviewWindow again;
+        calls = 0;
+        report::ReportPreparer second(m_fixture->layout);
+        second.addDataSet(&many);
+        second.setPagesSoFar([&](const report::PreparedReport &soFar) {
+            const bool goOn = again.showPagesSoFar(soFar);
+            if (++calls == 3)
+                QTest::mouseClick(again.cancelButton(), Qt::LeftButton);
+            return goOn;
+        });
+        const report::PreparedReport stopped = second.prepare();
+        QVERIFY(stopped.cancelled);
+        QVERIFY(stopped.pages.isEmpty());
+        QVERIFY(again.cancelled());
+        QVERIFY(!again.isVisible());
+        QCOMPARE(calls, 4); // told once more, and that answer stopped it
     }
 
     void emptyPreview()
