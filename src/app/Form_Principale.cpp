@@ -987,10 +987,11 @@ void TFormPrincipale::print(printing::PrintDocument document, int orientationIte
         progress.setWindowTitle(QStringLiteral("Stampa"));
         progress.setWindowModality(Qt::WindowModal);
         progress.setMinimumDuration(700);
+        progress.setMinimumWidth(360); // room for the count as it grows
         request.progress = [&progress, &preview](int pages) {
             if (preview && preview->preparing())
                 return true; // the preview shows it, and stops it
-            progress.setLabelText(QStringLiteral("Preparazione delle pagine: %L1").arg(pages));
+            progress.setLabelText(QStringLiteral("Preparazione delle pagine: %1").arg(pages));
             QCoreApplication::processEvents();
             return !progress.wasCanceled();
         };

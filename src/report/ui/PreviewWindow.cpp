@@ -223,7 +223,7 @@ bool PreviewWindow::showPagesSoFar(const report::PreparedReport &soFar)
             m_thumbnails->setPageCount(pageCount());
             updateNavigation();
         }
-        m_preparingLabel->setText(QStringLiteral("Preparazione delle pagine: %L1...").arg(pageCount()));
+        m_preparingLabel->setText(QStringLiteral("Preparazione delle pagine: %1...").arg(pageCount()));
         m_preparingRow->show();
         if (opening && !isVisible())
             show();
