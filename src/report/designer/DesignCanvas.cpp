@@ -483,7 +483,7 @@ quint32 DesignCanvas::objectAt(QPointF mm) const
     // Topmost first: page objects are painted last, then the bands' in order.
     const double slack = 2.0 / pixelsPerMm(); // lines have no height
     for (int i = int(m_itemIds.size()) - 1; i >= 0; --i) {
-        const QRectF r = m_view.pages.at(0).items.at(i).rect.normalized().adjusted(-slack, -slack, slack, slack);
+        const QRectF r = m_view.pages.at(0).items.at(i).rect.toRectF().normalized().adjusted(-slack, -slack, slack, slack);
         if (r.contains(mm))
             return m_itemIds.at(i);
     }
@@ -621,7 +621,7 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent *event)
         if (area.width() > 0 || area.height() > 0) {
             QList<quint32> picked = m_pressAdds ? m_session->selection() : QList<quint32>();
             for (int i = 0; i < m_itemIds.size(); ++i) {
-                if (area.intersects(m_view.pages.at(0).items.at(i).rect.normalized().adjusted(0, 0, 0.01, 0.01)))
+                if (area.intersects(m_view.pages.at(0).items.at(i).rect.toRectF().normalized().adjusted(0, 0, 0.01, 0.01)))
                     picked << m_itemIds.at(i);
             }
             for (quint32 id : std::as_const(m_unknownIds)) {

@@ -1335,7 +1335,7 @@ void PreparePass::placeItems(const QList<PreparedItem> &items, double x, double 
                         continue;
                     if (mode.value() == Repeated::Merge) {
                         // One box from the first of the equal values down to this one.
-                        QRectF &first = page.items[last.item].rect;
+                        MmRect &first = page.items[last.item].rect;
                         first.setBottom(std::max(first.bottom(), rect.bottom()));
                         continue;
                     }

@@ -98,6 +98,8 @@ private slots:
     void orientationRule_data();
     void orientationRule();
     void addressListLayout();
+    void preparedBoxesKeepTheirMillimetres_data();
+    void preparedBoxesKeepTheirMillimetres();
 };
 
 void TestLayout::letterLayoutIsAsDesigned()
@@ -571,6 +573,34 @@ void TestLayout::addressListLayout()
     QCOMPARE(TextLayout::layout(printed->text, p.objectOf(*printed), printed->rect.width(), printed->rect.height()).size(),
              1);
     QLocale::setDefault(QLocale::c());
+}
+
+// Prepared boxes are stored compactly; on the largest paper a box must still
+// land within a thousandth of a mm, and an edge set on a margin stays on it.
+void TestLayout::preparedBoxesKeepTheirMillimetres_data()
+{
+    QTest::addColumn<QRectF>("box");
+    QTest::newRow("form field") << QRectF(15.29, 53.32, 82.17, 4.23);
+    QTest::newRow("far corner of A0") << QRectF(1146.37, 793.41, 42.63, 47.59);
+    QTest::newRow("left of the paper") << QRectF(-12.07, -3.33, 0.01, 0.07);
+}
+
+void TestLayout::preparedBoxesKeepTheirMillimetres()
+{
+    QFETCH(QRectF, box);
+    const auto near = [](double a, double b) { return qAbs(a - b) < 0.001; };
+    PreparedItem item{box, 0, {}};
+    QVERIFY(near(item.rect.left(), box.left()) && near(item.rect.top(), box.top()));
+    QVERIFY(near(item.rect.width(), box.width()) && near(item.rect.height(), box.height()));
+
+    // Moved onto the page and cut at the bottom margin, as page breaking does.
+    item.rect.translate(10.13, 20.29);
+    item.rect.setBottom(277.0);
+    QCOMPARE(item.rect.bottom(), 277.0);
+    QVERIFY(near(item.rect.left(), box.left() + 10.13) && near(item.rect.top(), box.top() + 20.29));
+    item.rect.moveTop(0);
+    QCOMPARE(item.rect.top(), 0.0);
+    QVERIFY(near(item.rect.height(), 277.0 - box.top() - 20.29));
 }
 
 QTEST_MAIN(TestLayout)
