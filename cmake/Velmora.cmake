@@ -15,10 +15,14 @@ function(velmora_ui_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
 endfunction()
 
-# velmora_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [GUI])
-# Every test runs offscreen, with its data folder at VELMORA_TEST_DATA.
+# velmora_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [GUI] [DESKTOP])
+# Every test runs with its data folder at VELMORA_TEST_DATA, offscreen; a DESKTOP test
+# runs on a virtual screen of its own with a window manager and the Italian keyboard
+# layout (tests/common/on-desktop.sh), for what only real windows show: placement,
+# focus, Esc, dismissed boxes, keys as the layout types them. Those carry the label
+# "desktop" (ctest -L desktop runs them alone).
 function(velmora_add_test)
-  cmake_parse_arguments(T "GUI" "NAME" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;DESKTOP" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
@@ -26,12 +30,16 @@ function(velmora_add_test)
     VELMORA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     VELMORA_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
     VELMORA_PROGRAM_DIR="${VELMORA_PROGRAM_DIR}")
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
-  set_tests_properties(${T_NAME} PROPERTIES
-    # XDG_CONFIG_HOME and XDG_DATA_HOME keep whatever a test remembers or writes away
-    # from the user's settings and data folder.
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data"
-    TIMEOUT 300)
+  # XDG_CONFIG_HOME and XDG_DATA_HOME keep whatever a test remembers or writes away
+  # from the user's settings and data folder.
+  set(env "LC_ALL=C.UTF-8;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data")
+  if(T_DESKTOP)
+    add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/common/on-desktop.sh $<TARGET_FILE:${T_NAME}>)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS desktop ENVIRONMENT "${env}" TIMEOUT 300)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${env}" TIMEOUT 300)
+  endif()
 endfunction()
 
 # Collects into out_var every library that target reaches, through the project's own

@@ -9,8 +9,8 @@ packages=(
   libgl-dev libsqlite3-dev sqlite3
   libgsf-1-dev liborcus-dev libzint-dev zbar-tools
   fonts-liberation fonts-dejavu-core
-  poppler-utils xvfb xauth imagemagick xdotool openbox
-  python3 python3-xlrd python3-xlwt
+  poppler-utils xvfb xauth imagemagick xdotool openbox x11-xkb-utils x11-utils
+  python3 python3-xlrd python3-xlwt python3-openpyxl python3-odf
   librsvg2-bin desktop-file-utils appstream dpkg-dev file
 )
 
