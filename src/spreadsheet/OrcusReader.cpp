@@ -1,8 +1,12 @@
 #include "spreadsheet/OrcusReader.h"
 
+#include "spreadsheet/ColumnLetters.h"
 #include "spreadsheet/ContainedReader.h"
 #include "spreadsheet/NumberFormat.h"
+#include "spreadsheet/OdsCellLines.h"
+#include "spreadsheet/OpcPackage.h"
 #include "spreadsheet/SheetBuilder.h"
+#include "spreadsheet/WorksheetValues.h"
 
 #include <orcus/orcus_ods.hpp>
 #include <orcus/orcus_xlsx.hpp>
@@ -16,6 +20,7 @@
 
 #include <cctype>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -540,37 +545,41 @@ public:
     void finalize() override {}
 };
 
-// ---- inline strings of .xlsx -------------------------------------------------------
+// ---- what liborcus passes over ----------------------------------------------------
 
 // liborcus 0.17 passes over cells that carry their text in the cell itself
-// (t="inlineStr", written by many exporters instead of the shared string table).
-// They are read here from the worksheets, after liborcus: only worksheets that
-// hold such cells are parsed a second time.
+// (t="inlineStr", written by many exporters instead of the shared string table) and
+// cells that hold an ISO 8601 date (t="d"). They are read here from the worksheets,
+// after liborcus: only worksheets that hold such cells are parsed a second time.
 
-QByteArray zipEntry(const orcus::zip_archive &archive, const QString &name)
+std::optional<QByteArray> zipEntry(const orcus::zip_archive &archive, const QString &name)
 {
     std::vector<unsigned char> buffer;
     const QByteArray utf8 = name.toUtf8();
-    if (!archive.read_file_entry(std::string_view(utf8.constData(), size_t(utf8.size())), buffer))
-        return {};
-    return QByteArray(reinterpret_cast<const char *>(buffer.data()), qsizetype(buffer.size()));
+    if (name.isEmpty() || !archive.read_file_entry(std::string_view(utf8.constData(), size_t(utf8.size())), buffer))
+        return std::nullopt;
+    // liborcus ends what it unpacks with a zero byte, which is no part of the XML.
+    qsizetype size = qsizetype(buffer.size());
+    while (size > 0 && buffer[size_t(size) - 1] == 0)
+        --size;
+    return QByteArray(reinterpret_cast<const char *>(buffer.data()), size);
 }
 
-// The worksheet parts in the workbook's order of sheets.
+// The worksheet parts in the workbook's order of sheets; empty for a sheet without one.
 QStringList worksheetParts(const orcus::zip_archive &archive)
 {
+    const QString relationships = QStringLiteral("xl/_rels/workbook.xml.rels");
     QHash<QString, QString> targets;
-    QXmlStreamReader rels(zipEntry(archive, QStringLiteral("xl/_rels/workbook.xml.rels")));
+    QXmlStreamReader rels(zipEntry(archive, relationships).value_or(QByteArray()));
     while (!rels.atEnd() && !rels.hasError()) {
         rels.readNext();
         if (rels.isStartElement() && rels.name() == QLatin1String("Relationship")) {
-            const QString target = rels.attributes().value(QLatin1String("Target")).toString();
             targets.insert(rels.attributes().value(QLatin1String("Id")).toString(),
-                           target.startsWith(QLatin1Char('/')) ? target.mid(1) : QStringLiteral("xl/") + target);
+                           OpcPackage::partOfTarget(relationships, rels.attributes().value(QLatin1String("Target")).toString()));
         }
     }
     QStringList parts;
-    QXmlStreamReader workbook(zipEntry(archive, QStringLiteral("xl/workbook.xml")));
+    QXmlStreamReader workbook(zipEntry(archive, QStringLiteral("xl/workbook.xml")).value_or(QByteArray()));
     while (!workbook.atEnd() && !workbook.hasError()) {
         workbook.readNext();
         if (workbook.isStartElement() && workbook.name() == QLatin1String("sheet")) {
@@ -603,7 +612,31 @@ bool cellReference(QStringView ref, quint32 &row, quint32 &column)
     return true;
 }
 
-void readInlineStrings(const QByteArray &sheetXml, SheetImport &sheet)
+// A cell of t="d" holds an ISO 8601 date or date and time ("2024-03-15", "2024-03-15T10:30:00"),
+// as openpyxl writes dates with iso_dates and some exporters always do.
+void readIsoDate(QXmlStreamReader &xml, quint32 row, quint32 column, SheetImport &sheet)
+{
+    QString value;
+    while (!xml.atEnd() && !xml.hasError()) {
+        xml.readNext();
+        if (xml.isStartElement() && xml.name() == QLatin1String("v"))
+            value = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        else if (xml.isEndElement() && xml.name() == QLatin1String("c"))
+            break;
+    }
+    QDateTime dateTime;
+    if (value.contains(QLatin1Char('T')))
+        dateTime = QDateTime::fromString(value, Qt::ISODateWithMs);
+    else if (const QDate date = QDate::fromString(value, Qt::ISODate); date.isValid())
+        dateTime = QDateTime(date, QTime(0, 0));
+    // One that does not read stays out of the sheet, and the value check names it.
+    if (!dateTime.isValid())
+        return;
+    const bool hasTime = dateTime.time() != QTime(0, 0);
+    sheet.builder.setCell(row, column, Cell::fromDateTime(dateTime, hasTime ? CellType::DateTime : CellType::Date));
+}
+
+void readCellsOfTheirOwn(const QByteArray &sheetXml, SheetImport &sheet)
 {
     QXmlStreamReader xml(sheetXml);
     quint32 row = 0;
@@ -626,7 +659,12 @@ void readInlineStrings(const QByteArray &sheetXml, SheetImport &sheet)
             if (cellReference(xml.attributes().value(QLatin1String("r")), r, c))
                 row = r;
             column = c + 1;
-            if (xml.attributes().value(QLatin1String("t")) != QLatin1String("inlineStr"))
+            const auto type = xml.attributes().value(QLatin1String("t"));
+            if (type == QLatin1String("d")) {
+                readIsoDate(xml, r, c, sheet);
+                continue;
+            }
+            if (type != QLatin1String("inlineStr"))
                 continue;
             // The text of every run in <is>, phonetic readings left out.
             QString text;
@@ -654,16 +692,60 @@ void readInlineStrings(const QByteArray &sheetXml, SheetImport &sheet)
     }
 }
 
-void addInlineStrings(const QByteArray &data, std::vector<std::unique_ptr<SheetImport>> &sheets)
+// The sheets of an .xlsx once liborcus is through: the inline strings added, then each sheet
+// held against its worksheet, so that a sheet whose values did not all arrive is refused.
+ReadResult finishXlsx(const QByteArray &package, Factory &factory)
+{
+    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(package.constData()), size_t(package.size()));
+    orcus::zip_archive archive(&stream);
+    archive.load();
+    const QStringList parts = worksheetParts(archive);
+    QList<Sheet> sheets;
+    for (size_t i = 0; i < factory.sheets.size(); ++i) {
+        SheetImport &import = *factory.sheets[i];
+        const QString name = import.builder.name();
+        const QString part = i < size_t(parts.size()) ? parts.at(qsizetype(i)) : QString();
+        const std::optional<QByteArray> xml = zipEntry(archive, part);
+        if (!xml) {
+            return ReadResult::failure(ReadError::Kind::Damaged,
+                                       part.isEmpty() ? QStringLiteral("il foglio \"%1\" non ha una parte nel file").arg(name)
+                                                      : QStringLiteral("manca la parte %1 del foglio \"%2\"").arg(part, name));
+        }
+        if (xml->contains("inlineStr") || xml->contains("t=\"d\""))
+            readCellsOfTheirOwn(*xml, import);
+        const Sheet sheet = import.finish(factory.settings.dateSystem);
+        const WorksheetValues::Result check = WorksheetValues::check(*xml, sheet, factory.strings.strings);
+        if (check.lost > 0) {
+            const QString cell = lettersFromColumn(int(check.firstLostColumn) + 1) + QString::number(quint64(check.firstLostRow) + 1);
+            return ReadResult::failure(
+                ReadError::Kind::ValuesLost,
+                QStringLiteral("nel foglio \"%1\" %2 celle su %3 sono rimaste senza valore, la prima è %4")
+                    .arg(name)
+                    .arg(check.lost)
+                    .arg(check.cellsWithValue)
+                    .arg(cell));
+        }
+        sheets.append(sheet);
+    }
+    ReadResult result;
+    result.workbook = Workbook(WorkbookFormat::Xlsx, factory.settings.dateSystem, sheets);
+    return result;
+}
+
+// Text cells of more than one line, which liborcus cuts to their last one.
+void addCellLines(const QByteArray &data, std::vector<std::unique_ptr<SheetImport>> &sheets)
 {
     orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(data.constData()), size_t(data.size()));
     orcus::zip_archive archive(&stream);
     archive.load();
-    const QStringList parts = worksheetParts(archive);
-    for (size_t i = 0; i < sheets.size() && i < size_t(parts.size()); ++i) {
-        const QByteArray xml = zipEntry(archive, parts.at(qsizetype(i)));
-        if (xml.contains("inlineStr"))
-            readInlineStrings(xml, *sheets[i]);
+    const std::optional<QByteArray> content = zipEntry(archive, QStringLiteral("content.xml"));
+    if (!content || !OdsCellLines::mayHoldLines(*content))
+        return;
+    for (const OdsCellLines::Cell &cell : OdsCellLines::read(*content)) {
+        if (cell.sheet < 0 || size_t(cell.sheet) >= sheets.size())
+            continue;
+        for (quint32 k = 0; k < cell.repeated; ++k)
+            sheets[size_t(cell.sheet)]->builder.setCell(cell.row, cell.column + k, Cell::fromText(cell.text));
     }
 }
 
@@ -691,17 +773,27 @@ ReadResult OrcusReader::readInProcess(const QByteArray &data)
 
     Factory factory;
     try {
-        std::string_view stream(data.constData(), size_t(data.size()));
         if (content == ZipContent::Xlsx) {
+            // Absolute relationship targets, which liborcus cannot follow, are made relative first.
+            const QByteArray relative = OpcPackage::withRelativeTargets(data);
+            const QByteArray &package = relative.isEmpty() ? data : relative;
             {
                 orcus::orcus_xlsx filter(&factory);
-                filter.read_stream(stream);
+                filter.read_stream(std::string_view(package.constData(), size_t(package.size())));
             }
-            addInlineStrings(data, factory.sheets);
-        } else {
-            orcus::orcus_ods filter(&factory);
-            filter.read_stream(stream);
+            return finishXlsx(package, factory);
         }
+        {
+            orcus::orcus_ods filter(&factory);
+            filter.read_stream(std::string_view(data.constData(), size_t(data.size())));
+        }
+        addCellLines(data, factory.sheets);
+        QList<Sheet> sheets;
+        for (auto &s : factory.sheets)
+            sheets.append(s->finish(factory.settings.dateSystem));
+        ReadResult result;
+        result.workbook = Workbook(WorkbookFormat::Ods, factory.settings.dateSystem, sheets);
+        return result;
     } catch (const SheetLimitExceeded &e) {
         return ReadResult::failure(e.tooLarge ? ReadError::Kind::TooLarge : ReadError::Kind::Damaged, e.detail);
     } catch (const std::bad_alloc &) {
@@ -709,14 +801,6 @@ ReadResult OrcusReader::readInProcess(const QByteArray &data)
     } catch (const std::exception &e) {
         return ReadResult::failure(ReadError::Kind::Damaged, QString::fromLocal8Bit(e.what()));
     }
-
-    QList<Sheet> sheets;
-    for (auto &s : factory.sheets)
-        sheets.append(s->finish(factory.settings.dateSystem));
-    ReadResult result;
-    result.workbook = Workbook(content == ZipContent::Xlsx ? WorkbookFormat::Xlsx : WorkbookFormat::Ods,
-                               factory.settings.dateSystem, sheets);
-    return result;
 }
 
 } // namespace velmora::spreadsheet

@@ -24,6 +24,8 @@ QString ReadError::reasonText(Kind kind)
         return QStringLiteral("formato non riconosciuto");
     case Kind::TooLarge:
         return QStringLiteral("file troppo grande");
+    case Kind::ValuesLost:
+        return QStringLiteral("valori delle celle non letti");
     }
     return QString();
 }
@@ -37,8 +39,9 @@ QString ReadError::message() const
 {
     if (m_kind == Kind::None)
         return QString();
-    // A refused size names the limit it went past, so the clerk knows it is not damage.
-    if (m_kind == Kind::TooLarge && !m_detail.isEmpty())
+    // A refused size names the limit it went past, so the clerk knows it is not damage; lost
+    // values name the sheet and the first cell, so the clerk can look at it.
+    if ((m_kind == Kind::TooLarge || m_kind == Kind::ValuesLost) && !m_detail.isEmpty())
         return QStringLiteral("Impossibile leggere il file \"%1\": %2 (%3).").arg(m_fileName, reason(), m_detail);
     // A file that cannot be opened is told by the system's own reason, already in Italian.
     const QString why = m_kind == Kind::CannotOpen && !m_detail.isEmpty() ? m_detail : reason();

@@ -15,6 +15,9 @@ public:
         Encrypted,      // password-protected workbook
         UnknownFormat,  // not a spreadsheet we read
         TooLarge,
+        // The reader met cells of the file whose values did not reach the sheet: the sheet
+        // would look whole with holes in it, so it is not handed over at all.
+        ValuesLost,
     };
 
     ReadError() = default;

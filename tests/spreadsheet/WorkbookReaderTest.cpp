@@ -83,6 +83,8 @@ private slots:
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("format");
         QTest::newRow("xlsx") << "same.xlsx" << int(WorkbookFormat::Xlsx);
+        // Worksheet, shared strings and styles named from the package's root.
+        QTest::newRow("xlsx, absolute targets") << "absolute_targets.xlsx" << int(WorkbookFormat::Xlsx);
         QTest::newRow("ods") << "same.ods" << int(WorkbookFormat::Ods);
         QTest::newRow("csv") << "same.csv" << int(WorkbookFormat::Csv);
     }
@@ -180,6 +182,80 @@ private slots:
         QCOMPARE(biff2.cell(1, 1).date(), QDate(2024, 3, 15));
     }
 
+    void openpyxlWorkbookReadsWhole()
+    {
+        // openpyxl names its worksheet "/xl/worksheets/sheet1.xml"; numbers and dates live
+        // only there, text also in the cells' own strings.
+        const Sheet sheet = openFixture(QStringLiteral("openpyxl.xlsx")).sheet(0);
+        QCOMPARE(sheet.name(), QStringLiteral("Clienti"));
+        QCOMPARE(sheet.rowCount(), 4);
+        QCOMPARE(sheet.cell(0, 2).text(), QStringLiteral("Cap"));
+        QCOMPARE(sheet.cell(1, 0).text(), QStringLiteral("Mario Rossi"));
+        QCOMPARE(sheet.cell(1, 2), Cell::fromNumber(118));
+        QCOMPARE(sheet.cell(2, 2), Cell::fromNumber(47121));
+        QCOMPARE(sheet.cell(3, 2), Cell::fromText(QStringLiteral("04100")));
+        QCOMPARE(sheet.cell(2, 3).text(), QStringLiteral("Forlì"));
+        QCOMPARE(sheet.cell(1, 4), Cell::fromNumber(1234.5));
+        QCOMPARE(sheet.cell(3, 4), Cell::fromNumber(0.5));
+        QCOMPARE(sheet.cell(1, 5).type(), CellType::Date); // its style came along
+        QCOMPARE(sheet.cell(1, 5).date(), QDate(2024, 3, 15));
+        QCOMPARE(sheet.cell(2, 5).date(), QDate(1999, 12, 31));
+        QVERIFY(sheet.cell(3, 5).isEmpty());
+        QCOMPARE(sheet.cellCount(), 6 + 6 + 6 + 5);
+    }
+
+    void isoDateCells()
+    {
+        const Sheet sheet = openFixture(QStringLiteral("openpyxl_iso_dates.xlsx")).sheet(0);
+        QCOMPARE(sheet.cell(1, 1), Cell::fromNumber(118));
+        QCOMPARE(sheet.cell(1, 2).type(), CellType::Date);
+        QCOMPARE(sheet.cell(1, 2).displayText(), QStringLiteral("2024-03-15"));
+        QCOMPARE(sheet.cell(2, 2).type(), CellType::DateTime);
+        QCOMPARE(sheet.cell(2, 2).displayText(), QStringLiteral("1999-12-31 10:30:00"));
+    }
+
+    void odsCellsKeepEveryLine_data()
+    {
+        QTest::addColumn<int>("sheet");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("two paragraphs") << 0 << 1 << 1 << "Via Roma 1\nScala B";
+        QTest::newRow("two paragraphs, last cell") << 0 << 1 << 3 << "citofonare\ndopo le 18";
+        QTest::newRow("line break, spaces and a span") << 0 << 2 << 0 << "prima riga\nseconda  riga";
+        QTest::newRow("empty line kept, comment left out") << 0 << 2 << 3 << "uno\n\ntre";
+        QTest::newRow("one line") << 0 << 7 << 0 << "una riga sola";
+        QTest::newRow("merged cell") << 0 << 6 << 0 << "unite";
+        // liborcus 0.17 does not count the cell under a merge: what follows it sits a column to
+        // the left, and the lines go with the rest of the cell.
+        QTest::newRow("after a merge") << 0 << 6 << 1 << "a\nb";
+        QTest::newRow("repeated cell") << 0 << 6 << 2 << "a\nb";
+        QTest::newRow("second sheet") << 1 << 0 << 1 << "secondo\nfoglio";
+    }
+    void odsCellsKeepEveryLine()
+    {
+        QFETCH(int, sheet);
+        QFETCH(int, row);
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        const Workbook workbook = openFixture(QStringLiteral("lines.ods"));
+        QCOMPARE(workbook.sheet(sheet).cell(row, column), Cell::fromText(text));
+    }
+
+    void odsLinesTakeNoOtherCell()
+    {
+        const Workbook workbook = openFixture(QStringLiteral("lines.ods"));
+        const Sheet sheet = workbook.sheet(0);
+        QCOMPARE(sheet.cell(1, 2), Cell::fromNumber(118));
+        QVERIFY(sheet.cell(2, 1).isEmpty());
+        QVERIFY(sheet.cell(2, 2).isEmpty());
+        QVERIFY(sheet.isRowEmpty(3));
+        QVERIFY(sheet.isRowEmpty(5));
+        QVERIFY(sheet.cell(6, 3).isEmpty());
+        QCOMPARE(sheet.cellCount(), 4 + 4 + 2 + 3 + 1);
+        QCOMPARE(workbook.sheet(1).cellCount(), 1);
+    }
+
     void bothDateSystems_data()
     {
         QTest::addColumn<QString>("file");
@@ -250,6 +326,12 @@ private slots:
         QTest::newRow("stray & in an attribute")
             << "regressions/orcus-entity-in-attribute.xlsx" << ReadError::Kind::Damaged
             << "Impossibile leggere il file \"orcus-entity-in-attribute.xlsx\": file danneggiato.";
+        // The worksheet named "./worksheets/sheet1.xml": liborcus finds no such part and says
+        // nothing; the sheet would come out empty.
+        QTest::newRow("values that did not arrive")
+            << "dot_target.xlsx" << ReadError::Kind::ValuesLost
+            << "Impossibile leggere il file \"dot_target.xlsx\": valori delle celle non letti (nel foglio "
+               "\"Anagrafica\" 19 celle su 19 sono rimaste senza valore, la prima è A1).";
         QTest::newRow("missing") << "nonesiste.xls" << ReadError::Kind::CannotOpen
                                  << "Impossibile leggere il file \"nonesiste.xls\": il file o la cartella non esiste.";
     }
