@@ -68,6 +68,25 @@ private slots:
                  QStringLiteral("Impossibile leggere il file \"nonesiste.xls\": il file o la cartella non esiste."));
     }
 
+    void filesOfOtherPrograms()
+    {
+        // openpyxl's absolute worksheet target: the numbers are there.
+        const Run xlsx = run({fixture("openpyxl.xlsx")});
+        QCOMPARE(xlsx.exitCode, 0);
+        QCOMPARE(xlsx.out.split(QLatin1Char('\n')).value(1), QStringLiteral("Mario Rossi\tVia Roma 1\t118\tRoma\t1234.5\t2024-03-15"));
+        // A cell of two paragraphs shows both lines.
+        const Run ods = run({fixture("lines.ods")});
+        QCOMPARE(ods.exitCode, 0);
+        QCOMPARE(ods.out.split(QLatin1Char('\n')).value(1), QStringLiteral("Mario Rossi\tVia Roma 1\\nScala B\t118\tcitofonare\\ndopo le 18"));
+        // Cells whose values the reader could not reach: refused, with the sheet and the cell, once.
+        const Run lost = run({fixture("dot_target.xlsx")});
+        QCOMPARE(lost.exitCode, 1);
+        QVERIFY(lost.out.isEmpty());
+        QCOMPARE(lost.err.trimmed().split(QLatin1Char('\n')).last(),
+                 QStringLiteral("Impossibile leggere il file \"dot_target.xlsx\": valori delle celle non letti (nel foglio "
+                                "\"Anagrafica\" 19 celle su 19 sono rimaste senza valore, la prima è A1)."));
+    }
+
     void wrongUsage()
     {
         QCOMPARE(run({}).exitCode, 2);

@@ -47,8 +47,9 @@ int runFoglio(const QStringList &args, QTextStream &out, QTextStream &err)
     const std::optional<Workbook> workbook = WorkbookReader::open(path, &error);
     if (!workbook) {
         err << error.message() << "\n";
-        // A file that cannot be opened has the system's reason in the message already.
-        if (!error.detail().isEmpty() && error.kind() != ReadError::Kind::CannotOpen)
+        // A file that cannot be opened has the system's reason in the message already, a
+        // refused size its limit and lost values their sheet and cell.
+        if (!error.detail().isEmpty() && !error.message().contains(error.detail()))
             err << "Dettaglio: " << error.detail() << "\n";
         return velmora::cli::Failed;
     }
