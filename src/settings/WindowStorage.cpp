@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace velmora::settings {
 
@@ -73,18 +74,42 @@ WindowPlacement WindowStorage::placementNow() const
     return p;
 }
 
+QMargins WindowStorage::frameMargins() const
+{
+    // The window manager gives a window its frame when it first shows it; until then the
+    // frame of the window's owner (framed alike) stands in for it.
+    if (const QWindow *own = m_window->windowHandle(); own && !own->frameMargins().isNull())
+        return own->frameMargins();
+    if (const QWidget *owner = m_window->parentWidget() ? m_window->parentWidget()->window() : nullptr) {
+        if (const QWindow *handle = owner->windowHandle(); handle && owner->isVisible())
+            return handle->frameMargins();
+    }
+    return {};
+}
+
 void WindowStorage::applyPlacement(const PlacementChoice &choice)
 {
+    const QMargins margins = frameMargins();
+    QRect frame = m_window->geometry().marginsAdded(margins);
+    const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
     if (!choice.useStored) {
-        const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            QRect frame = m_window->frameGeometry();
+        if (screen)
             frame.moveCenter(screen->availableGeometry().center());
-            m_window->move(frame.topLeft());
-        }
-        return;
+    } else {
+        frame.moveTopLeft(choice.topLeft);
     }
-    m_window->move(choice.topLeft);
+    // A place kept on a screen that is no longer there (or smaller now) is brought back.
+    QList<QRect> screens;
+    for (const QScreen *s : QGuiApplication::screens())
+        screens.append(s->availableGeometry());
+    frame.moveTopLeft(PlacementText::onScreen(frame, screens));
+
+    // The stored rectangle is the frame's, as frameGeometry() gives it back at saving.
+    // Moving the window itself would put its inside there and, under a window manager,
+    // its frame a title bar higher at every opening: the frame is placed instead.
+    m_window->move(frame.topLeft() + QPoint(margins.left(), margins.top()));
+    if (QWindow *handle = m_window->windowHandle())
+        handle->setFramePosition(frame.topLeft());
     // A modal window that opened minimized would leave the program waiting on
     // something the clerk cannot see: it opens normal instead.
     if (choice.state == WindowPlacement::Maximized)
