@@ -89,27 +89,26 @@ QMargins WindowStorage::frameMargins() const
 
 void WindowStorage::applyPlacement(const PlacementChoice &choice)
 {
-    const QMargins margins = frameMargins();
-    QRect frame = m_window->geometry().marginsAdded(margins);
-    const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-    if (!choice.useStored) {
-        if (screen)
-            frame.moveCenter(screen->availableGeometry().center());
-    } else {
+    QRect frame = m_window->geometry().marginsAdded(frameMargins());
+    if (choice.useStored) {
+        // A place kept on a screen that is no longer there (or smaller now) is brought back.
         frame.moveTopLeft(choice.topLeft);
+        QList<QRect> screens;
+        for (const QScreen *s : QGuiApplication::screens())
+            screens.append(s->availableGeometry());
+        frame.moveTopLeft(PlacementText::onScreen(frame, screens));
+    } else if (const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
+        frame.moveCenter(screen->availableGeometry().center());
     }
-    // A place kept on a screen that is no longer there (or smaller now) is brought back.
-    QList<QRect> screens;
-    for (const QScreen *s : QGuiApplication::screens())
-        screens.append(s->availableGeometry());
-    frame.moveTopLeft(PlacementText::onScreen(frame, screens));
-
-    // The stored rectangle is the frame's, as frameGeometry() gives it back at saving.
-    // Moving the window itself would put its inside there and, under a window manager,
-    // its frame a title bar higher at every opening: the frame is placed instead.
-    m_window->move(frame.topLeft() + QPoint(margins.left(), margins.top()));
+    // The stored rectangle is the frame's, as frameGeometry() gives it back at saving. A
+    // window not yet framed by the window manager would take a move() for its inside, and
+    // its frame would open a title bar higher at every opening: the frame is placed
+    // instead (after the move, so that showing the window does not move it back).
+    m_window->move(frame.topLeft());
     if (QWindow *handle = m_window->windowHandle())
         handle->setFramePosition(frame.topLeft());
+    if (!choice.useStored)
+        return;
     // A modal window that opened minimized would leave the program waiting on
     // something the clerk cannot see: it opens normal instead.
     if (choice.state == WindowPlacement::Maximized)

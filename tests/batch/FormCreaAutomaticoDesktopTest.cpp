@@ -197,6 +197,9 @@ private slots:
     {
         open();
         const QRect first = m_window->frameGeometry();
+        // Nothing kept yet: centred on the desktop, frame and all.
+        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
+        QVERIFY((first.center() - centre).manhattanLength() <= 2);
         // Dragged by the title bar, as the clerk does.
         const QPoint grip(first.center().x(), first.top() + (m_window->geometry().top() - first.top()) / 2);
         const QPoint target = first.topLeft() + QPoint(-230, -140);
