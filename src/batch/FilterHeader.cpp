@@ -3,6 +3,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollBar>
 
@@ -32,6 +33,7 @@ void FilterHeader::makeFilterBoxes()
         box->setToolTip(QStringLiteral("Filtra le righe che contengono il testo (Selezione: Sì o No)"));
         // Typing and the clear button alike; clearTexts() keeps quiet.
         connect(box, &QLineEdit::textChanged, this, &FilterHeader::filterEdited);
+        box->installEventFilter(this);
         box->show();
         m_boxes.append(box);
     }
@@ -84,6 +86,21 @@ bool FilterHeader::viewportEvent(QEvent *e)
     if (e->type() == QEvent::Resize || e->type() == QEvent::LayoutRequest)
         placeBoxes();
     return done;
+}
+
+bool FilterHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *box = qobject_cast<QLineEdit *>(watched);
+    if (box && m_boxes.contains(box) && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            if (event->type() == QEvent::KeyPress)
+                box->clear(); // reported as an edit: the filter follows
+            event->accept(); // asked first as a shortcut: the box keeps the key
+            return true;
+        }
+    }
+    return QHeaderView::eventFilter(watched, event);
 }
 
 void FilterHeader::placeBoxes()

@@ -8,7 +8,8 @@ class QLineEdit;
 namespace velmora::batch {
 
 // A column header with the filter row under its titles: one box per column, placed
-// under its section wherever the section is moved, resized or scrolled.
+// under its section wherever the section is moved, resized or scrolled. Esc in a box
+// empties it (the filter changes); it never reaches the window, which it would close.
 class FilterHeader : public QHeaderView {
     Q_OBJECT
 public:
@@ -31,6 +32,7 @@ signals:
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logical) const override;
     bool viewportEvent(QEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     int titleHeight() const;

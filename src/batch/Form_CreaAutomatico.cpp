@@ -20,6 +20,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -79,7 +80,7 @@ TFormCreaAutomatico::TFormCreaAutomatico(table::Table &book, letters::Raccomanda
     connect(button(QStringLiteral("Button1")), &QPushButton::clicked, this, &TFormCreaAutomatico::Button1Click);
     connect(button(QStringLiteral("Button2")), &QPushButton::clicked, this, &TFormCreaAutomatico::Button2Click);
     connect(button(QStringLiteral("Button3")), &QPushButton::clicked, this, &TFormCreaAutomatico::Button3Click);
-    connect(button(QStringLiteral("Button4")), &QPushButton::clicked, this, &QDialog::reject);
+    connect(button(QStringLiteral("Button4")), &QPushButton::clicked, this, &TFormCreaAutomatico::Button4Click);
     for (QPushButton *b : std::as_const(m_buttons))
         b->setAutoDefault(false);
 
@@ -179,11 +180,7 @@ QWidget *TFormCreaAutomatico::buildLeft()
             ui::Prompts::current().error(this, e.message);
         m_filterSwitch->setChecked(m_copy.table().isFiltered());
     });
-    connect(clear, &QPushButton::clicked, this, [this] {
-        m_grid->filterHeader()->clearTexts();
-        m_filterBox->clear();
-        applyFilter(QString());
-    });
+    connect(clear, &QPushButton::clicked, this, &TFormCreaAutomatico::clearFilter);
     return left;
 }
 
@@ -318,6 +315,35 @@ void TFormCreaAutomatico::applyFilter(const QString &expression)
     m_filterSwitch->setChecked(m_copy.table().isFiltered());
     if (e)
         ui::Prompts::current().error(this, QStringLiteral("Filtro non valido: ") + e.message);
+}
+
+void TFormCreaAutomatico::clearFilter()
+{
+    m_grid->filterHeader()->clearTexts();
+    m_filterBox->clear();
+    applyFilter(QString());
+}
+
+void TFormCreaAutomatico::keyPressEvent(QKeyEvent *event)
+{
+    // Esc must not cost the clerk the ticks by surprise: in the filter box it clears the
+    // filter (a box of the filter row clears itself), anywhere else it is "Chiudi".
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (focusWidget() == m_filterBox)
+            clearFilter();
+        else
+            Button4Click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFormCreaAutomatico::Button4Click()
+{
+    // Hidden, not destroyed: the close handler does nothing further and the copy stays
+    // as it is.
+    reject();
 }
 
 void TFormCreaAutomatico::Seleziona(bool value)

@@ -61,10 +61,12 @@ public slots:
     void Button1Click(); // "Seleziona (tutti)"
     void Button2Click(); // "Deseleziona (tutti)"
     void Button3Click(); // "Crea Raccomandate dagli esecutori selezionati"
+    void Button4Click(); // "Chiudi"; Esc outside the filters does the same
 
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QWidget *buildLeft();
@@ -75,6 +77,7 @@ private:
     void filterRowEdited();
     void filterBoxEdited();
     void applyFilter(const QString &expression);
+    void clearFilter();
     void showCopyProgress(int percent);
 
     table::Table &m_book;

@@ -10,16 +10,14 @@ using table::FieldType;
 
 namespace {
 
-QString folded(const QString &text)
+bool isApostrophe(QChar c)
 {
-    const QString decomposed = text.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(decomposed.size());
-    for (QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            out.append(c.toLower());
-    }
-    return out;
+    return c == QLatin1Char('\'') || c == QLatin1Char('`') || c == QChar(0x00B4) || c == QChar(0x2019);
+}
+
+bool isVowel(QChar c)
+{
+    return QStringLiteral("aeiou").contains(c);
 }
 
 } // namespace
@@ -65,25 +63,80 @@ void Comuni::copyInto(table::Table &clienti, const table::Table &comuni)
     clienti.setValue(QStringLiteral("Provincia"), province.isEmpty() ? QVariant() : QVariant(province));
 }
 
-int Comuni::findStart(const table::Table &comuni, const QString &fieldName, const QString &text,
-                      const QString &province)
+QString Comuni::matchKey(const QString &name)
 {
-    const int field = comuni.fieldIndex(fieldName);
-    const int provinceField = comuni.fieldIndex(QStringLiteral("PROVINCIA"));
-    const QString wanted = folded(text.trimmed());
-    const QString wantedProvince = province.trimmed().toUpper();
-    if (field < 0 || wanted.isEmpty())
-        return -1;
-    int first = -1;
-    for (int row = 0; row < comuni.recordCount(); ++row) {
-        if (!folded(comuni.rowValue(row, field).toString()).startsWith(wanted))
-            continue;
-        if (wantedProvince.isEmpty() || comuni.rowValue(row, provinceField).toString() == wantedProvince)
-            return row;
-        if (first < 0)
-            first = row;
+    bool plain = true;
+    for (QChar c : name) {
+        if (c.unicode() >= 0x80) {
+            plain = false;
+            break;
+        }
     }
-    return first;
+    // Accented letters come apart into the letter and its accent, which is left out.
+    const QString source = plain ? name : name.normalized(QString::NormalizationForm_D);
+    QString out;
+    out.reserve(source.size());
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const QChar c = source.at(i);
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        // "FORLI'" is FORLÌ; "D'ADDA" and "SANT'ANNA" keep their apostrophe.
+        if (isApostrophe(c) && !out.isEmpty() && isVowel(out.back()) && (i + 1 == source.size() || !source.at(i + 1).isLetter()))
+            continue;
+        out.append(c.toLower());
+    }
+    return out;
+}
+
+int Comuni::findStart(const table::Table &comuni, const QString &city, const QString &province, const QString &postcode)
+{
+    const int nameField = comuni.fieldIndex(QStringLiteral("COMUNE"));
+    const int provinceField = comuni.fieldIndex(QStringLiteral("PROVINCIA"));
+    const int postcodeField = comuni.fieldIndex(QStringLiteral("CODAVVPOST"));
+    const QString wanted = matchKey(city.trimmed());
+    const QString wantedProvince = province.trimmed().toUpper();
+    const QString wantedPostcode = postcode.trimmed();
+    if (nameField < 0 || wanted.isEmpty())
+        return -1;
+    // The whole name counts before a name that merely begins with it (FORLÌ before
+    // FORLIMPOPOLI); then the entry's own postcode, then its province.
+    int best = -1;
+    int bestScore = 0;
+    for (int row = 0; row < comuni.recordCount(); ++row) {
+        const QString key = matchKey(comuni.rowValue(row, nameField).toString().trimmed());
+        int score = key == wanted ? 8 : key.startsWith(wanted) ? 4 : 0;
+        if (score == 0)
+            continue;
+        if (!wantedPostcode.isEmpty() && comuni.rowValue(row, postcodeField).toString().trimmed() == wantedPostcode)
+            score += 2;
+        if (!wantedProvince.isEmpty() && comuni.rowValue(row, provinceField).toString().trimmed().toUpper() == wantedProvince)
+            score += 1;
+        if (score > bestScore) {
+            best = row;
+            bestScore = score;
+        }
+    }
+    return best;
+}
+
+int Comuni::search(const table::Table &comuni, int field, const QString &typed, int from)
+{
+    const QString wanted = matchKey(typed);
+    const int count = comuni.recordCount();
+    if (field < 0 || field >= comuni.fieldCount() || wanted.isEmpty() || count == 0)
+        return -1;
+    if (from < 0 || from >= count)
+        from = 0;
+    int firstBeginning = -1;
+    for (int i = 0; i < count; ++i) {
+        const int row = (from + i) % count;
+        const QString key = matchKey(comuni.rowValue(row, field).toString());
+        if (key == wanted)
+            return row;
+        if (firstBeginning < 0 && key.startsWith(wanted))
+            firstBeginning = row;
+    }
+    return firstBeginning;
 }
 
 } // namespace velmora::municipalities

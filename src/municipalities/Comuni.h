@@ -26,11 +26,23 @@ public:
     // it, without storing it. An empty list gives empty texts.
     static void copyInto(table::Table &clienti, const table::Table &comuni);
 
-    // The first row, in the current order, whose field begins with the text, without
-    // regard to case or accents; among those, the first of `province` when one is given
-    // and any matches it. -1 when none.
-    static int findStart(const table::Table &comuni, const QString &fieldName, const QString &text,
-                         const QString &province = {});
+    // A name as the lookup compares names: without case and accents, and with an accent
+    // written as an apostrophe after a word's last vowel ("FORLI'", as older lists and
+    // typewriters spell it) read as the accented letter it stands for. "Forlì", "FORLI'"
+    // and "forli" all give "forli".
+    static QString matchKey(const QString &name);
+
+    // The row the lookup opens on for an entry: among the rows named as `city` (compared as
+    // matchKey does; failing those, the rows whose name begins with it), the one with the
+    // entry's postcode, else the first of its province, else the first. -1 when `city` is
+    // blank or nothing matches.
+    static int findStart(const table::Table &comuni, const QString &city, const QString &province = {},
+                         const QString &postcode = {});
+
+    // The incremental search of one field: going round the list from row `from`, the first
+    // row whose text reads as `typed`, failing that the first that begins with it (both
+    // compared as matchKey does). -1 when none.
+    static int search(const table::Table &comuni, int field, const QString &typed, int from);
 };
 
 } // namespace velmora::municipalities

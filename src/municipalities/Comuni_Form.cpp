@@ -1,6 +1,7 @@
 #include "municipalities/Comuni_Form.h"
 
 #include "municipalities/Comuni.h"
+#include "municipalities/ComuniGrid.h"
 #include "ui/Prompts.h"
 
 #include <QGuiApplication>
@@ -44,7 +45,7 @@ TFormComuni::TFormComuni(table::Table &clienti, const QString &folder, const QSt
     const qreal dpi = logicalDpiX() > 0 ? logicalDpiX() : 96;
     const auto px = [dpi](int designed) { return qRound(designed * dpi / kDesignDpi); };
 
-    m_grid = new ui::TableGrid(&m_comuni,
+    m_grid = new ComuniGrid(&m_comuni,
                                {{QStringLiteral("COMUNE"), QStringLiteral("Comune"), 100},
                                 {QStringLiteral("PROVINCIA"), QStringLiteral("PR"), 20},
                                 {QStringLiteral("CODAVVPOST"), QStringLiteral("Cap"), 50}},
@@ -107,12 +108,17 @@ void TFormComuni::FormActivate()
     if (const table::TableError e = Comuni::open(m_comuni, m_folder))
         ui::Prompts::current().error(this, e.message);
     m_grid->setSortMarker(0);
-    // The list opens on what the entry's city already holds ("busse" -> BUSSETO).
+    // The list opens on the entry's own municipality and postcode (FORLÌ for "Forlì",
+    // ROMA 00184 for a Roman entry with that postcode), so that Enter keeps them; failing
+    // the whole name, on what the city row begins with ("busse" -> BUSSETO).
     const QString province = m_clienti ? m_clienti->value(QStringLiteral("Provincia")).toString() : QString();
-    const int found = Comuni::findStart(m_comuni, QStringLiteral("COMUNE"), m_searchFor, province);
+    const QString postcode = m_clienti ? m_clienti->value(QStringLiteral("Cap")).toString() : QString();
+    const int found = Comuni::findStart(m_comuni, m_searchFor, province, postcode);
     if (found >= 0)
         m_comuni.moveTo(found);
     m_grid->followTable();
+    if (found >= 0 && m_grid->currentIndex().isValid())
+        m_grid->scrollTo(m_grid->currentIndex(), QAbstractItemView::PositionAtCenter);
     m_grid->setFocus();
 }
 

@@ -17,7 +17,8 @@ class TFormComuni : public QDialog {
     Q_OBJECT
 public:
     // `clienti` is the address book; `folder` the program folder holding "Comuni.d";
-    // `searchFor` is what the entry's city row holds, looked for when the list opens.
+    // `searchFor` is what the entry's city row holds: the list opens on that municipality,
+    // on the row of the entry's postcode ("Cap") and province when it has them.
     TFormComuni(table::Table &clienti, const QString &folder, const QString &searchFor = {},
                 QWidget *parent = nullptr);
     ~TFormComuni() override;

@@ -78,4 +78,35 @@ PlacementChoice choose(const std::function<std::optional<QString>(const QString 
     return choice;
 }
 
+QPoint onScreen(const QRect &frame, const QList<QRect> &screens)
+{
+    const QRect *best = nullptr;
+    qint64 bestOverlap = 0;
+    qint64 bestDistance = 0;
+    for (const QRect &screen : screens) {
+        if (screen.isEmpty())
+            continue;
+        if (screen.contains(frame))
+            return frame.topLeft();
+        const QRect common = screen.intersected(frame);
+        const qint64 overlap = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        // How far the frame's centre lies outside the screen.
+        const QPoint c = frame.center();
+        const qint64 dx = c.x() < screen.left() ? screen.left() - c.x() : c.x() > screen.right() ? c.x() - screen.right() : 0;
+        const qint64 dy = c.y() < screen.top() ? screen.top() - c.y() : c.y() > screen.bottom() ? c.y() - screen.bottom() : 0;
+        const qint64 distance = dx * dx + dy * dy;
+        if (!best || overlap > bestOverlap || (overlap == bestOverlap && overlap == 0 && distance < bestDistance)) {
+            best = &screen;
+            bestOverlap = overlap;
+            bestDistance = distance;
+        }
+    }
+    if (!best)
+        return frame.topLeft();
+    QPoint at = frame.topLeft();
+    at.setX(qMax(best->left(), qMin(at.x(), best->left() + best->width() - frame.width())));
+    at.setY(qMax(best->top(), qMin(at.y(), best->top() + best->height() - frame.height())));
+    return at;
+}
+
 } // namespace velmora::settings::PlacementText

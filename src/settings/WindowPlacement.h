@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -48,6 +50,13 @@ QList<std::pair<QString, QString>> values(const WindowPlacement &placement);
 // `read` gives a stored value by name, nothing when absent.
 PlacementChoice choose(const std::function<std::optional<QString>(const QString &)> &read,
                        const WindowPlacement &now);
+
+// Where a window's frame goes so that it is on a screen now attached: `frame` is its
+// rectangle at the place wanted, `screens` the screens' available areas. A frame wholly
+// on a screen stays; otherwise it is moved, as little as it takes, onto the screen it
+// overlaps most (the nearest when it overlaps none), its top-left corner kept in sight
+// when it is larger than that screen. With no screens the place is kept.
+QPoint onScreen(const QRect &frame, const QList<QRect> &screens);
 
 } // namespace PlacementText
 

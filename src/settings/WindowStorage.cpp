@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace velmora::settings {
 
@@ -73,18 +74,41 @@ WindowPlacement WindowStorage::placementNow() const
     return p;
 }
 
+QMargins WindowStorage::frameMargins() const
+{
+    // The window manager gives a window its frame when it first shows it; until then the
+    // frame of the window's owner (framed alike) stands in for it.
+    if (const QWindow *own = m_window->windowHandle(); own && !own->frameMargins().isNull())
+        return own->frameMargins();
+    if (const QWidget *owner = m_window->parentWidget() ? m_window->parentWidget()->window() : nullptr) {
+        if (const QWindow *handle = owner->windowHandle(); handle && owner->isVisible())
+            return handle->frameMargins();
+    }
+    return {};
+}
+
 void WindowStorage::applyPlacement(const PlacementChoice &choice)
 {
-    if (!choice.useStored) {
-        const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen();
-        if (screen) {
-            QRect frame = m_window->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            m_window->move(frame.topLeft());
-        }
-        return;
+    QRect frame = m_window->geometry().marginsAdded(frameMargins());
+    if (choice.useStored) {
+        // A place kept on a screen that is no longer there (or smaller now) is brought back.
+        frame.moveTopLeft(choice.topLeft);
+        QList<QRect> screens;
+        for (const QScreen *s : QGuiApplication::screens())
+            screens.append(s->availableGeometry());
+        frame.moveTopLeft(PlacementText::onScreen(frame, screens));
+    } else if (const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
+        frame.moveCenter(screen->availableGeometry().center());
     }
-    m_window->move(choice.topLeft);
+    // The stored rectangle is the frame's, as frameGeometry() gives it back at saving. A
+    // window not yet framed by the window manager would take a move() for its inside, and
+    // its frame would open a title bar higher at every opening: the frame is placed
+    // instead (after the move, so that showing the window does not move it back).
+    m_window->move(frame.topLeft());
+    if (QWindow *handle = m_window->windowHandle())
+        handle->setFramePosition(frame.topLeft());
+    if (!choice.useStored)
+        return;
     // A modal window that opened minimized would leave the program waiting on
     // something the clerk cannot see: it opens normal instead.
     if (choice.state == WindowPlacement::Maximized)

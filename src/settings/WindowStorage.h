@@ -2,6 +2,7 @@
 
 #include "settings/FormStorage.h"
 
+#include <QMargins>
 #include <QObject>
 
 class QAbstractButton;
@@ -32,6 +33,7 @@ private:
     void save();
     WindowPlacement placementNow() const;
     void applyPlacement(const PlacementChoice &choice);
+    QMargins frameMargins() const;
 
     QWidget *m_window;
     FormStorage m_store;

@@ -56,6 +56,87 @@ private slots:
         QVERIFY(rome.contains(QStringLiteral("00199")));
         QVERIFY(rome.size() >= 80);
     }
+
+    // Names as the lookup compares them: case, accents and an accent written as an
+    // apostrophe do not count; an apostrophe inside a name does.
+    void namesReadAlike_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("accent") << "FORLÌ" << "forli";
+        QTest::newRow("apostrophe for the accent") << "FORLI'" << "forli";
+        QTest::newRow("typewriter quote") << QString::fromUtf8("Forli\u2019") << "forli";
+        QTest::newRow("plain") << "forli" << "forli";
+        QTest::newRow("inside a name") << "SANT'ANTONIO" << "sant'antonio";
+        QTest::newRow("before a word") << "BORGO D'ALE" << "borgo d'ale";
+        QTest::newRow("accented word then more") << "CA' D'ANDREA" << "ca d'andrea";
+        QTest::newRow("other accents") << QString::fromUtf8("ANTEY-SAINT-ANDRÉ") << "antey-saint-andre";
+    }
+    void namesReadAlike()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, key);
+        QCOMPARE(Comuni::matchKey(name), key);
+    }
+
+    // Where the lookup opens for an entry's city, province and postcode, on the list
+    // shipped with the program: the whole name before the longer names that begin with
+    // it, then the entry's postcode, then its province.
+    void opensOnTheEntrysMunicipality_data()
+    {
+        QTest::addColumn<QString>("city");
+        QTest::addColumn<QString>("province");
+        QTest::addColumn<QString>("postcode");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expectedPostcode");
+        QTest::newRow("Forlì") << QString::fromUtf8("Forlì") << "" << "" << QString::fromUtf8("FORLÌ") << "47121";
+        QTest::newRow("FORLI'") << "FORLI'" << "FC" << "" << QString::fromUtf8("FORLÌ") << "47121";
+        QTest::newRow("forli, second postcode") << "forli" << "FC" << "47122" << QString::fromUtf8("FORLÌ") << "47122";
+        QTest::newRow("Rome with its postcode") << "Roma" << "RM" << "00184" << "ROMA" << "00184";
+        QTest::newRow("Rome without province") << "ROMA" << "" << "00184" << "ROMA" << "00184";
+        QTest::newRow("Rome, postcode not Rome's") << "Roma" << "RM" << "20121" << "ROMA" << "00118";
+        QTest::newRow("a beginning") << "forlimp" << "" << "" << "FORLIMPOPOLI" << "47034";
+        QTest::newRow("longer whole name") << QString::fromUtf8("Forlì del Sannio") << "" << ""
+                                           << QString::fromUtf8("FORLÌ DEL SANNIO") << "86084";
+        QTest::newRow("beginning in the province") << "busse" << "PR" << "" << "BUSSETO" << "43011";
+        QTest::newRow("Cantu") << "Cantu" << "" << "" << QString::fromUtf8("CANTÙ") << "22063";
+    }
+    void opensOnTheEntrysMunicipality()
+    {
+        QFETCH(QString, city);
+        QFETCH(QString, province);
+        QFETCH(QString, postcode);
+        QFETCH(QString, name);
+        QFETCH(QString, expectedPostcode);
+        const int row = Comuni::findStart(m_comuni, city, province, postcode);
+        QVERIFY(row >= 0);
+        QCOMPARE(m_comuni.rowValue(row, 1).toString(), name);
+        QCOMPARE(m_comuni.rowValue(row, 3).toString(), expectedPostcode);
+    }
+
+    // The typing search of the name column: from the first row, typed with or without the
+    // accent, or with an apostrophe for it.
+    void typingFindsTheWholeNameFirst_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("forli") << "forli" << QString::fromUtf8("FORLÌ");
+        QTest::newRow("forlì") << QString::fromUtf8("forlì") << QString::fromUtf8("FORLÌ");
+        QTest::newRow("forli'") << "forli'" << QString::fromUtf8("FORLÌ");
+        QTest::newRow("forl") << "forl" << "FORLIMPOPOLI";
+        QTest::newRow("cantu") << "cantu" << QString::fromUtf8("CANTÙ");
+        QTest::newRow("roma") << "roma" << "ROMA";
+        QTest::newRow("sant'an") << "sant'an" << "SANT'ANASTASIA";
+    }
+    void typingFindsTheWholeNameFirst()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        const int row = Comuni::search(m_comuni, 1, typed, 0);
+        QVERIFY(row >= 0);
+        QCOMPARE(m_comuni.rowValue(row, 1).toString(), name);
+        QCOMPARE(Comuni::search(m_comuni, 1, QStringLiteral("xqz"), 0), -1);
+    }
 };
 
 QTEST_GUILESS_MAIN(ComuniDataTest)

@@ -6,6 +6,7 @@
 #include "municipalities/Comuni_Form.h"
 #include "ui/TableGrid.h"
 
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,11 +40,17 @@ class ComuniFormTest : public QObject {
 
     Table &clienti() { return m_data->clienti(); }
 
-    void open(const QList<fixture::Person> &people, bool withComuni = true)
+    enum class List { Small, None, Shipped };
+    void open(const QList<fixture::Person> &people, bool withComuni = true) { open(people, withComuni ? List::Small : List::None); }
+    void open(const QList<fixture::Person> &people, List list)
     {
         m_dir = std::make_unique<QTemporaryDir>();
         fixture::writeBook(m_dir->path(), people);
-        if (withComuni) {
+        if (list == List::Shipped) {
+            // The whole list the program installs: 8,570 rows.
+            QVERIFY(QFile::copy(QDir(QStringLiteral(VELMORA_PROGRAM_DIR)).filePath(QStringLiteral("Comuni.d")),
+                                QDir(m_dir->path()).filePath(QStringLiteral("Comuni.d"))));
+        } else if (list == List::Small) {
             fixture::writeComuni(m_dir->path(), {{QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("00199")},
                                                  {QStringLiteral("BUSSETO"), QStringLiteral("PR"), QStringLiteral("43011")},
                                                  {kLongName, QStringLiteral("PI"), QStringLiteral("56041")},
@@ -218,6 +225,40 @@ private slots:
         }));
         QCOMPARE(cityCapProvince(), QStringList({"ROMA", "00118", "RM"}));
         QCOMPARE(qobject_cast<QLineEdit *>(editor("Citta"))->text(), QStringLiteral("ROMA"));
+    }
+
+    // On the list the program installs, the lookup opens on the entry's own municipality
+    // (not on a longer name that begins with it) and on its postcode, in sight, so that
+    // Enter leaves a right postcode as it is.
+    void opensOnTheEntrysOwnPostcode_data()
+    {
+        QTest::addColumn<QString>("city");
+        QTest::addColumn<QString>("postcode");
+        QTest::addColumn<QStringList>("filled");
+        QTest::newRow("Rome, 00184") << "Roma" << "00184" << QStringList{"ROMA", "00184", "RM"};
+        QTest::newRow("Forlì") << QString::fromUtf8("Forlì") << "" << QStringList{QString::fromUtf8("FORLÌ"), "47121", "FC"};
+        QTest::newRow("FORLI', 47122") << "FORLI'" << "47122" << QStringList{QString::fromUtf8("FORLÌ"), "47122", "FC"};
+        QTest::newRow("Milan, 20139") << "milano" << "20139" << QStringList{"MILANO", "20139", "MI"};
+    }
+    void opensOnTheEntrysOwnPostcode()
+    {
+        QFETCH(QString, city);
+        QFETCH(QString, postcode);
+        QFETCH(QStringList, filled);
+        open({{QStringLiteral("Rossi"), city, {}, {}}}, List::Shipped);
+        if (!postcode.isEmpty()) {
+            QTest::mouseClick(editor("Cap"), Qt::LeftButton);
+            QTest::keyClicks(editor("Cap"), postcode);
+        }
+        QVERIFY(lookup([&](TFormComuni *w) {
+            QVERIFY(w->grid()->model()->rowCount() > 8000);
+            QCOMPARE(w->comuni().value(QStringLiteral("COMUNE")).toString(), filled.at(0));
+            QCOMPARE(w->comuni().value(QStringLiteral("CODAVVPOST")).toString(), filled.at(1));
+            const QRect row = w->grid()->visualRect(w->grid()->currentIndex());
+            QVERIFY(w->grid()->viewport()->rect().contains(row));
+            QTest::keyClick(w->grid(), Qt::Key_Return);
+        }));
+        QCOMPARE(cityCapProvince(), filled);
     }
 
     void missingListSaysSoAndStaysEmpty()

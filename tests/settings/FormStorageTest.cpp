@@ -412,6 +412,31 @@ private slots:
         }
     }
 
+    // A window's frame at a place off the screens attached now comes onto the screen it
+    // overlaps most, or the nearest, moved no more than it takes.
+    void placementOnScreen_data()
+    {
+        QTest::addColumn<QRect>("frame");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::newRow("on the first screen") << QRect(100, 50, 900, 600) << QPoint(100, 50);
+        QTest::newRow("on the second screen") << QRect(2000, 300, 900, 600) << QPoint(2000, 300);
+        QTest::newRow("beyond both") << QRect(5000, 3000, 900, 600) << QPoint(2620, 600);
+        QTest::newRow("above and left") << QRect(-2500, -1800, 900, 600) << QPoint(0, 0);
+        QTest::newRow("across the edge, mostly on the first") << QRect(1200, 100, 600, 400) << QPoint(1000, 100);
+        QTest::newRow("across the edge, mostly on the second") << QRect(1500, 100, 600, 400) << QPoint(1600, 100);
+        QTest::newRow("under the panel") << QRect(200, 950, 300, 200) << QPoint(200, 760);
+        QTest::newRow("larger than the screen") << QRect(-40, -30, 2000, 1400) << QPoint(0, 0);
+    }
+    void placementOnScreen()
+    {
+        QFETCH(QRect, frame);
+        QFETCH(QPoint, topLeft);
+        // 1600 x 1000 with a panel of 40 below it; 1920 x 1200 on its right.
+        const QList<QRect> screens{QRect(0, 0, 1600, 960), QRect(1600, 0, 1920, 1200)};
+        QCOMPARE(PlacementText::onScreen(frame, screens), topLeft);
+        QCOMPARE(PlacementText::onScreen(frame, {}), frame.topLeft());
+    }
+
     // Through the store: the place written at closing comes back at the next showing,
     // and is ignored after a change of pixels per inch.
     void placementThroughTheStore()
