@@ -71,12 +71,12 @@ public slots:
     void Importadatidaexcel1Click();    // "Importa dati da excel"
     void ConfiguracolonneExcel1Click(); // "Configura colonne Excel": shows the column panel
     void SpeedButton3Click();           // "Chiudi" on the column panel
+    // Every way of closing (close box, "&Chiudi", Esc) asks here first.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override; // FormClose
-    // Every way of closing (close box, "&Chiudi", Esc) asks here first...
-    void reject() override;
-    // ...and ends here.
+    // Every way of closing (close box, "&Chiudi", Esc) ends here.
     void done(int result) override;
     void keyPressEvent(QKeyEvent *event) override;
 

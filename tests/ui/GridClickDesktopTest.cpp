@@ -125,20 +125,23 @@ private slots:
         fixture::writeBook(m_dir->path(), people(400));
         addressbook::TDataModule1 data(m_dir->path());
         QVERIFY(!data.DataModuleCreate());
-        QPointer<addressbook::TAnagaClienti> window = new addressbook::TAnagaClienti(data, m_dir->path());
-        showActive(window);
+        auto window = std::make_unique<addressbook::TAnagaClienti>(data, m_dir->path());
+        showActive(window.get());
         ui::TableGrid *list = window->list();
         const Click click = clickHalfVisibleRow(list, 0);
         QVERIFY(click.row > 0);
         checkAgree(list, click.row);
+        if (QTest::currentTestFailed())
+            return;
         // The press itself did not move the rows under the pointer.
         QCOMPARE(list->indexAt(click.at).row(), click.row);
         QCOMPARE(data.clienti().value(QStringLiteral("Descrizione")).toString(),
                  QStringLiteral("Cliente %1").arg(click.row, 3, 10, QLatin1Char('0')));
         waitForTheScroll();
         checkAgree(list, click.row);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(list->viewport()->rect().contains(list->visualRect(list->model()->index(click.row, 0))));
-        delete window.data();
     }
 
     // "&Inserisci" writes the postcode of the row highlighted.
@@ -158,6 +161,8 @@ private slots:
         const Click click = clickHalfVisibleRow(grid, 0);
         QVERIFY(click.row > 0);
         checkAgree(grid, click.row);
+        if (QTest::currentTestFailed())
+            return;
         const QString highlightedPostcode = grid->model()->index(highlightedRow(grid), 2).data().toString();
         QCOMPARE(highlightedPostcode, QString::number(10000 + click.row));
         QTest::mouseClick(lookup.insertButton(), Qt::LeftButton);
@@ -182,8 +187,12 @@ private slots:
         const Click sender = clickHalfVisibleRow(senders, 0);
         QVERIFY(sender.row > 0);
         checkAgree(senders, sender.row);
+        if (QTest::currentTestFailed())
+            return;
         waitForTheScroll();
         checkAgree(senders, sender.row);
+        if (QTest::currentTestFailed())
+            return;
 
         batch::SelectionGrid *grid = window.grid();
         const Click entry = clickHalfVisibleRow(grid, 2);
