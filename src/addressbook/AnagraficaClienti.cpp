@@ -23,6 +23,8 @@
 #include <QProgressDialog>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -102,6 +104,12 @@ TAnagaClienti::TAnagaClienti(TDataModule1 &dataModule, const QString &programFol
 
     connect(m_panel, &EntryPanel::cityButtonClicked, this, &TAnagaClienti::DBInspector1Row4EditButtonClick);
     connect(&clienti, &table::Table::stateChanged, this, &TAnagaClienti::ClientiSouStateChange);
+    // Stored, deleted, reverted or written entries change what "Conferma" and "Annulla" can do.
+    connect(&clienti, &table::Table::rowsReset, this, &TAnagaClienti::ClientiSouStateChange);
+    connect(&clienti, &table::Table::rowInserted, this, &TAnagaClienti::ClientiSouStateChange);
+    connect(&clienti, &table::Table::rowRemoved, this, &TAnagaClienti::ClientiSouStateChange);
+    connect(&clienti, &table::Table::rowChanged, this, &TAnagaClienti::ClientiSouStateChange);
+    connect(&m_dataModule, &TDataModule1::committed, this, &TAnagaClienti::ClientiSouStateChange);
     connect(qApp, &QApplication::focusChanged, this, &TAnagaClienti::focusMoved);
     ClientiSouStateChange();
     showMarkerOfOrder();
@@ -217,6 +225,21 @@ QWidget *TAnagaClienti::buildBottom()
         connect(b, &QToolButton::clicked, this, item.handler);
         h->addWidget(b);
     }
+    // Changes kept in the list but not yet in the file: "Conferma" writes them, "Annulla"
+    // drops them, and closing asks which.
+    m_pendingChanges = new QLabel(QStringLiteral("Modifiche non salvate"), bar);
+    m_pendingChanges->setObjectName(QStringLiteral("ModificheNonSalvate"));
+    m_pendingChanges->setToolTip(QStringLiteral("Le modifiche sono nell'elenco ma non ancora salvate nell'anagrafica:\n"
+                                                "\"Conferma\" le salva, \"Annulla\" le scarta."));
+    QFont bold = m_pendingChanges->font();
+    bold.setBold(true);
+    m_pendingChanges->setFont(bold);
+    QPalette warning = m_pendingChanges->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xA0, 0x10, 0x10));
+    m_pendingChanges->setPalette(warning);
+    m_pendingChanges->setContentsMargins(6, 0, 6, 0);
+    m_pendingChanges->hide();
+    h->addWidget(m_pendingChanges);
     h->addStretch(1);
 
     // "Importa": a drop-down only; its two items belong to the spreadsheet import.
@@ -240,8 +263,6 @@ QWidget *TAnagaClienti::buildBottom()
     auto *help = new QToolButton(bar);
     help->setObjectName(QStringLiteral("SpeedButton1"));
     help->setText(QStringLiteral("?"));
-    QFont bold = help->font();
-    bold.setBold(true);
     help->setFont(bold);
     help->setToolTip(QStringLiteral("Guida"));
     help->setFixedSize(QSize(qRound(25 * m_scale), qRound(23 * m_scale)).expandedTo(help->sizeHint()));
@@ -266,9 +287,14 @@ QWidget *TAnagaClienti::buildBottom()
 
 void TAnagaClienti::ClientiSouStateChange()
 {
-    const bool editing = m_dataModule.clienti().isEditing();
-    m_buttons.value(QStringLiteral("BotConferma"))->setEnabled(editing);
-    m_buttons.value(QStringLiteral("BotAnnulla"))->setEnabled(editing);
+    // Enabled while an entry is edited or inserted, and while stored changes wait to be
+    // written: an edit stored by moving to another entry is still only in the list.
+    const table::Table &clienti = m_dataModule.clienti();
+    const bool unwritten = clienti.hasUncommittedChanges();
+    const bool pending = clienti.isEditing() || unwritten;
+    m_buttons.value(QStringLiteral("BotConferma"))->setEnabled(pending);
+    m_buttons.value(QStringLiteral("BotAnnulla"))->setEnabled(pending);
+    m_pendingChanges->setVisible(unwritten);
 }
 
 void TAnagaClienti::focusMoved(QWidget *old, QWidget *now)
@@ -408,12 +434,65 @@ void TAnagaClienti::DBInspector1Row4EditButtonClick()
     lookup.exec();
 }
 
+bool TAnagaClienti::settleUnwrittenChanges(QWidget *parent, TDataModule1 &dataModule)
+{
+    if (!dataModule.hasUnwrittenChanges())
+        return true;
+    ui::Prompts &prompts = ui::Prompts::current();
+    table::Table &clienti = dataModule.clienti();
+    switch (prompts.confirmWithCancel(parent, QStringLiteral("Salvare le modifiche all'anagrafica?"))) {
+    case ui::Prompts::Answer::Yes:
+        // As "Conferma"; what cannot be stored or written keeps the window open with it.
+        if (!clienti.post())
+            return false;
+        if (const table::TableError e = dataModule.writeAndCommit()) {
+            prompts.error(parent, e.message);
+            return false;
+        }
+        return true;
+    case ui::Prompts::Answer::No:
+        // As "Annulla".
+        clienti.cancel();
+        clienti.revert();
+        return true;
+    case ui::Prompts::Answer::Cancel:
+    case ui::Prompts::Answer::Dismissed:
+        break;
+    }
+    return false;
+}
+
 void TAnagaClienti::closeEvent(QCloseEvent *event)
 {
-    // Closing asks nothing and writes nothing; what was typed stays in the entry being
-    // edited, as when the focus leaves the panel.
-    m_panel->leave();
+    // The dialog's own closing calls reject(), which asks; a refusal ignores the event.
     QDialog::closeEvent(event);
+}
+
+void TAnagaClienti::reject()
+{
+    // The panel-exit rule first: what was typed goes into the entry, an untouched new
+    // entry goes away. Then what is stored but not written is saved or dropped, or the
+    // window stays.
+    m_panel->leave();
+    if (!settleUnwrittenChanges(this, m_dataModule))
+        return;
+    table::Table &clienti = m_dataModule.clienti();
+    // An entry opened for editing and left unchanged is no work of the user's.
+    if (clienti.isEditing() && !clienti.isModified())
+        clienti.cancel();
+    QDialog::reject();
+}
+
+void TAnagaClienti::keyPressEvent(QKeyEvent *event)
+{
+    // Esc in the search box clears the search; elsewhere (or in an empty search box) it
+    // does what "&Chiudi" does.
+    if (event->matches(QKeySequence::Cancel) && m_searchBox->hasFocus() && !m_searchBox->text().isEmpty()) {
+        m_searchBox->clear();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TAnagaClienti::done(int result)

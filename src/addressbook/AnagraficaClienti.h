@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStyle>
 
+class QLabel;
 class QLineEdit;
 class QSplitter;
 class QToolButton;
@@ -36,6 +37,12 @@ public:
 
     static QSize designedSize(qreal dpi);
 
+    // Before the address book's window or the program closes: when entries were changed and
+    // not written, asks "Salvare le modifiche all'anagrafica?". Sì writes them as "Conferma"
+    // does, No drops them as "Annulla" does. True when the closing may go on; false for
+    // Annulla, a dismissed box, or changes that could not be stored or written.
+    static bool settleUnwrittenChanges(QWidget *parent, TDataModule1 &dataModule);
+
     // Controls, for the windows and tests that drive them.
     QToolButton *button(const QString &objectName) const { return m_buttons.value(objectName); }
     ui::TableGrid *list() const { return m_list; }
@@ -46,6 +53,8 @@ public:
     ui::RecordNavigator *navigator() const { return m_navigator; }
     QMenu *importMenu() const { return m_importMenu; }
     ClientiListPrint &listPrint() { return m_listPrint; }
+    // "Modifiche non salvate", shown while changes wait to be written.
+    QLabel *pendingChangesLabel() const { return m_pendingChanges; }
 
 public slots:
     void SpeedItem7Click();  // "Nuovo"
@@ -62,11 +71,14 @@ public slots:
     void Importadatidaexcel1Click();    // "Importa dati da excel"
     void ConfiguracolonneExcel1Click(); // "Configura colonne Excel": shows the column panel
     void SpeedButton3Click();           // "Chiudi" on the column panel
+    // Every way of closing (close box, "&Chiudi", Esc) asks here first.
+    void reject() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override; // FormClose
     // Every way of closing (close box, "&Chiudi", Esc) ends here.
     void done(int result) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void keepImportSettings();
@@ -91,6 +103,7 @@ private:
     EntryPanel *m_panel = nullptr;
     ui::RecordNavigator *m_navigator = nullptr;
     QMenu *m_importMenu = nullptr;
+    QLabel *m_pendingChanges = nullptr;
     QHash<QString, QToolButton *> m_buttons;
 };
 

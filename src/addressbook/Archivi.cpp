@@ -146,8 +146,10 @@ table::TableError TDataModule1::write()
 table::TableError TDataModule1::writeAndCommit()
 {
     const table::TableError e = write();
-    if (!e)
+    if (!e) {
         m_clienti.commit();
+        emit committed();
+    }
     return e;
 }
 

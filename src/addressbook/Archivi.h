@@ -41,9 +41,19 @@ public:
     // Write, then Commit when the write went through ("Conferma", "Cancella", the import).
     // A refused write leaves the restore point where it was.
     table::TableError writeAndCommit();
+    // Whether closing now would lose something: entries stored or deleted since the file was
+    // last written, or values put into the entry being edited.
+    bool hasUnwrittenChanges() const
+    {
+        return m_clienti.hasUncommittedChanges() || (m_clienti.isEditing() && m_clienti.isModified());
+    }
 
     // Runs before every store of an entry: an empty DescriSuCC takes Descrizione, cut to 60.
     void ClientiBeforePost(table::EntryValues &entry);
+
+signals:
+    // The file was written and the restore point moved: nothing is pending any more.
+    void committed();
 
 private:
     QString m_folder;

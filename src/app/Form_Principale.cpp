@@ -1094,6 +1094,12 @@ void TFormPrincipale::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    // Address-book changes not yet written are saved, dropped or keep the program open.
+    if (addressbook::DataModule1
+        && !addressbook::TAnagaClienti::settleUnwrittenChanges(this, *addressbook::DataModule1)) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }
 

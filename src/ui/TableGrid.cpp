@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 
 namespace velmora::ui {
@@ -80,6 +81,14 @@ void TableGrid::followTable()
 {
     if (m_following)
         return;
+    // During a press the view selects the row under the pointer after the cursor has moved;
+    // scrolling now would put another row there. The pressed row is brought into sight once
+    // the click is over.
+    selectCurrentRow(!m_pressing);
+}
+
+void TableGrid::selectCurrentRow(bool scroll)
+{
     const int row = m_model->currentGridRow();
     m_following = true;
     if (row < 0) {
@@ -88,9 +97,23 @@ void TableGrid::followTable()
         const int column = currentIndex().isValid() ? currentIndex().column() : 0;
         const QModelIndex index = m_model->index(row, column);
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        scrollTo(index);
+        if (scroll)
+            scrollTo(index);
     }
     m_following = false;
+}
+
+void TableGrid::mousePressEvent(QMouseEvent *event)
+{
+    m_pressing = true;
+    QTableView::mousePressEvent(event);
+    m_pressing = false;
+    // Whatever the press did (a move the table refused, a new entry dropped), the row
+    // highlighted is the table's current one.
+    const int row = m_model->currentGridRow();
+    const QModelIndexList selected = selectionModel()->selectedRows();
+    if (currentIndex().row() != row || selected.size() != 1 || selected.constFirst().row() != row)
+        selectCurrentRow(false);
 }
 
 void TableGrid::currentChanged(const QModelIndex &current, const QModelIndex &previous)

@@ -34,15 +34,18 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void applyStretch();
+    void selectCurrentRow(bool scroll);
 
     TableGridModel *m_model = nullptr;
     QList<int> m_shares;
     bool m_following = false;
+    bool m_pressing = false; // a mouse press is being handled: the rows must not move
 };
 
 } // namespace velmora::ui

@@ -188,6 +188,34 @@ private slots:
         QCOMPARE(editingButtons(), QStringLiteral("off"));
     }
 
+    // An edit stored by moving to another entry is in the list, not in the file: both
+    // buttons stay on and the window says so, until "Conferma" writes it or "Annulla" drops it.
+    void storedButUnwrittenChangesShow()
+    {
+        open(kThree);
+        QLabel *pending = m_window->pendingChangesLabel();
+        QVERIFY(!pending->isVisible());
+        for (const char *end : {"BotConferma", "BotAnnulla"}) {
+            typeInto("Descrizione", QStringLiteral(" 1"));
+            clickListRow(1);
+            QCOMPARE(clienti().state(), Table::State::Browse);
+            QCOMPARE(editingButtons(), QStringLiteral("on"));
+            QVERIFY(pending->isVisible());
+            QCOMPARE(pending->text(), QStringLiteral("Modifiche non salvate"));
+            clickListRow(0);
+            click(end);
+            QCOMPARE(editingButtons(), QStringLiteral("off"));
+            QVERIFY(!pending->isVisible());
+        }
+        // Written by "Conferma", then a second edit dropped by "Annulla".
+        QCOMPARE(namesOnFile(), QStringList({"Rossi Mario 1", "Bianchi Anna", "Verdi Carlo"}));
+        QCOMPARE(names(), namesOnFile());
+        // A deletion is written at once: nothing pending after it.
+        click("SpeedItem8");
+        QCOMPARE(editingButtons(), QStringLiteral("off"));
+        QVERIFY(!pending->isVisible());
+    }
+
     void typingCodiceFiscaleInCapitalsAndChecked()
     {
         open(kThree);
@@ -421,19 +449,51 @@ private slots:
         QCOMPARE(pages, 0);
     }
 
-    void closingAsksNothingAndWritesNothing()
+    // Closing with nothing changed asks nothing and writes nothing.
+    void closingWithoutChangesAsksNothing()
     {
         open(kThree);
         const QByteArray before = fixture::fileBytes(bookPath());
-        typeInto("Descrizione", QStringLiteral(" 1"));
+        clickListRow(2);
+        clienti().edit(); // an entry opened for editing (as the lookup does), nothing changed
         click("SpeedItem14");
         QTest::qWait(0);
         QVERIFY(m_window.isNull() || !m_window->isVisible());
         QVERIFY(m_prompts->asked.isEmpty());
         QCOMPARE(fixture::fileBytes(bookPath()), before);
-        // What was typed stays in the entry being edited.
-        QCOMPARE(clienti().state(), Table::State::Edit);
-        QCOMPARE(clienti().value(QStringLiteral("Descrizione")).toString(), QStringLiteral("Rossi Mario 1"));
+        QCOMPARE(clienti().state(), Table::State::Browse);
+    }
+
+    // What was typed and not yet stored counts: Sì stores and writes it as "Conferma" does.
+    void closingWritesTypedTextOnSi()
+    {
+        open(kThree);
+        typeInto("Descrizione", QStringLiteral(" 1"));
+        m_prompts->answers = {ui::Prompts::Answer::Yes};
+        click("SpeedItem14");
+        QTest::qWait(0);
+        QCOMPARE(m_prompts->asked, QStringList({"Salvare le modifiche all'anagrafica?"}));
+        QVERIFY(m_window.isNull() || !m_window->isVisible());
+        QCOMPARE(clienti().state(), Table::State::Browse);
+        QCOMPARE(namesOnFile(), QStringList({"Rossi Mario 1", "Bianchi Anna", "Verdi Carlo"}));
+        QVERIFY(!m_data->hasUnwrittenChanges());
+    }
+
+    // Sì with a write the system refuses: the error shows and the window stays with the change.
+    void closingWithARefusedWriteStaysOpen()
+    {
+        open(kThree);
+        QVERIFY(QFile::remove(bookPath()));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("Clienti.d")));
+        typeInto("Descrizione", QStringLiteral(" 1"));
+        clickListRow(1);
+        m_prompts->answers = {ui::Prompts::Answer::Yes};
+        click("SpeedItem14");
+        QTest::qWait(0);
+        QCOMPARE(m_prompts->errors.size(), 1);
+        QVERIFY(!m_window.isNull() && m_window->isVisible());
+        QCOMPARE(names().at(0), QStringLiteral("Rossi Mario 1"));
+        QVERIFY(m_window->pendingChangesLabel()->isVisible());
     }
 
     void searchBoxFiltersIgnoringCaseAndAccents()
