@@ -100,6 +100,20 @@ TAnagaClienti::TAnagaClienti(TDataModule1 &dataModule, const QString &programFol
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_splitter, 1);
+    // A line across the window while changes are kept in the list but not yet in the
+    // file: "Conferma" writes them, "Annulla" drops them, and closing asks which.
+    m_pendingChanges = new QLabel(QStringLiteral("<b>Modifiche non salvate</b> \u2014 \u00abConferma\u00bb le salva "
+                                                 "nell'anagrafica, \u00abAnnulla\u00bb le scarta."),
+                                  this);
+    m_pendingChanges->setObjectName(QStringLiteral("ModificheNonSalvate"));
+    m_pendingChanges->setAutoFillBackground(true);
+    QPalette notice = m_pendingChanges->palette();
+    notice.setColor(QPalette::Window, QColor(0xFF, 0xF4, 0xCE));
+    notice.setColor(QPalette::WindowText, QColor(0x8A, 0x1C, 0x0E));
+    m_pendingChanges->setPalette(notice);
+    m_pendingChanges->setContentsMargins(6, 3, 6, 3);
+    m_pendingChanges->hide();
+    layout->addWidget(m_pendingChanges);
     layout->addWidget(buildBottom());
 
     connect(m_panel, &EntryPanel::cityButtonClicked, this, &TAnagaClienti::DBInspector1Row4EditButtonClick);
@@ -225,21 +239,6 @@ QWidget *TAnagaClienti::buildBottom()
         connect(b, &QToolButton::clicked, this, item.handler);
         h->addWidget(b);
     }
-    // Changes kept in the list but not yet in the file: "Conferma" writes them, "Annulla"
-    // drops them, and closing asks which.
-    m_pendingChanges = new QLabel(QStringLiteral("Modifiche non salvate"), bar);
-    m_pendingChanges->setObjectName(QStringLiteral("ModificheNonSalvate"));
-    m_pendingChanges->setToolTip(QStringLiteral("Le modifiche sono nell'elenco ma non ancora salvate nell'anagrafica:\n"
-                                                "\"Conferma\" le salva, \"Annulla\" le scarta."));
-    QFont bold = m_pendingChanges->font();
-    bold.setBold(true);
-    m_pendingChanges->setFont(bold);
-    QPalette warning = m_pendingChanges->palette();
-    warning.setColor(QPalette::WindowText, QColor(0xA0, 0x10, 0x10));
-    m_pendingChanges->setPalette(warning);
-    m_pendingChanges->setContentsMargins(6, 0, 6, 0);
-    m_pendingChanges->hide();
-    h->addWidget(m_pendingChanges);
     h->addStretch(1);
 
     // "Importa": a drop-down only; its two items belong to the spreadsheet import.
@@ -263,6 +262,8 @@ QWidget *TAnagaClienti::buildBottom()
     auto *help = new QToolButton(bar);
     help->setObjectName(QStringLiteral("SpeedButton1"));
     help->setText(QStringLiteral("?"));
+    QFont bold = help->font();
+    bold.setBold(true);
     help->setFont(bold);
     help->setToolTip(QStringLiteral("Guida"));
     help->setFixedSize(QSize(qRound(25 * m_scale), qRound(23 * m_scale)).expandedTo(help->sizeHint()));

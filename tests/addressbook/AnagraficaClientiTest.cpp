@@ -201,7 +201,7 @@ private slots:
             QCOMPARE(clienti().state(), Table::State::Browse);
             QCOMPARE(editingButtons(), QStringLiteral("on"));
             QVERIFY(pending->isVisible());
-            QCOMPARE(pending->text(), QStringLiteral("Modifiche non salvate"));
+            QVERIFY(pending->text().startsWith(QStringLiteral("<b>Modifiche non salvate</b>")));
             clickListRow(0);
             click(end);
             QCOMPARE(editingButtons(), QStringLiteral("off"));
