@@ -152,15 +152,16 @@ void BoundLineEdit::report(const QString &message)
 
 QString BoundLineEdit::refusal(const QString &typed) const
 {
-    // The first character the box cannot take, as the clerk would recognise it.
+    // The first character the box cannot take, named as the clerk would recognise it,
+    // then the rule.
     const auto shown = [](QChar c) {
-        return c == u' ' ? QStringLiteral("lo spazio") : QStringLiteral("\"%1\"").arg(c);
+        return c == u' ' ? QStringLiteral("Lo spazio") : QStringLiteral("\"%1\"").arg(c);
     };
     if (m_kind == Kind::Date) {
         for (QChar c : typed) {
             if (!(c.isDigit() || c == u'/' || c == u'-' || c == u'.'))
-                return QStringLiteral("Nelle date si scrivono solo cifre e i separatori / - . "
-                                      "(per esempio 16/12/2025): %1 non è stato scritto.")
+                return QStringLiteral("%1 non è stato scritto.\nNelle date si scrivono solo cifre e i separatori / - . "
+                                      "(per esempio 16/12/2025).")
                     .arg(shown(c));
         }
     }
@@ -168,8 +169,8 @@ QString BoundLineEdit::refusal(const QString &typed) const
         const table::FieldText conversion = table::FieldText::system();
         for (QChar c : typed) {
             if (!conversion.isNumberCharacter(c))
-                return QStringLiteral("Negli importi si scrivono solo cifre, la virgola dei decimali e il segno meno "
-                                      "(per esempio 12,50): %1 non è stato scritto.")
+                return QStringLiteral("%1 non è stato scritto.\nNegli importi si scrivono solo cifre, la virgola dei "
+                                      "decimali e il segno meno (per esempio 12,50).")
                     .arg(shown(c));
         }
     }
@@ -197,8 +198,6 @@ void BoundLineEdit::refuse(const QString &reason)
         m_refusalNote->setAutoFillBackground(true);
         m_refusalNote->setFrameStyle(QFrame::Box | QFrame::Plain);
         m_refusalNote->setMargin(4);
-        m_refusalNote->setWordWrap(true);
-        m_refusalNote->setMaximumWidth(420);
         m_refusalTimer = new QTimer(this);
         m_refusalTimer->setSingleShot(true);
         connect(m_refusalTimer, &QTimer::timeout, m_refusalNote, &QWidget::hide);
