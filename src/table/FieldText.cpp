@@ -279,6 +279,51 @@ bool FieldText::readNumber(QStringView text, double &value) const
     return true;
 }
 
+bool FieldText::readTypedNumber(QStringView text, double &value) const
+{
+    const Rules &r = *m_rules;
+    text = text.trimmed();
+    const qsizetype firstDot = text.indexOf(u'.');
+    if (firstDot < 0 || r.point == QStringLiteral("."))
+        return readNumber(text, value);
+    QString plain = text.toString();
+    const qsizetype lastDot = plain.lastIndexOf(u'.');
+    const qsizetype pointAt = plain.indexOf(r.point);
+    if (pointAt < 0 && firstDot == lastDot && plain.size() - firstDot - 1 != 3) {
+        plain.replace(firstDot, 1, r.point);
+        return readNumber(plain, value);
+    }
+    // Thousands separators: only in the whole part, the first group of one to three
+    // digits (not a leading zero), every further group of exactly three.
+    const qsizetype wholeEnd = pointAt < 0 ? plain.size() : pointAt;
+    if (lastDot > wholeEnd)
+        return false;
+    qsizetype i = 0;
+    while (i < wholeEnd && !plain.at(i).isDigit())
+        ++i; // a sign
+    if (i == wholeEnd || plain.at(i) == u'0')
+        return false;
+    int run = 0;
+    bool first = true;
+    for (; i < wholeEnd; ++i) {
+        const QChar c = plain.at(i);
+        if (c.isDigit()) {
+            ++run;
+        } else if (c == u'.') {
+            if (first ? run > 3 : run != 3)
+                return false;
+            first = false;
+            run = 0;
+        } else {
+            return false;
+        }
+    }
+    if (run != 3)
+        return false;
+    plain.remove(u'.');
+    return readNumber(plain, value);
+}
+
 QDate FieldText::readDate(QStringView text) const
 {
     const Rules &r = *m_rules;
@@ -416,7 +461,7 @@ QString FieldText::conversionError(const FieldDef &field, QStringView text)
 bool FieldText::isNumberCharacter(QChar c) const
 {
     const Rules &r = *m_rules;
-    return c.isDigit() || c == u'+' || c == u'-' || r.point.contains(c) || r.minus.contains(c);
+    return c.isDigit() || c == u'+' || c == u'-' || c == u'.' || r.point.contains(c) || r.minus.contains(c);
 }
 
 // --- whole values -----------------------------------------------------------
@@ -456,7 +501,7 @@ FieldValue FieldText::read(const FieldDef &field, QStringView text) const
     case FieldType::Float:
     case FieldType::Currency: {
         double d = 0;
-        ok = readNumber(text, d);
+        ok = readTypedNumber(text, d);
         if (ok)
             result.value = d;
         break;

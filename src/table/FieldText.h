@@ -31,12 +31,15 @@ struct FieldValue {
 //   String    cut to the field's size                the text           the text           the text
 //   Memo      whole                                  the text           the text           the text
 //   Integer   decimal digits, optional sign          12345              12345              12345
-//   Float     locale number                          0.######           0.######           0.######
-//   Currency  locale number                          currency format    fixed, 2 decimals  fixed, 2 decimals
+//   Float     typed locale number                    0.######           0.######           0.######
+//   Currency  typed locale number                    currency format    fixed, 2 decimals  fixed, 2 decimals
 //   Boolean   any beginning of "False", else "True"  True / False       True / False       True / False
 //   Date      short date, 2- or 4-digit year         short date, yyyy   short date, yyyy   short date, yyyy
 //
-// Numbers never carry a thousands separator, neither written nor read.
+// Numbers are written without a thousands separator. A typed number (read())
+// may carry the thousands separator "." of a comma locale, and a lone "." that
+// cannot be one is the decimal point (see readTypedNumber()); files and the
+// other single rules take the plain locale number only.
 class FieldText {
 public:
     enum class Form {
@@ -71,6 +74,14 @@ public:
     static bool readFlag(QStringView text, bool &value);
     static bool readInteger(QStringView text, qint32 &value);
     bool readNumber(QStringView text, double &value) const;
+    // A number as a clerk types it. Where the locale's decimal separator is not "."
+    // (Italy: ","), a "." is read as the clerk meant it: with no decimal separator in
+    // the text, a single "." not followed by exactly three digits is the decimal point
+    // (12.50, 12.5, .5, the keypad's decimal key on most layouts); otherwise every "."
+    // must be a thousands separator between groups of three digits (1.250,
+    // 1.250.000,50) and is left out. Any other "." makes the text no number, so that
+    // nothing typed is dropped or moved silently (1.25.0, 0.125, 12.345,6.7).
+    bool readTypedNumber(QStringView text, double &value) const;
     QDate readDate(QStringView text) const;
     void writeNumber(double value, int decimals, QString &out) const;
     void writeDate(QDate date, QString &out) const;
@@ -83,7 +94,7 @@ public:
     static QString conversionError(const FieldDef &field, QStringView text);
 
     // True when the character may be typed into an edit of a number field:
-    // digits, the signs and the decimal separator.
+    // digits, the signs, the decimal separator and "." (see readTypedNumber()).
     bool isNumberCharacter(QChar c) const;
 
     // The short date with a four-digit year, as Qt writes patterns.

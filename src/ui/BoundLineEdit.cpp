@@ -9,8 +9,18 @@
 #include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QTimer>
+#include <QToolTip>
 
 namespace velmora::ui {
+
+namespace {
+
+// How long the note under a box says why a key was refused.
+constexpr int kRefusalNoteMs = 5000;
+
+} // namespace
 
 using table::FieldType;
 using table::Table;
@@ -140,28 +150,72 @@ void BoundLineEdit::report(const QString &message)
     selectAll();
 }
 
-bool BoundLineEdit::acceptsTyped(const QString &typed) const
+QString BoundLineEdit::refusal(const QString &typed) const
 {
+    // The first character the box cannot take, named as the clerk would recognise it,
+    // then the rule.
+    const auto shown = [](QChar c) {
+        return c == u' ' ? QStringLiteral("Lo spazio") : QStringLiteral("\"%1\"").arg(c);
+    };
     if (m_kind == Kind::Date) {
         for (QChar c : typed) {
             if (!(c.isDigit() || c == u'/' || c == u'-' || c == u'.'))
-                return false;
+                return QStringLiteral("%1 non è stato scritto.\nNelle date si scrivono solo cifre e i separatori / - . "
+                                      "(per esempio 16/12/2025).")
+                    .arg(shown(c));
         }
     }
     if (m_kind == Kind::Amount) {
         const table::FieldText conversion = table::FieldText::system();
         for (QChar c : typed) {
             if (!conversion.isNumberCharacter(c))
-                return false;
+                return QStringLiteral("%1 non è stato scritto.\nNegli importi si scrivono solo cifre, la virgola dei "
+                                      "decimali e il segno meno (per esempio 12,50).")
+                    .arg(shown(c));
         }
     }
     const int limit = typingLimit();
     if (limit > 0) {
         const int after = int(text().size() - selectedText().size() + typed.size());
         if (after > limit && after > text().size())
-            return false;
+            return QStringLiteral("Qui si scrivono al massimo %1 caratteri.").arg(limit);
     }
-    return true;
+    return {};
+}
+
+void BoundLineEdit::refuse(const QString &reason)
+{
+    Prompts::current().beep();
+    if (!m_refusalNote) {
+        // A note of the tooltip's kind: it takes no focus, and unlike a tooltip it is not
+        // hidden by the release of the very key it explains.
+        m_refusalNote = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        m_refusalNote->setObjectName(QStringLiteral("RefusalNote"));
+        m_refusalNote->setForegroundRole(QPalette::ToolTipText);
+        m_refusalNote->setBackgroundRole(QPalette::ToolTipBase);
+        m_refusalNote->setPalette(QToolTip::palette());
+        m_refusalNote->setFont(QToolTip::font());
+        m_refusalNote->setAutoFillBackground(true);
+        m_refusalNote->setFrameStyle(QFrame::Box | QFrame::Plain);
+        m_refusalNote->setMargin(4);
+        m_refusalTimer = new QTimer(this);
+        m_refusalTimer->setSingleShot(true);
+        connect(m_refusalTimer, &QTimer::timeout, m_refusalNote, &QWidget::hide);
+    }
+    m_refusalNote->setText(reason);
+    m_refusalNote->adjustSize();
+    m_refusalNote->move(mapToGlobal(QPoint(0, height() + 2)));
+    m_refusalNote->show();
+    m_refusalTimer->start(kRefusalNoteMs);
+}
+
+QString BoundLineEdit::typedByKey(const QKeyEvent *event) const
+{
+    const QString typed = event->text();
+    if (m_kind == Kind::Amount && (event->modifiers() & Qt::KeypadModifier)
+        && (typed == QStringLiteral(".") || typed == QStringLiteral(",")))
+        return table::FieldText::system().locale().decimalPoint();
+    return typed;
 }
 
 void BoundLineEdit::keyPressEvent(QKeyEvent *event)
@@ -189,7 +243,7 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *event)
         return;
     }
 
-    QString typed = event->text();
+    QString typed = typedByKey(event);
     const bool printable = !typed.isEmpty() && typed.at(0).isPrint()
         && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     const bool changesText = printable || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete
@@ -198,11 +252,13 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *event)
     if (printable) {
         if (m_uppercase)
             typed = typed.toUpper();
-        if (!acceptsTyped(typed)) {
-            Prompts::current().beep();
+        const QString reason = refusal(typed);
+        if (!reason.isEmpty()) {
+            refuse(reason);
             event->accept();
             return;
         }
+        hideRefusalNote();
     }
     if (changesText && m_table && !m_table->isEditing()) {
         // Starting the edit may show the entry again (a new entry on an empty table);
@@ -227,10 +283,10 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *event)
             setCursorPosition(cursor);
         }
     }
-    if (printable && m_uppercase && typed != event->text()) {
-        QKeyEvent upper(event->type(), event->key(), event->modifiers(), typed, event->isAutoRepeat(),
-                        ushort(event->count()));
-        QLineEdit::keyPressEvent(&upper);
+    if (printable && typed != event->text()) {
+        QKeyEvent changed(event->type(), event->key(), event->modifiers(), typed, event->isAutoRepeat(),
+                          ushort(event->count()));
+        QLineEdit::keyPressEvent(&changed);
         return;
     }
     if (event->matches(QKeySequence::Paste)) {
@@ -239,16 +295,27 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *event)
         pasted.replace(QLatin1Char('\n'), QLatin1Char(' ')).remove(QLatin1Char('\r'));
         if (m_uppercase)
             pasted = pasted.toUpper();
+        if (pasted.isEmpty()) {
+            Prompts::current().beep();
+            event->accept();
+            return;
+        }
         const int limit = typingLimit();
+        bool cut = false;
         if (limit > 0) {
             const int room = qMax(0, int(limit - (text().size() - selectedText().size())));
+            cut = pasted.size() > room;
             pasted = pasted.left(room);
         }
-        if (pasted.isEmpty() || !acceptsTyped(pasted)) {
-            Prompts::current().beep();
+        const QString reason = pasted.isEmpty() ? refusal(QStringLiteral(" ")) : refusal(pasted);
+        if (!reason.isEmpty()) {
+            refuse(reason);
         } else {
             insert(pasted);
             m_dirty = true;
+            if (cut)
+                refuse(QStringLiteral("Qui si scrivono al massimo %1 caratteri: il resto non è stato incollato.")
+                           .arg(limit));
         }
         event->accept();
         return;
@@ -267,8 +334,16 @@ void BoundLineEdit::focusInEvent(QFocusEvent *event)
     QLineEdit::focusInEvent(event);
 }
 
+void BoundLineEdit::hideRefusalNote()
+{
+    if (m_refusalNote)
+        m_refusalNote->hide();
+}
+
 void BoundLineEdit::focusOutEvent(QFocusEvent *event)
 {
+    if (event->reason() != Qt::PopupFocusReason)
+        hideRefusalNote();
     QLineEdit::focusOutEvent(event);
     // A context menu or a message box over the box is not leaving it.
     if (m_reporting || event->reason() == Qt::PopupFocusReason)

@@ -5,6 +5,9 @@
 #include <QLineEdit>
 #include <QPointer>
 
+class QLabel;
+class QTimer;
+
 namespace velmora::ui {
 
 // A line edit bound to one field of a table. Typed text stays in the edit until
@@ -29,8 +32,10 @@ public:
     // by the program are shown whole.
     void setTypingLimit(int chars) { m_typingLimit = chars; }
     int typingLimit() const;
-    // Amounts: only digits, '+', '-' and the decimal separator can be typed; shown in
-    // the currency format while not focused. Dates: digits and '/', '-', '.'.
+    // Amounts: only digits, '+', '-', the decimal separator and '.' can be typed (the
+    // keypad's decimal key types the decimal separator); shown in the currency format
+    // while not focused. Dates: digits and '/', '-', '.'. A refused key beeps and a note
+    // under the box says why (refusalNote()), so nothing typed goes missing unnoticed.
     void setKind(Kind kind);
     Kind kind() const { return m_kind; }
 
@@ -41,6 +46,9 @@ public:
     bool flush();
     // Shows the field's value again, dropping typed text.
     void reload();
+
+    // The note shown under the box when a key was refused; null until the first refusal.
+    QLabel *refusalNote() const { return m_refusalNote; }
 
 signals:
     // Enter was pressed and the text was taken: the form moves to the next control.
@@ -61,9 +69,18 @@ private:
     void report(const QString &message);
     void showValue();
     QString displayText(bool forEditing) const;
-    bool acceptsTyped(const QString &typed) const;
+    // Why the typed text cannot go into the box, in Italian; empty when it can.
+    QString refusal(const QString &typed) const;
+    // Beeps and shows the reason under the box for a few seconds.
+    void refuse(const QString &reason);
+    void hideRefusalNote();
+    // The text a key types into this box: the keypad's decimal key types the
+    // decimal separator into an amount, whatever the layout gives it.
+    QString typedByKey(const QKeyEvent *event) const;
 
     QPointer<table::Table> m_table;
+    QLabel *m_refusalNote = nullptr; // a child of the box
+    QTimer *m_refusalTimer = nullptr;
     int m_field = -1;
     int m_flushId = 0;
     Kind m_kind = Kind::Text;

@@ -12,24 +12,31 @@ namespace velmora::ui {
 class Prompts {
 public:
     enum class Answer { Yes, No, Cancel, Dismissed };
+    // What a question puts at stake. The default button of a question that throws work
+    // away when answered Yes is No (or Annulla), so an Enter pressed by reflex keeps the work.
+    enum class Stakes { Ordinary, LosesWork };
 
     virtual ~Prompts() = default;
 
     // Yes/No question. A box closed without an answer (Esc, its title-bar close) gives
     // Dismissed; what a dismissal means is up to the kind of question (see below).
-    virtual Answer confirm(QWidget *parent, const QString &text) = 0;
+    virtual Answer confirm(QWidget *parent, const QString &text, Stakes stakes = Stakes::Ordinary) = 0;
     // Yes/No/Cancel question.
     virtual Answer confirmWithCancel(QWidget *parent, const QString &text) = 0;
-    // OK/Annulla question; Yes stands for OK.
-    virtual Answer okCancel(QWidget *parent, const QString &text) = 0;
+    // OK/Annulla question; Yes stands for OK. Annulla is the default button whatever the stakes.
+    virtual Answer okCancel(QWidget *parent, const QString &text, Stakes stakes = Stakes::Ordinary) = 0;
 
     // A question asked before work is thrown away (closing the program with unsaved
-    // letters, emptying the set, deleting an entry, loading over unsaved letters).
-    // Only an explicit Yes (or OK) goes ahead; a dismissed box keeps the work.
-    bool confirmLoss(QWidget *parent, const QString &text) { return confirm(parent, text) == Answer::Yes; }
+    // letters, emptying the set, deleting an entry, loading or importing over what is
+    // there, replacing a kept profile). No is the default button; only an explicit Yes
+    // (or OK) goes ahead, and a dismissed box keeps the work.
+    bool confirmLoss(QWidget *parent, const QString &text)
+    {
+        return confirm(parent, text, Stakes::LosesWork) == Answer::Yes;
+    }
     bool confirmLossOkCancel(QWidget *parent, const QString &text)
     {
-        return okCancel(parent, text) == Answer::Yes;
+        return okCancel(parent, text, Stakes::LosesWork) == Answer::Yes;
     }
     virtual void information(QWidget *parent, const QString &text) = 0;
     virtual void error(QWidget *parent, const QString &text) = 0;

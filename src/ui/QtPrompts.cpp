@@ -72,11 +72,11 @@ Prompts::Answer ask(QWidget *parent, QMessageBox::Icon icon, const QString &text
 
 } // namespace
 
-Prompts::Answer QtPrompts::confirm(QWidget *parent, const QString &text)
+Prompts::Answer QtPrompts::confirm(QWidget *parent, const QString &text, Stakes stakes)
 {
-    return ask(parent, QMessageBox::Question, text,
+    return ask(parent, stakes == Stakes::LosesWork ? QMessageBox::Warning : QMessageBox::Question, text,
                {{QMessageBox::Yes, QStringLiteral("&Sì")}, {QMessageBox::No, QStringLiteral("&No")}},
-               QMessageBox::Yes, QMessageBox::No);
+               stakes == Stakes::LosesWork ? QMessageBox::No : QMessageBox::Yes, QMessageBox::No);
 }
 
 Prompts::Answer QtPrompts::confirmWithCancel(QWidget *parent, const QString &text)
@@ -88,9 +88,9 @@ Prompts::Answer QtPrompts::confirmWithCancel(QWidget *parent, const QString &tex
                QMessageBox::Yes, QMessageBox::Cancel);
 }
 
-Prompts::Answer QtPrompts::okCancel(QWidget *parent, const QString &text)
+Prompts::Answer QtPrompts::okCancel(QWidget *parent, const QString &text, Stakes stakes)
 {
-    return ask(parent, QMessageBox::Question, text,
+    return ask(parent, stakes == Stakes::LosesWork ? QMessageBox::Warning : QMessageBox::Question, text,
                {{QMessageBox::Ok, QStringLiteral("OK")}, {QMessageBox::Cancel, QStringLiteral("Annulla")}},
                QMessageBox::Cancel, QMessageBox::Cancel);
 }

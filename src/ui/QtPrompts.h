@@ -7,9 +7,9 @@ namespace velmora::ui {
 // The real message boxes and file dialogs, with Italian buttons.
 class QtPrompts : public Prompts {
 public:
-    Answer confirm(QWidget *parent, const QString &text) override;
+    Answer confirm(QWidget *parent, const QString &text, Stakes stakes = Stakes::Ordinary) override;
     Answer confirmWithCancel(QWidget *parent, const QString &text) override;
-    Answer okCancel(QWidget *parent, const QString &text) override;
+    Answer okCancel(QWidget *parent, const QString &text, Stakes stakes = Stakes::Ordinary) override;
     void information(QWidget *parent, const QString &text) override;
     void error(QWidget *parent, const QString &text) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &folder,

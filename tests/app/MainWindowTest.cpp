@@ -676,6 +676,8 @@ private slots:
         m_form->close();
         QCOMPARE(m_prompts->asked.size(), 2);
         QVERIFY(!m_form->isVisible());
+        // Both questions throw letters away: asked with No as their default button.
+        QCOMPARE(m_prompts->askedAsLoss, m_prompts->asked);
     }
 
     // A long name shows its beginning in a box that is not being typed in.

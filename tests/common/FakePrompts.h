@@ -16,14 +16,21 @@ public:
     QList<Answer> answers;     // next answers to confirm/okCancel/confirmWithCancel (default Yes)
     QStringList fileNames;     // next file dialog results (default: cancelled)
     QStringList asked;         // every question, in order
+    QStringList askedAsLoss;   // the questions asked as throwing work away (No is their default)
     QStringList informations;
     QStringList errors;
     QStringList dialogFolders; // the folder each file dialog opened in
     int beeps = 0;
 
-    Answer confirm(QWidget *, const QString &text) override { return next(text); }
-    Answer confirmWithCancel(QWidget *, const QString &text) override { return next(text); }
-    Answer okCancel(QWidget *, const QString &text) override { return next(text); }
+    Answer confirm(QWidget *, const QString &text, Stakes stakes = Stakes::Ordinary) override
+    {
+        return next(text, stakes);
+    }
+    Answer confirmWithCancel(QWidget *, const QString &text) override { return next(text, Stakes::Ordinary); }
+    Answer okCancel(QWidget *, const QString &text, Stakes stakes = Stakes::Ordinary) override
+    {
+        return next(text, stakes);
+    }
     void information(QWidget *, const QString &text) override { informations.append(text); }
     void error(QWidget *, const QString &text) override { errors.append(text); }
     QString openFileName(QWidget *, const QString &, const QString &folder, const QString &) override
@@ -41,9 +48,11 @@ public:
     void beep() override { ++beeps; }
 
 private:
-    Answer next(const QString &text)
+    Answer next(const QString &text, Stakes stakes)
     {
         asked.append(text);
+        if (stakes == Stakes::LosesWork)
+            askedAsLoss.append(text);
         return answers.isEmpty() ? Answer::Yes : answers.takeFirst();
     }
 };

@@ -27,6 +27,8 @@ private slots:
     void write();
     void writtenTextReadsBack_data();
     void writtenTextReadsBack();
+    void typedAmounts_data();
+    void typedAmounts();
     void systemFollowsTheDefaultLocale();
 };
 
@@ -50,9 +52,11 @@ void FieldTextTest::read_data()
     QTest::newRow("amount, comma") << italian << FieldType::Currency << 0 << "12,50" << QVariant(12.5) << "";
     QTest::newRow("amount, signs") << italian << FieldType::Currency << 0 << "-3,25" << QVariant(-3.25) << "";
     QTest::newRow("amount, blanks around") << italian << FieldType::Float << 0 << " 7 " << QVariant(7.0) << "";
-    QTest::newRow("amount, point in Italy") // the point is the thousands separator there, never read
-        << italian << FieldType::Currency << 0 << "1.234,50" << QVariant()
-        << "'1.234,50' is not a valid floating point value for field 'Importo'";
+    QTest::newRow("amount, thousands point in Italy") // typed numbers may group by thousands
+        << italian << FieldType::Currency << 0 << "1.234,50" << QVariant(1234.5) << "";
+    QTest::newRow("amount, decimal point in Italy") << italian << FieldType::Currency << 0 << "12.50" << QVariant(12.5) << "";
+    QTest::newRow("amount, stray point in Italy") << italian << FieldType::Float << 0 << "1.25.0" << QVariant()
+                                                  << "'1.25.0' is not a valid floating point value for field 'Importo'";
     QTest::newRow("amount, two separators") << italian << FieldType::Float << 0 << "1,2,3" << QVariant()
                                             << "'1,2,3' is not a valid floating point value for field 'Importo'";
     QTest::newRow("amount, point in America") << american << FieldType::Float << 0 << "0.125" << QVariant(0.125) << "";
@@ -174,6 +178,68 @@ void FieldTextTest::writtenTextReadsBack()
         const FieldValue back = conversion.read(field, text);
         QVERIFY2(back.ok(), qPrintable(back.error));
         QCOMPARE(back.value, value);
+    }
+}
+
+// A "." typed into an amount is read as the clerk meant it, or refused; never dropped.
+void FieldTextTest::typedAmounts_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<double>("value");
+
+    // Decimal point: a lone "." with no comma, not followed by exactly three digits.
+    QTest::newRow("12.50") << italian << "12.50" << true << 12.5;
+    QTest::newRow("12.5") << italian << "12.5" << true << 12.5;
+    QTest::newRow("3.25 (keypad on a layout giving a point)") << italian << "3.25" << true << 3.25;
+    QTest::newRow(".5") << italian << ".5" << true << 0.5;
+    QTest::newRow("-0.75") << italian << "-0.75" << true << -0.75;
+    QTest::newRow("12.") << italian << "12." << true << 12.0;
+    QTest::newRow("1.2345, as the import reads it") << italian << "1.2345" << true << 1.2345;
+    // Thousands separators: groups of three in the whole part.
+    QTest::newRow("1.250") << italian << "1.250" << true << 1250.0;
+    QTest::newRow("1.250,50") << italian << "1.250,50" << true << 1250.5;
+    QTest::newRow("1.250.000") << italian << "1.250.000" << true << 1250000.0;
+    QTest::newRow("-12.345.678,9") << italian << "-12.345.678,9" << true << -12345678.9;
+    QTest::newRow("plain comma") << italian << "3,25" << true << 3.25;
+    QTest::newRow("blanks around") << italian << " 12.50 " << true << 12.5;
+    // Neither: refused with the conversion message rather than read as something else.
+    QTest::newRow("0.125, no leading zero group") << italian << "0.125" << false << 0.0;
+    QTest::newRow("1234.567, first group too long") << italian << "1234.567" << false << 0.0;
+    QTest::newRow("1.25.0") << italian << "1.25.0" << false << 0.0;
+    QTest::newRow("1.2.3") << italian << "1.2.3" << false << 0.0;
+    QTest::newRow("12.345.6") << italian << "12.345.6" << false << 0.0;
+    QTest::newRow("1,5.3, point after the comma") << italian << "1,5.3" << false << 0.0;
+    QTest::newRow("12.5,3") << italian << "12.5,3" << false << 0.0;
+    QTest::newRow("lone point") << italian << "." << false << 0.0;
+    QTest::newRow("two commas") << italian << "1,2,3" << false << 0.0;
+    // Where "." is the decimal point it stays one.
+    QTest::newRow("American 1.250") << american << "1.250" << true << 1.25;
+    QTest::newRow("American 1.2.3") << american << "1.2.3" << false << 0.0;
+}
+
+void FieldTextTest::typedAmounts()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(QString, text);
+    QFETCH(bool, ok);
+    QFETCH(double, value);
+
+    const FieldText conversion(locale);
+    double got = -1;
+    QCOMPARE(conversion.readTypedNumber(text, got), ok);
+    if (ok)
+        QCOMPARE(got, value);
+    // Every amount box reads through read(); files keep the plain locale number.
+    const FieldValue read = conversion.read(fieldOf(FieldType::Currency, 0, QStringLiteral("Importo")), text);
+    QCOMPARE(read.ok(), ok);
+    if (ok)
+        QCOMPARE(read.value.toDouble(), value);
+    // The characters of every accepted text can be typed into an amount box.
+    if (ok) {
+        for (QChar c : text.trimmed())
+            QVERIFY2(conversion.isNumberCharacter(c), qPrintable(QString(c)));
     }
 }
 
