@@ -17,6 +17,7 @@ public:
     QStringList fileNames;     // next file dialog results (default: cancelled)
     QStringList asked;         // every question, in order
     QStringList informations;
+    QList<QStringList> informationLists; // heading and lines of each informationWithList (its text goes to informations)
     QStringList errors;
     QStringList dialogFolders; // the folder each file dialog opened in
     int beeps = 0;
@@ -25,6 +26,12 @@ public:
     Answer confirmWithCancel(QWidget *, const QString &text) override { return next(text); }
     Answer okCancel(QWidget *, const QString &text) override { return next(text); }
     void information(QWidget *, const QString &text) override { informations.append(text); }
+    void informationWithList(QWidget *, const QString &text, const QString &heading, const QStringList &lines,
+                             const QString &) override
+    {
+        informations.append(text);
+        informationLists.append(QStringList{heading} + lines);
+    }
     void error(QWidget *, const QString &text) override { errors.append(text); }
     QString openFileName(QWidget *, const QString &, const QString &folder, const QString &) override
     {
