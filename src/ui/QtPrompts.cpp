@@ -175,13 +175,15 @@ void QtPrompts::informationWithList(QWidget *parent, const QString &text, const 
     });
     QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
 
-    // Wide enough for a line of the list, tall enough for a dozen of them.
+    // Wide enough for a line of the list, as tall as the list up to fourteen lines.
     const QFontMetrics metrics(list->font());
     int widest = 0;
     for (qsizetype i = 0; i < qMin<qsizetype>(lines.size(), 200); ++i)
         widest = qMax(widest, metrics.horizontalAdvance(lines.at(i)));
+    list->setMinimumHeight(metrics.lineSpacing() * 4);
+    const int shown = int(qBound(qsizetype(4), lines.size(), qsizetype(14)));
     box.resize(qBound(metrics.averageCharWidth() * 50, widest + 80, metrics.averageCharWidth() * 110),
-               metrics.lineSpacing() * 12 + box.sizeHint().height());
+               box.sizeHint().height() + metrics.lineSpacing() * (shown - 4));
     box.exec();
 }
 
