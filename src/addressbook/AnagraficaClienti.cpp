@@ -19,6 +19,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProgressDialog>
 #include <QGuiApplication>
@@ -524,8 +526,10 @@ void TAnagaClienti::SpeedButton3Click()
 void TAnagaClienti::Importadatidaexcel1Click()
 {
     ui::Prompts &prompts = ui::Prompts::current();
-    // With "Azzera anagrafiche" the import replaces the book: only an explicit Yes goes ahead.
-    if (!prompts.confirmLoss(this, QStringLiteral("Sei sicuro di importare le anagrafiche da file excel?")))
+    // With "Azzera anagrafiche" the import replaces the book: the question says so, with the
+    // count, and only an explicit Yes goes ahead.
+    const bool emptyFirst = m_columnPanel->emptyFirst();
+    if (!prompts.confirmLoss(this, ClientiImport::question(emptyFirst, m_dataModule.clienti().recordCount())))
         return;
     const QList<ImportColumn> mapping = m_columnPanel->mapping();
     // Letters that are no column are refused before anything else happens.
@@ -569,7 +573,7 @@ void TAnagaClienti::Importadatidaexcel1Click()
         return !progressWindow.wasCanceled();
     };
     const ClientiImport::FileOutcome outcome = ClientiImport::importFile(
-        m_dataModule, path, mapping, m_columnPanel->firstRow(), m_columnPanel->emptyFirst(), progress);
+        m_dataModule, path, mapping, m_columnPanel->firstRow(), emptyFirst, progress);
     QApplication::restoreOverrideCursor();
     progressWindow.close();
 
@@ -579,7 +583,20 @@ void TAnagaClienti::Importadatidaexcel1Click()
     }
     if (!outcome.writeError.isEmpty())
         reportError(outcome.writeError);
-    prompts.information(this, ClientiImport::doneMessage(outcome.result.added));
+    const QList<ImportRejection> &rejected = outcome.result.rejected;
+    if (rejected.isEmpty()) {
+        prompts.information(this, ClientiImport::doneMessage(outcome.result.added));
+        return;
+    }
+    // The rows left out stay in view, to copy or save, until the clerk has dealt with them.
+    QStringList lines;
+    lines.reserve(rejected.size());
+    for (const ImportRejection &r : rejected)
+        lines.append(ClientiImport::rejectionLine(r));
+    prompts.informationWithList(this, ClientiImport::doneMessage(outcome.result.added),
+                                ClientiImport::rejectedHeading(int(rejected.size())), lines,
+                                QDir(QFileInfo(path).absolutePath())
+                                    .filePath(QFileInfo(path).completeBaseName() + QStringLiteral("-righe-non-importate.txt")));
 }
 
 } // namespace velmora::addressbook

@@ -5,6 +5,7 @@
 #include "spreadsheet/ReadError.h"
 #include "spreadsheet/WorkbookReader.h"
 #include "table/FieldText.h"
+#include "table/SqliteTableFile.h"
 #include "table/TableAppender.h"
 
 #include <QLocale>
@@ -89,6 +90,7 @@ struct Target {
     int column; // 0-based
     const FieldDef *def;
     bool isCap;
+    int mapping; // its line in the mapping, to name it in a rejection
 };
 
 // The amount rule: "." and "€" go, a leading "," gets a "0", "," is the decimal separator.
@@ -107,6 +109,76 @@ bool readAmount(const FieldText &italian, QString text, double &value)
     if (text.startsWith(QLatin1Char(',')))
         text.prepend(QLatin1Char('0'));
     return italian.readNumber(text, value);
+}
+
+bool hasLineBreak(QStringView text)
+{
+    for (QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            return true;
+    }
+    return false;
+}
+
+// The lines of a cell (a break typed in the cell) for a one-line field: each trimmed,
+// joined by one space, empty lines left out.
+void joinLines(QStringView text, QString &out)
+{
+    out.resize(0);
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != QLatin1Char('\n') && text[i] != QLatin1Char('\r'))
+            continue;
+        const QStringView line = text.mid(start, i - start).trimmed();
+        if (!line.isEmpty()) {
+            if (!out.isEmpty())
+                out += QLatin1Char(' ');
+            out += line;
+        }
+        start = i + 1;
+    }
+}
+
+// The lines of a cell for `Note`: kept, each break as one "\n".
+void keepLines(QStringView text, QString &out)
+{
+    out = text.toString();
+    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+}
+
+// A postcode that lost its leading zeros (a number, or a text of one to four digits as a
+// CSV written from a number column holds it) gets them back.
+bool isShortPostcode(QStringView text)
+{
+    if (text.isEmpty() || text.size() > 4)
+        return false;
+    for (QChar c : text) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+QString whyRefused(const FieldDef &def)
+{
+    switch (def.type) {
+    case FieldType::Float:
+    case FieldType::Currency:
+        return QStringLiteral("non è un importo valido");
+    case FieldType::Integer:
+    case FieldType::AutoInc:
+        return QStringLiteral("non è un numero intero valido");
+    case FieldType::Date:
+        return QStringLiteral("non è una data valida");
+    case FieldType::Boolean:
+        return QStringLiteral("non è un valore sì/no valido");
+    case FieldType::String:
+    case FieldType::Memo:
+    case FieldType::Any:
+        break;
+    }
+    return QStringLiteral("il campo non accetta questo valore");
 }
 
 // Gives the entry the value a cell holds for a field; false when the field cannot take it.
@@ -129,10 +201,22 @@ bool putCell(table::TableAppender &entry, const Target &t, const Cell &cell, QSt
         } else if (cell.type() == CellType::Date) {
             static const FieldDef date(QString(), FieldType::Date);
             entry.setText(t.field, system.write(date, cell.date()));
-        } else if (cell.type() == CellType::Text && trimmedText.size() == cell.text().size()) {
-            entry.setText(t.field, cell.text()); // nothing trimmed: the sheet's text is shared
         } else if (cell.type() == CellType::Text || cell.type() == CellType::Error) {
-            entry.setText(t.field, trimmedText);
+            if (t.isCap && isShortPostcode(trimmedText)) {
+                scratch = QString(5 - trimmedText.size(), QLatin1Char('0'));
+                scratch += trimmedText;
+                entry.setText(t.field, QStringView(scratch));
+            } else if (hasLineBreak(trimmedText)) {
+                if (def.type == FieldType::Memo)
+                    keepLines(trimmedText, scratch);
+                else
+                    joinLines(trimmedText, scratch);
+                entry.setText(t.field, QStringView(scratch));
+            } else if (cell.type() == CellType::Text && trimmedText.size() == cell.text().size()) {
+                entry.setText(t.field, cell.text()); // nothing trimmed: the sheet's text is shared
+            } else {
+                entry.setText(t.field, trimmedText);
+            }
         } else {
             entry.setText(t.field, cell.displayText());
         }
@@ -180,13 +264,14 @@ ImportResult ClientiImport::run(table::Table &clienti, const spreadsheet::Sheet 
 {
     ImportResult result;
     std::vector<Target> targets;
-    for (const ImportColumn &c : mapping) {
+    for (int m = 0; m < mapping.size(); ++m) {
+        const ImportColumn &c = mapping.at(m);
         const int field = clienti.fieldIndex(c.field);
         const int column = spreadsheet::columnFromLetters(c.letters.trimmed());
         if (field < 0 || column == 0)
             continue;
         targets.push_back({field, column - 1, &clienti.field(field),
-                           clienti.field(field).name.compare(QLatin1String("Cap"), Qt::CaseInsensitive) == 0});
+                           clienti.field(field).name.compare(QLatin1String("Cap"), Qt::CaseInsensitive) == 0, m});
     }
     // The targets of each sheet column (a column may fill several fields): the first in
     // byColumn, the next ones chained through sameColumn.
@@ -232,23 +317,30 @@ ImportResult ClientiImport::run(table::Table &clienti, const spreadsheet::Sheet 
             }
         }
         if (any) {
-            bool ok = true;
-            for (size_t i = 0; i < cells.size() && ok; ++i) {
-                if (!cells[i].isEmpty())
-                    ok = putCell(entry, targets[i], cells[i], texts[i], system, italian, scratch);
+            size_t refused = cells.size();
+            for (size_t i = 0; i < cells.size() && refused == cells.size(); ++i) {
+                if (!cells[i].isEmpty() && !putCell(entry, targets[i], cells[i], texts[i], system, italian, scratch))
+                    refused = i;
             }
-            if (ok)
-                ok = entry.store();
-            else
+            if (refused < cells.size()) {
                 entry.clear();
-            if (ok)
+                const Target &t = targets[refused];
+                const ImportColumn &named = mapping.at(t.mapping);
+                const Cell &cell = cells[refused];
+                result.rejected.append({row + 1, named.source.isEmpty() ? named.field : named.source,
+                                        spreadsheet::lettersFromColumn(t.column + 1),
+                                        cell.type() == CellType::Text ? texts[refused].toString() : cell.displayText(),
+                                        whyRefused(*t.def)});
+            } else if (entry.store()) {
                 ++result.added;
-            else
-                result.errorRows.append(row + 1);
+            } else {
+                result.rejected.append({row + 1, QString(), QString(), QString(),
+                                        QStringLiteral("l'anagrafica non può essere aggiunta alla rubrica")});
+            }
         }
         state.row = row - first + 1;
         state.added = result.added;
-        state.errors = int(result.errorRows.size());
+        state.errors = int(result.rejected.size());
         if (progress && !progress(state) && row + 1 < last) {
             result.cancelled = true;
             break;
@@ -300,6 +392,18 @@ ClientiImport::FileOutcome ClientiImport::importFile(TDataModule1 &data, const Q
         return outcome;
 
     table::Table &clienti = data.clienti();
+    if (emptyFirst && clienti.recordCount() > 0) {
+        // Emptying throws away every entry: they go beside the book first, and without that
+        // copy nothing is emptied. An empty book leaves the previous copy alone.
+        const QString backup = backupPath(data);
+        if (const table::TableError e = table::SqliteTableFile(backup).writeAll(clienti)) {
+            outcome.failure = e.message
+                + QStringLiteral("\nSenza la copia di sicurezza l'anagrafica non è stata azzerata e non è stato "
+                                 "importato nulla.");
+            return outcome;
+        }
+        outcome.backupPath = backup;
+    }
     if (emptyFirst)
         clienti.empty();
     outcome.result = run(clienti, *sheet, mapping, firstRow, progress);
@@ -308,9 +412,50 @@ ClientiImport::FileOutcome ClientiImport::importFile(TDataModule1 &data, const Q
     return outcome;
 }
 
+QString ClientiImport::backupPath(const TDataModule1 &data)
+{
+    return data.clientiPath() + QStringLiteral(".bak");
+}
+
+QString ClientiImport::question(bool emptyFirst, int entries)
+{
+    QString text = QStringLiteral("Sei sicuro di importare le anagrafiche da file excel?");
+    if (!emptyFirst || entries <= 0)
+        return text;
+    const QString backup = TDataModule1::clientiFileName() + QStringLiteral(".bak");
+    if (entries == 1)
+        return text + QStringLiteral("\n\n\"Azzera anagrafiche\" è selezionato: l'anagrafica ora presente nella rubrica "
+                                     "sarà cancellata (una copia resta in %1).").arg(backup);
+    return text + QStringLiteral("\n\n\"Azzera anagrafiche\" è selezionato: le %1 anagrafiche ora presenti nella "
+                                 "rubrica saranno cancellate (una copia resta in %2).")
+                      .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(entries), backup);
+}
+
 QString ClientiImport::doneMessage(int added)
 {
     return QStringLiteral("Sono stati importati n° ") + QString::number(added) + QStringLiteral(" anagrafiche");
+}
+
+QString ClientiImport::rejectionLine(const ImportRejection &r)
+{
+    QString line = QStringLiteral("Riga %1").arg(r.row);
+    if (!r.field.isEmpty())
+        line += QStringLiteral(", %1 (colonna %2)").arg(r.field, r.column);
+    line += QStringLiteral(": ");
+    if (!r.field.isEmpty()) {
+        // One line per row, and a value long enough to read.
+        QString shown;
+        joinLines(r.value, shown);
+        if (shown.size() > 60)
+            shown = shown.left(59) + QChar(0x2026);
+        line += QLatin1Char('"') + shown + QStringLiteral("\" ");
+    }
+    return line + r.reason;
+}
+
+QString ClientiImport::rejectedHeading(int count)
+{
+    return QStringLiteral("Righe non importate: %1").arg(count);
 }
 
 } // namespace velmora::addressbook

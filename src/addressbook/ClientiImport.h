@@ -36,9 +36,19 @@ struct ImportProgress {
     int errors = 0;
 };
 
+// A sheet row the import left out, and why: the first of its values that its field could
+// not take.
+struct ImportRejection {
+    int row = 0;     // sheet row, from 1
+    QString field;   // as the mapping names it (the box's label, the command word, the heading)
+    QString column;  // the column's letters, "B"
+    QString value;   // the cell as it reads
+    QString reason;  // Italian, "non è un importo valido"
+};
+
 struct ImportResult {
     int added = 0;
-    QList<int> errorRows; // sheet rows (from 1) dropped because a field could not take a value
+    QList<ImportRejection> rejected; // in the order of the sheet
     bool cancelled = false;
 };
 
@@ -64,7 +74,10 @@ public:
 
     // Appends and stores one entry per non-empty row from `firstRow` (from 1) to the last.
     // `progress` hears every row; returning false stops before the next row. A row whose
-    // value a field cannot take is dropped and counted. The mapping must have passed
+    // value a field cannot take is dropped and listed with the reason.
+    // The value a field receives: a text cell loses its outer spaces; a one-line field takes
+    // the lines of a cell joined by one space, `Note` keeps them (as "\n"); a `Cap` of one
+    // to four digits, text or number, gets its leading zeros back (184 gives 00184). The mapping must have passed
     // checkColumns. Bound controls are held back while it runs; the first entry is current at the end.
     static ImportResult run(table::Table &clienti, const spreadsheet::Sheet &sheet,
                             const QList<ImportColumn> &mapping, int firstRow,
@@ -72,21 +85,36 @@ public:
 
     // The whole import of a file into the data module's address book: read the first sheet,
     // check the columns (by heading when the mapping is empty), empty the book when asked,
-    // add the rows, then write and commit. When the file cannot be read or a column is
-    // refused, `failure` says why and the book and its file are untouched. With a progress
+    // add the rows, then write and commit. Before the book is emptied its entries are
+    // written to "Clienti.d.bak" beside it (the previous copy replaced); when that copy
+    // cannot be made nothing is emptied or imported. When the file cannot be read, a column
+    // is refused or the copy fails, `failure` says why and the book and its file are untouched. With a progress
     // callback the file is read aside, the callback hearing an empty progress meanwhile; a stop
     // asked while reading ends the import with nothing changed (cancelled, no write).
     struct FileOutcome {
         QString failure;
         ImportResult result;
+        QString backupPath; // where the emptied book was copied, when it was
         QString writeError; // the import went through but the file could not be written
     };
     static FileOutcome importFile(TDataModule1 &data, const QString &path, QList<ImportColumn> mapping,
                                   int firstRow, bool emptyFirst,
                                   const std::function<bool(const ImportProgress &)> &progress = {});
 
+    // "Clienti.d.bak" in the book's folder: the entries as they were before the last import
+    // that emptied the book.
+    static QString backupPath(const TDataModule1 &data);
+
+    // The question before an import. With "Azzera anagrafiche" ticked and `entries` in the
+    // book it says they will be deleted and where their copy stays.
+    static QString question(bool emptyFirst, int entries);
+
     // "Sono stati importati n° N anagrafiche"
     static QString doneMessage(int added);
+    // "Riga 3, Importo (colonna B): "dieci" non è un importo valido"
+    static QString rejectionLine(const ImportRejection &rejection);
+    // The heading of the list of rows left out: "Righe non importate: 2"
+    static QString rejectedHeading(int count);
 };
 
 } // namespace velmora::addressbook

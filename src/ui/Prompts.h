@@ -39,6 +39,17 @@ public:
         return okCancel(parent, text, Stakes::LosesWork) == Answer::Yes;
     }
     virtual void information(QWidget *parent, const QString &text) = 0;
+    // An information followed by a list the user may want to keep (the rows an import left
+    // out, with their reasons): the list is shown read-only under `listHeading`, with
+    // "Copia" (to the clipboard) and "Salva..." (a save dialog of this seam, proposing
+    // `saveName`; the file is written whole or not at all). Without such a window, the list
+    // follows the text in a plain information.
+    virtual void informationWithList(QWidget *parent, const QString &text, const QString &listHeading,
+                                     const QStringList &lines, const QString &saveName)
+    {
+        Q_UNUSED(saveName);
+        information(parent, text + QStringLiteral("\n\n") + listHeading + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    }
     virtual void error(QWidget *parent, const QString &text) = 0;
     // File dialogs: filter in Qt form ("Testo (*.bck)"); an empty result means cancelled.
     virtual QString openFileName(QWidget *parent, const QString &caption, const QString &folder,

@@ -1,12 +1,23 @@
 #include "ui/QtPrompts.h"
 
+#include "files/SaveFile.h"
+
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
 
 namespace velmora::ui {
 
@@ -99,6 +110,80 @@ void QtPrompts::information(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::Information, title(), text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.exec();
+}
+
+void QtPrompts::informationWithList(QWidget *parent, const QString &text, const QString &listHeading,
+                                    const QStringList &lines, const QString &saveName)
+{
+    QDialog box(parent);
+    box.setObjectName(QStringLiteral("ListInformation"));
+    box.setWindowTitle(title());
+    auto *layout = new QVBoxLayout(&box);
+
+    auto *top = new QHBoxLayout;
+    auto *icon = new QLabel(&box);
+    const int side = box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, &box);
+    icon->setPixmap(box.style()->standardIcon(QStyle::SP_MessageBoxInformation, nullptr, &box).pixmap(side, side));
+    icon->setAlignment(Qt::AlignTop);
+    top->addWidget(icon);
+    auto *message = new QLabel(text, &box);
+    message->setObjectName(QStringLiteral("ListInformationText"));
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    top->addWidget(message, 1);
+    layout->addLayout(top);
+
+    auto *heading = new QLabel(listHeading, &box);
+    layout->addWidget(heading);
+    auto *list = new QPlainTextEdit(&box);
+    list->setObjectName(QStringLiteral("ListInformationList"));
+    list->setReadOnly(true);
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setPlainText(lines.join(QLatin1Char('\n')));
+    heading->setBuddy(list);
+    layout->addWidget(list, 1);
+
+    const QString whole = listHeading + QLatin1Char('\n') + lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+    auto *buttons = new QDialogButtonBox(&box);
+    QPushButton *copy = buttons->addButton(QStringLiteral("Copia"), QDialogButtonBox::ActionRole);
+    copy->setObjectName(QStringLiteral("ListInformationCopy"));
+    copy->setAutoDefault(false);
+    QPushButton *save = buttons->addButton(QStringLiteral("Salva..."), QDialogButtonBox::ActionRole);
+    save->setObjectName(QStringLiteral("ListInformationSave"));
+    save->setAutoDefault(false);
+    QPushButton *ok = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+    ok->setObjectName(QStringLiteral("ListInformationOk"));
+    ok->setDefault(true);
+    layout->addWidget(buttons);
+
+    QObject::connect(copy, &QPushButton::clicked, &box, [whole] { QGuiApplication::clipboard()->setText(whole); });
+    QObject::connect(save, &QPushButton::clicked, &box, [&box, whole, saveName] {
+        Prompts &prompts = Prompts::current();
+        const QString path = prompts.saveFileName(&box, QStringLiteral("Salva l'elenco"), saveName,
+                                                  QStringLiteral("File di testo (*.txt)"), QStringLiteral("txt"));
+        if (path.isEmpty())
+            return;
+        files::SaveFile file(path);
+        QByteArray bytes = whole.toUtf8();
+#ifdef Q_OS_WIN
+        bytes.replace("\n", "\r\n");
+#endif
+        if (!file.open() || !file.writeAll(bytes) || !file.commit())
+            prompts.error(&box, QStringLiteral("Impossibile salvare il file \"%1\": %2.")
+                                    .arg(QDir::toNativeSeparators(path), file.reason()));
+    });
+    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+
+    // Wide enough for a line of the list, as tall as the list up to fourteen lines.
+    const QFontMetrics metrics(list->font());
+    int widest = 0;
+    for (qsizetype i = 0; i < qMin<qsizetype>(lines.size(), 200); ++i)
+        widest = qMax(widest, metrics.horizontalAdvance(lines.at(i)));
+    list->setMinimumHeight(metrics.lineSpacing() * 4);
+    const int shown = int(qBound(qsizetype(4), lines.size(), qsizetype(14)));
+    box.resize(qBound(metrics.averageCharWidth() * 50, widest + 80, metrics.averageCharWidth() * 110),
+               box.sizeHint().height() + metrics.lineSpacing() * (shown - 4));
     box.exec();
 }
 

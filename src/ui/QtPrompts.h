@@ -11,6 +11,8 @@ public:
     Answer confirmWithCancel(QWidget *parent, const QString &text) override;
     Answer okCancel(QWidget *parent, const QString &text, Stakes stakes = Stakes::Ordinary) override;
     void information(QWidget *parent, const QString &text) override;
+    void informationWithList(QWidget *parent, const QString &text, const QString &listHeading,
+                             const QStringList &lines, const QString &saveName) override;
     void error(QWidget *parent, const QString &text) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
                          const QString &filter) override;

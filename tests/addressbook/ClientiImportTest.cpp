@@ -1,6 +1,7 @@
 #include "addressbook/Archivi.h"
 #include "addressbook/ClientiImport.h"
 #include "spreadsheet/SheetBuilder.h"
+#include "table/SqliteTableFile.h"
 #include "table/FieldText.h"
 
 #include <QDir>
@@ -172,7 +173,10 @@ private slots:
                                           {col(QStringLiteral("Descrizione"), QStringLiteral("A")),
                                            col(QStringLiteral("ImportoEsecutore"), QStringLiteral("B"))}, 2);
         QCOMPARE(r.added, 2);
-        QCOMPARE(r.errorRows, QList<int>{3});
+        QCOMPARE(r.rejected.size(), 1);
+        QCOMPARE(r.rejected.first().row, 3);
+        QCOMPARE(ClientiImport::rejectionLine(r.rejected.first()),
+                 QStringLiteral("Riga 3, ImportoEsecutore (colonna B): \"dieci\" non è un importo valido"));
         data.clienti().last();
         QCOMPARE(data.clienti().text(data.clienti().fieldIndex(QStringLiteral("Descrizione"))), QStringLiteral("C"));
         QCOMPARE(data.clienti().value(QStringLiteral("Codice")).toInt(), 2);
@@ -195,6 +199,168 @@ private slots:
         QCOMPARE(t.text(t.fieldIndex(QStringLiteral("NumeroCivico"))), QStringLiteral("42"));
         t.next();
         QCOMPARE(t.text(t.fieldIndex(QStringLiteral("Cap"))), QStringLiteral("10000")); // cut to the field's 5
+    }
+
+    // What a text field receives from a text cell: a short postcode gets its zeros back
+    // whatever the sheet's format; a cell of several lines is one line, except in Note.
+    void textCells_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QVariant>("cell");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("Cap text 184") << "Cap" << QVariant(QStringLiteral("184")) << "00184";
+        QTest::newRow("Cap text 6121") << "Cap" << QVariant(QStringLiteral("6121")) << "06121";
+        QTest::newRow("Cap text with spaces") << "Cap" << QVariant(QStringLiteral(" 184 ")) << "00184";
+        QTest::newRow("Cap number 40") << "Cap" << QVariant(40.0) << "00040";
+        QTest::newRow("Cap of five digits") << "Cap" << QVariant(QStringLiteral("00184")) << "00184";
+        QTest::newRow("Cap not all digits") << "Cap" << QVariant(QStringLiteral("184A")) << "184A";
+        QTest::newRow("Cap with a sign") << "Cap" << QVariant(QStringLiteral("-184")) << "-184";
+        QTest::newRow("short digits elsewhere") << "NumeroCivico" << QVariant(QStringLiteral("12")) << "12";
+        QTest::newRow("one-line field, LF") << "Indirizzo" << QVariant(QStringLiteral("Via Roma 1\nScala B"))
+                                            << "Via Roma 1 Scala B";
+        QTest::newRow("one-line field, CRLF and blank line")
+            << "Descrizione" << QVariant(QStringLiteral("Rossi Mario \r\n\r\n  e figli")) << "Rossi Mario e figli";
+        QTest::newRow("Note keeps LF") << "Note" << QVariant(QStringLiteral("Citofono 3\nsecondo piano"))
+                                       << "Citofono 3\nsecondo piano";
+        QTest::newRow("Note, CRLF as LF") << "Note" << QVariant(QStringLiteral("Citofono 3\r\nsecondo piano"))
+                                          << "Citofono 3\nsecondo piano";
+    }
+    void textCells()
+    {
+        QFETCH(QString, field);
+        QFETCH(QVariant, cell);
+        QFETCH(QString, stored);
+        TDataModule1 &data = book(0);
+        const auto r = ClientiImport::run(data.clienti(), sheetOf({{}, {cell}}), {col(field, QStringLiteral("A"))}, 2);
+        QCOMPARE(r.added, 1);
+        table::Table &t = data.clienti();
+        t.first();
+        QCOMPARE(t.text(t.fieldIndex(field)), stored);
+    }
+
+    // A CSV saved by Excel in Italy (see make_excel_csv.py): numeric postcodes lose their zeros
+    // there, the rows of other formats keep them; the import gives five digits either way. The
+    // row with an unreadable amount is left out with its reason.
+    void italianExcelCsv()
+    {
+        TDataModule1 &data = book(0);
+        const QString csv = QStringLiteral(VELMORA_TEST_DATA "/addressbook/clienti-excel-it.csv");
+        const QList<ImportColumn> mapping{
+            {QStringLiteral("Descrizione"), QStringLiteral("A"), QStringLiteral("Descrizione")},
+            {QStringLiteral("Indirizzo"), QStringLiteral("B"), QStringLiteral("Indirizzo")},
+            {QStringLiteral("Cap"), QStringLiteral("C"), QStringLiteral("Cap")},
+            {QStringLiteral("Citta"), QStringLiteral("D"), QStringLiteral("Città")},
+            {QStringLiteral("Provincia"), QStringLiteral("E"), QStringLiteral("Provincia")},
+            {QStringLiteral("ImportoEsecutore"), QStringLiteral("F"), QStringLiteral("Importo")},
+            {QStringLiteral("Note"), QStringLiteral("G"), QStringLiteral("Note")},
+        };
+        const auto o = ClientiImport::importFile(data, csv, mapping, 2, false);
+        QVERIFY2(o.failure.isEmpty(), qPrintable(o.failure));
+        QCOMPARE(o.result.added, 4);
+        QCOMPARE(o.result.rejected.size(), 1);
+        const addressbook::ImportRejection &rejected = o.result.rejected.first();
+        QCOMPARE(rejected.row, 4);
+        QCOMPARE(rejected.field, QStringLiteral("Importo"));
+        QCOMPARE(rejected.column, QStringLiteral("F"));
+        QCOMPARE(rejected.value, QStringLiteral("dieci"));
+        QCOMPARE(ClientiImport::rejectionLine(rejected),
+                 QStringLiteral("Riga 4, Importo (colonna F): \"dieci\" non è un importo valido"));
+
+        TDataModule1 reopened(m_dir.path());
+        QVERIFY(!reopened.DataModuleCreate());
+        table::Table &t = reopened.clienti();
+        QStringList rows;
+        for (int i = 0; i < t.recordCount(); ++i) {
+            t.moveTo(i);
+            QStringList values;
+            for (const char *name : {"Descrizione", "Indirizzo", "Cap", "Citta", "Provincia", "ImportoEsecutore", "Note"})
+                values << t.value(QLatin1String(name)).toString();
+            rows << values.join(QLatin1Char('|'));
+        }
+        QCOMPARE(rows, QStringList({
+                           "Mario Rossi|Via Appia Nuova 12|00184|Roma|RM|1234.5|",
+                           "Lucia Bianchi|Corso Garibaldi 5 Scala B|06121|Perugia|PG|250|Citofono 3\nsecondo piano",
+                           "Società Rossi & C.|Via \"Nuova\" 3|47100|Forlì|FC|12|",
+                           "Bruno Gialli|Via Roma 1|00040|Ariccia|RM|0.5|",
+                       }));
+    }
+
+    // "Azzera anagrafiche" writes the book beside itself before emptying it; the last copy is kept.
+    void emptyingKeepsACopy()
+    {
+        TDataModule1 &data = book(5);
+        const QString backup = QDir(m_dir.path()).filePath(QStringLiteral("Clienti.d.bak"));
+        QFile::remove(backup);
+        QCOMPARE(ClientiImport::backupPath(data), backup);
+        const QString csv = writeCsv(QStringLiteral("due.csv"), "Nome\nUno\nDue\n");
+        const QList<ImportColumn> m{col(QStringLiteral("Descrizione"), QStringLiteral("A"))};
+        auto o = ClientiImport::importFile(data, csv, m, 2, true);
+        QVERIFY(o.failure.isEmpty());
+        QCOMPARE(o.backupPath, backup);
+        QCOMPARE(data.clienti().recordCount(), 2);
+        const auto entriesIn = [](const QString &path) {
+            table::Table t(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+            if (table::SqliteTableFile(path).read(t))
+                return QStringList{QStringLiteral("<unreadable>")};
+            QStringList names;
+            for (int i = 0; i < t.recordCount(); ++i) {
+                t.moveTo(i);
+                names << t.value(QStringLiteral("Descrizione")).toString();
+            }
+            return names;
+        };
+        QCOMPARE(entriesIn(backup), QStringList({"Voce 1", "Voce 2", "Voce 3", "Voce 4", "Voce 5"}));
+
+        // The next emptying replaces the copy; without emptying the copy is left alone.
+        o = ClientiImport::importFile(data, csv, m, 2, true);
+        QCOMPARE(entriesIn(backup), QStringList({"Uno", "Due"}));
+        o = ClientiImport::importFile(data, csv, m, 2, false);
+        QVERIFY(o.backupPath.isEmpty());
+        QCOMPARE(data.clienti().recordCount(), 4);
+        QCOMPARE(entriesIn(backup), QStringList({"Uno", "Due"}));
+    }
+
+    // No copy, no emptying: the book and its file stay as they were, and the message says why.
+    void failedCopyEmptiesNothing()
+    {
+        TDataModule1 &data = book(5);
+        const QByteArray before = readAll(data.clientiPath());
+        const QString backup = ClientiImport::backupPath(data);
+        QFile::remove(backup);
+        QVERIFY(QDir().mkdir(backup)); // a folder where the copy should go
+        const QString csv = writeCsv(QStringLiteral("uno.csv"), "Nome\nUno\n");
+        const auto o = ClientiImport::importFile(data, csv, {col(QStringLiteral("Descrizione"), QStringLiteral("A"))}, 2, true);
+        QVERIFY(QDir().rmdir(backup));
+        QVERIFY2(o.failure.contains(QStringLiteral("Clienti.d.bak")), qPrintable(o.failure));
+        QVERIFY2(o.failure.contains(QStringLiteral("non è stata azzerata")), qPrintable(o.failure));
+        QCOMPARE(o.result.added, 0);
+        QCOMPARE(data.clienti().recordCount(), 5);
+        QCOMPARE(readAll(data.clientiPath()), before);
+    }
+
+    void question_data()
+    {
+        QTest::addColumn<bool>("emptyFirst");
+        QTest::addColumn<int>("entries");
+        QTest::addColumn<QString>("text");
+        const QString plain = QStringLiteral("Sei sicuro di importare le anagrafiche da file excel?");
+        QTest::newRow("not ticked") << false << 10 << plain;
+        QTest::newRow("ticked, empty book") << true << 0 << plain;
+        QTest::newRow("ticked, one entry")
+            << true << 1
+            << plain + "\n\n\"Azzera anagrafiche\" è selezionato: l'anagrafica ora presente nella rubrica sarà "
+                       "cancellata (una copia resta in Clienti.d.bak).";
+        QTest::newRow("ticked, 29996 entries")
+            << true << 29996
+            << plain + "\n\n\"Azzera anagrafiche\" è selezionato: le 29.996 anagrafiche ora presenti nella rubrica "
+                       "saranno cancellate (una copia resta in Clienti.d.bak).";
+    }
+    void question()
+    {
+        QFETCH(bool, emptyFirst);
+        QFETCH(int, entries);
+        QFETCH(QString, text);
+        QCOMPARE(ClientiImport::question(emptyFirst, entries), text);
     }
 
     void byHeading()

@@ -4,8 +4,13 @@
 #include "addressbook/AnagraficaClienti.h"
 #include "addressbook/ColumnPanel.h"
 #include "settings/SettingsFile.h"
+#include "table/SqliteTableFile.h"
+#include "ui/QtPrompts.h"
 #include "ui/TableGrid.h"
 
+#include <QClipboard>
+#include <QFileInfo>
+#include <QPlainTextEdit>
 #include <QStandardPaths>
 #include <QAction>
 #include <QCheckBox>
@@ -167,8 +172,21 @@ private slots:
         m_data->clienti().last();
         m_prompts->fileNames << writeSheet("N;Nome\n1;Uno\n;\n2;Due\n\n3;Tre\n");
         menu("Importadatidaexcel1");
-        QCOMPARE(m_prompts->asked, QStringList{"Sei sicuro di importare le anagrafiche da file excel?"});
+        // The question names what "Azzera anagrafiche" is about to delete, and the copy.
+        const QString plain = QStringLiteral("Sei sicuro di importare le anagrafiche da file excel?");
+        QCOMPARE(m_prompts->asked,
+                 QStringList{emptyFirst ? plain + QStringLiteral("\n\n\"Azzera anagrafiche\" è selezionato: le 10 "
+                                                                 "anagrafiche ora presenti nella rubrica saranno "
+                                                                 "cancellate (una copia resta in Clienti.d.bak).")
+                                        : plain});
         QCOMPARE(m_prompts->informations, QStringList{"Sono stati importati n° 3 anagrafiche"});
+        const QString backup = bookPath() + QStringLiteral(".bak");
+        QCOMPARE(QFileInfo::exists(backup), emptyFirst);
+        if (emptyFirst) {
+            TDataModule1 copy(m_dir->path());
+            QVERIFY(!table::SqliteTableFile(backup).read(copy.clienti()));
+            QCOMPARE(copy.clienti().recordCount(), 10);
+        }
         QCOMPARE(m_data->clienti().recordCount(), emptyFirst ? 3 : 13);
         QCOMPARE(m_data->clienti().recNo(), 0);
         QCOMPARE(m_window->list()->model()->rowCount(), emptyFirst ? 3 : 13);
@@ -227,6 +245,80 @@ private slots:
         QCOMPARE(fixture::fileBytes(bookPath()), before);
         QVERIFY(!m_data->write());
         QCOMPARE(fixture::fileBytes(bookPath()), before);
+    }
+
+    // Rows left out are listed in the real final window, which copies and saves the list.
+    void rejectedRowsInTheFinalWindow()
+    {
+        open(2);
+        // The file dialogs still answered by the test, the final window the real one.
+        class RealListPrompts : public FakePrompts {
+        public:
+            void informationWithList(QWidget *parent, const QString &text, const QString &heading,
+                                     const QStringList &lines, const QString &saveName) override
+            {
+                FakePrompts::informationWithList(parent, text, heading, lines, saveName);
+                ui::QtPrompts().informationWithList(parent, text, heading, lines, saveName);
+            }
+        };
+        m_prompts.reset(); // its end puts the real boxes back: first, then the new one
+        m_prompts = std::make_unique<RealListPrompts>();
+        menu("ConfiguracolonneExcel1");
+        typeBox("IDDescrizione", QStringLiteral("a"));
+        typeBox("IDCap", QStringLiteral("c"));
+        typeBox("IDImporto", QStringLiteral("f"));
+        const QString csv = QStringLiteral(VELMORA_TEST_DATA "/addressbook/clienti-excel-it.csv");
+        m_prompts->fileNames << csv;
+        const QString listed = QStringLiteral("Righe non importate: 1\n"
+                                              "Riga 4, Importo (colonna F): \"dieci\" non è un importo valido\n");
+        const QString saved = QDir(m_dir->path()).filePath(QStringLiteral("scarti"));
+        QString shownText, shownList, copied;
+        bool closed = false;
+        // The progress window is modal too: wait for the final one.
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, [&] {
+            QWidget *modal = QApplication::activeModalWidget();
+            if (!modal || modal->objectName() != QLatin1String("ListInformation") || !modal->isVisible())
+                return;
+            poll.stop();
+            [&] {
+                shownText = modal->findChild<QLabel *>(QStringLiteral("ListInformationText"))->text();
+                auto *list = modal->findChild<QPlainTextEdit *>(QStringLiteral("ListInformationList"));
+                shownList = list->toPlainText();
+                QVERIFY(list->isReadOnly());
+                QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("ListInformationCopy")), Qt::LeftButton);
+                copied = QGuiApplication::clipboard()->text();
+                // A folder that does not exist: the save fails, says why, and the window stays.
+                QPushButton *save = modal->findChild<QPushButton *>(QStringLiteral("ListInformationSave"));
+                m_prompts->fileNames << QDir(m_dir->path()).filePath(QStringLiteral("manca/scarti.txt"));
+                QTest::mouseClick(save, Qt::LeftButton);
+                QCOMPARE(m_prompts->errors.size(), 1);
+                QVERIFY2(m_prompts->errors.first().startsWith(QStringLiteral("Impossibile salvare il file")),
+                         qPrintable(m_prompts->errors.first()));
+                QVERIFY(modal->isVisible());
+                m_prompts->fileNames << saved;
+                QTest::mouseClick(save, Qt::LeftButton);
+                QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("ListInformationOk")), Qt::LeftButton);
+                closed = !modal->isVisible();
+            }();
+            if (modal->isVisible()) // a check above failed: the test goes on to report it
+                modal->close();
+        });
+        poll.start();
+        menu("Importadatidaexcel1");
+        poll.stop();
+        QVERIFY(closed);
+        QCOMPARE(shownText, QStringLiteral("Sono stati importati n° 4 anagrafiche"));
+        QCOMPARE(shownList, QStringLiteral("Riga 4, Importo (colonna F): \"dieci\" non è un importo valido"));
+        QCOMPARE(copied, listed);
+        QCOMPARE(QString::fromUtf8(fixture::fileBytes(saved + QStringLiteral(".txt"))), listed);
+        // The save dialog proposed a name beside the sheet.
+        QCOMPARE(m_prompts->dialogFolders.last(),
+                 QStringLiteral(VELMORA_TEST_DATA "/addressbook/clienti-excel-it-righe-non-importate.txt"));
+        QCOMPARE(m_data->clienti().recordCount(), 6);
+        m_data->clienti().last();
+        QCOMPARE(m_data->clienti().value(QStringLiteral("Cap")).toString(), QStringLiteral("00040"));
     }
 
     // The cancel button of the progress window stops the import; what was added stays and is reported.

@@ -18,6 +18,7 @@ public:
     QStringList asked;         // every question, in order
     QStringList askedAsLoss;   // the questions asked as throwing work away (No is their default)
     QStringList informations;
+    QList<QStringList> informationLists; // heading and lines of each informationWithList (its text goes to informations)
     QStringList errors;
     QStringList dialogFolders; // the folder each file dialog opened in
     int beeps = 0;
@@ -32,6 +33,12 @@ public:
         return next(text, stakes);
     }
     void information(QWidget *, const QString &text) override { informations.append(text); }
+    void informationWithList(QWidget *, const QString &text, const QString &heading, const QStringList &lines,
+                             const QString &) override
+    {
+        informations.append(text);
+        informationLists.append(QStringList{heading} + lines);
+    }
     void error(QWidget *, const QString &text) override { errors.append(text); }
     QString openFileName(QWidget *, const QString &, const QString &folder, const QString &) override
     {

@@ -70,6 +70,13 @@ private slots:
                  QStringLiteral("--colonne"), QStringLiteral("Descrizione=A")});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(entries(), 3);
+        // The four entries emptied are in the copy beside the book.
+        const QString backup = archive + QStringLiteral(".bak");
+        QCOMPARE(r.out, QStringLiteral("Copia dell'anagrafica prima dell'azzeramento: %1\nSono stati importati n° 3 anagrafiche\n")
+                            .arg(QDir::toNativeSeparators(QFileInfo(backup).absoluteFilePath())));
+        velmora::table::Table copy(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+        QVERIFY(!velmora::table::SqliteTableFile(backup).read(copy));
+        QCOMPARE(copy.recordCount(), 4);
     }
 
     void errorsAreListedWithTheirRows()
@@ -83,7 +90,10 @@ private slots:
         const Run r = run({sheet, QStringLiteral("--archivio"), archive, QStringLiteral("--colonne"),
                            QStringLiteral("Descrizione=A,Importo=B")});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral("Sono stati importati n° 2 anagrafiche\nRighe non importate (2): 3, 5\n"));
+        QCOMPARE(r.out, QStringLiteral("Sono stati importati n° 2 anagrafiche\n"
+                                       "Righe non importate: 2\n"
+                                       "Riga 3, Importo (colonna B): \"uno\" non è un importo valido\n"
+                                       "Riga 5, Importo (colonna B): \"due\" non è un importo valido\n"));
     }
 
     void failuresLeaveTheBookAlone_data()

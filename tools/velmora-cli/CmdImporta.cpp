@@ -5,6 +5,7 @@
 #include "addressbook/Archivi.h"
 #include "addressbook/ClientiImport.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -128,13 +129,13 @@ int runImporta(const QStringList &args, QTextStream &out, QTextStream &err)
         err << outcome.failure << "\n";
         return velmora::cli::Failed;
     }
+    if (!outcome.backupPath.isEmpty())
+        out << "Copia dell'anagrafica prima dell'azzeramento: " << QDir::toNativeSeparators(outcome.backupPath) << "\n";
     out << ClientiImport::doneMessage(outcome.result.added) << "\n";
-    if (!outcome.result.errorRows.isEmpty()) {
-        QStringList rows;
-        for (int r : outcome.result.errorRows)
-            rows << QString::number(r);
-        out << "Righe non importate (" << outcome.result.errorRows.size() << "): " << rows.join(QStringLiteral(", "))
-            << "\n";
+    if (!outcome.result.rejected.isEmpty()) {
+        out << ClientiImport::rejectedHeading(int(outcome.result.rejected.size())) << "\n";
+        for (const ImportRejection &r : outcome.result.rejected)
+            out << ClientiImport::rejectionLine(r) << "\n";
     }
     if (!outcome.writeError.isEmpty()) {
         err << outcome.writeError << "\n";
