@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QToolButton>
 #include <QTimer>
 #include <QTranslator>
@@ -246,6 +247,13 @@ int main(int argc, char *argv[])
     }
 
     main->show();
+    // A letter taken back while it was being typed is checked before the window shows;
+    // what the check says goes over the status line only now that it is laid out.
+    if (QStatusBar *status = main->statusBar(); !status->currentMessage().isEmpty()) {
+        const QString message = status->currentMessage();
+        status->clearMessage();
+        status->showMessage(message);
+    }
 
     // The program started again, or a file named on this copy's own command line.
     CallAnswer calls(guard, *main);
