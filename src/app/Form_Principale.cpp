@@ -1070,6 +1070,11 @@ void TFormPrincipale::TeButton10Click()
     if (file.isEmpty())
         return;
     settings::RememberedFolder::remember(kSection, QStringLiteral("TeOpenDialog1"), file);
+    loadLetterFile(file);
+}
+
+void TFormPrincipale::loadLetterFile(const QString &file)
+{
     // Loading replaces the set: unsaved letters are asked for, as when closing.
     if (m_letters->hasUnsavedLetters()
         && !ui::Prompts::current().confirmLoss(

@@ -126,6 +126,8 @@ public slots:
     void TeButton8Click();
     void TeButton9Click(); // "Salva"
     void TeButton10Click(); // "Carica"
+    // Loads a file of letters as "Carica" does once the file is chosen (with its question).
+    void loadLetterFile(const QString &file);
 
     // Preview or print of the three documents.
     void StampaModuloRaccomandata(printing::PrintMode mode);

@@ -5,6 +5,7 @@
 #include "letters/Raccomanda.h"
 #include "recovery/JournalReader.h"
 #include "recovery/LetterJournal.h"
+#include "ui/BoundLineEdit.h"
 #include "ui/Prompts.h"
 
 #include <QDateTime>
@@ -65,39 +66,89 @@ void WorkingSetRecovery::start()
     m_lock.setStaleLockTime(0);
     errno = 0;
     if (!m_lock.tryLock(0)) {
-        // Another copy of the program keeps the journal: nothing to say. Any other
-        // failure leaves the letters unprotected, and the clerk must know.
+        // Another copy of the program keeps this journal (start-up lets only one copy
+        // run on a data folder, so this one could not be kept out): its letters would
+        // be lost in a crash, and the clerk must know.
         const int saved = errno;
-        if (m_lock.error() != QLockFile::LockFailedError)
-            ui::Prompts::current().error(m_window, unprotected(files::systemReason(saved ? saved : EACCES)));
+        ui::Prompts::current().error(
+            m_window, unprotected(m_lock.error() == QLockFile::LockFailedError
+                                      ? QStringLiteral("il file di recupero è già usato da un'altra copia del "
+                                                       "programma aperta sulla stessa cartella")
+                                      : files::systemReason(saved ? saved : EACCES)));
         return;
     }
-    offerRecovered();
+    const QHash<qint32, quint32> saved = offerRecovered();
     m_journal = new recovery::LetterJournal(journalPath(), this);
     connect(m_journal, &recovery::LetterJournal::failed, this,
             [this](const QString &message) { ui::Prompts::current().error(m_window, message); });
-    m_journal->attach(m_set);
+    followTyping();
+    m_journal->attach(m_set, saved);
 }
 
-void WorkingSetRecovery::offerRecovered()
+// The boxes of the window keep typed text until the letter is stored; the letter being
+// typed is journaled with it, so a crash in the middle of a letter loses nothing typed.
+void WorkingSetRecovery::followTyping()
+{
+    if (m_window) {
+        const QList<ui::BoundLineEdit *> boxes = m_window->findChildren<ui::BoundLineEdit *>();
+        for (ui::BoundLineEdit *box : boxes) {
+            if (box->table() != &m_set)
+                continue;
+            m_boxes.append(box);
+            connect(box, &QLineEdit::textEdited, m_journal, &recovery::LetterJournal::pendingChanged);
+        }
+    }
+    m_journal->setPendingSource([this] { return pendingLetter(); });
+}
+
+recovery::LetterJournal::PendingLetter WorkingSetRecovery::pendingLetter() const
+{
+    if (!m_set.isEditing())
+        return {};
+    bool typed = m_set.isModified();
+    recovery::LetterJournal::PendingLetter pending;
+    pending.isNew = m_set.state() == table::Table::State::Insert;
+    for (int i = 0; i < m_set.fieldCount(); ++i)
+        pending.values.append(m_set.value(i));
+    for (const QPointer<ui::BoundLineEdit> &box : m_boxes) {
+        if (!box || !box->isDirty())
+            continue;
+        typed = true;
+        // Text that does not read yet (half a date) keeps the letter's value.
+        const table::FieldValue value = box->typedValue();
+        if (value.ok())
+            pending.values[box->fieldIndex()] = value.value;
+    }
+    if (!typed)
+        return {};
+    return pending;
+}
+
+QHash<qint32, quint32> WorkingSetRecovery::offerRecovered()
 {
     const recovery::RecoveredLetters found = recovery::JournalReader::read(journalPath());
     if (!found.found)
-        return;
-    if (found.count() == 0) {
+        return {};
+    if (found.count() == 0 && !found.hasPending()) {
         // Nothing that was whole: keep the bytes aside rather than lose them silently.
         if (found.droppedBytes > 0)
             setAside();
         else
             QFile::remove(journalPath());
-        return;
+        return {};
+    }
+    // Every letter was saved to a file as it stood: there is nothing to offer.
+    if (found.unsaved == 0) {
+        QFile::remove(journalPath());
+        return {};
     }
     // Only an explicit No leaves the letters out; they stay in the file set aside.
-    if (ui::Prompts::current().confirm(m_window, question(found.count())) == ui::Prompts::Answer::No) {
+    if (ui::Prompts::current().confirm(m_window, question(found.unsaved)) == ui::Prompts::Answer::No) {
         setAside();
-        return;
+        return {};
     }
     recovery::JournalReader::restore(found, m_set);
+    return found.saved;
 }
 
 void WorkingSetRecovery::setAside()

@@ -1,18 +1,21 @@
 #pragma once
 
+#include "recovery/LetterJournal.h"
+
+#include <QHash>
+#include <QList>
 #include <QLockFile>
 #include <QObject>
+#include <QPointer>
 #include <QString>
-
-#include <memory>
 
 class QWidget;
 
 namespace velmora::letters {
 class Raccomanda;
 }
-namespace velmora::recovery {
-class LetterJournal;
+namespace velmora::ui {
+class BoundLineEdit;
 }
 
 namespace velmora::app {
@@ -23,13 +26,14 @@ namespace velmora::app {
 class WorkingSetRecovery : public QObject {
     Q_OBJECT
 public:
-    // `folder` is the user's data folder (the program's QStandardPaths::AppDataLocation).
+    // `folder` is the data folder the program runs on; the journal and its lock live there.
     WorkingSetRecovery(letters::Raccomanda &set, const QString &folder, QWidget *window,
                        QObject *parent = nullptr);
     ~WorkingSetRecovery() override;
 
-    // Offers the letters of an unclean end, then follows the set. A second copy of
-    // the program running at the same time keeps no journal of its own.
+    // Offers the letters of an unclean end, then follows the set and the letter being
+    // typed in the window. A copy of the program that finds the journal taken by
+    // another copy keeps none and says so.
     void start();
     // The program ends cleanly: the journal goes.
     void finish();
@@ -41,14 +45,18 @@ public:
     static const QString &journalName();
 
 private:
-    void offerRecovered();
+    // Returns the letters known to be saved to a file (number -> CRC-32 of their values).
+    QHash<qint32, quint32> offerRecovered();
     void setAside();
+    void followTyping();
+    recovery::LetterJournal::PendingLetter pendingLetter() const;
 
     letters::Raccomanda &m_set;
     QString m_folder;
     QWidget *m_window = nullptr;
     QLockFile m_lock;
     recovery::LetterJournal *m_journal = nullptr;
+    QList<QPointer<ui::BoundLineEdit>> m_boxes;
 };
 
 } // namespace velmora::app

@@ -1,6 +1,7 @@
 #include "addressbook/Archivi.h"
 #include "app/DataFolder.h"
 #include "app/Form_Principale.h"
+#include "app/InstanceGuard.h"
 #include "app/WindowRefs.h"
 #include "app/WorkingSetRecovery.h"
 #include "history/PrintHistory.h"
@@ -15,14 +16,115 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QDir>
+#include <QFileInfo>
 #include <QMenu>
 #include <QStandardPaths>
+#include <QStatusBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QTranslator>
 
 #include <cstdio>
 
 using namespace velmora;
+
+namespace {
+
+// VELMORA_NO_BOXES: every box is printed instead, and left unanswered.
+class PrintedPrompts : public ui::Prompts {
+public:
+    Answer confirm(QWidget *, const QString &text) override { return print(text); }
+    Answer confirmWithCancel(QWidget *, const QString &text) override { return print(text); }
+    Answer okCancel(QWidget *, const QString &text) override { return print(text); }
+    void information(QWidget *, const QString &text) override { print(text); }
+    void error(QWidget *, const QString &text) override { print(text); }
+    QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
+    QString saveFileName(QWidget *, const QString &, const QString &, const QString &, const QString &) override
+    {
+        return {};
+    }
+    void beep() override {}
+
+private:
+    static Answer print(const QString &text)
+    {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+        std::fflush(stderr);
+        return Answer::Dismissed;
+    }
+};
+
+// The files named on the command line, as absolute paths (they are handed to a
+// copy of the program that runs in another folder).
+QStringList commandLineFiles()
+{
+    QStringList files;
+    const QStringList arguments = QCoreApplication::arguments().mid(1);
+    for (const QString &argument : arguments) {
+        if (!argument.startsWith(QLatin1Char('-')))
+            files.append(QFileInfo(argument).absoluteFilePath());
+    }
+    return files;
+}
+
+// What the running copy does when the program is started again (and with its own
+// command line): the window comes to the front and the file named is loaded as
+// "Carica" loads it, once no other window of the program is open over it.
+class CallAnswer {
+public:
+    CallAnswer(app::InstanceGuard &guard, app::TFormPrincipale &window) : m_guard(guard), m_window(window) {}
+
+    void answer()
+    {
+        if (!m_guard.hasCalls())
+            return;
+        m_waiting += m_guard.takeFiles();
+        bringToFront();
+        openWaiting();
+    }
+
+    void openWaiting()
+    {
+        if (m_loading || m_waiting.isEmpty() || QApplication::activeModalWidget())
+            return;
+        m_loading = true;
+        const QString file = m_waiting.takeFirst();
+        if (!m_waiting.isEmpty()) {
+            QStringList others;
+            for (const QString &other : std::as_const(m_waiting))
+                others.append(QDir::toNativeSeparators(other));
+            m_waiting.clear();
+            ui::Prompts::current().information(
+                &m_window, QStringLiteral("Le raccomandate si caricano da un file alla volta: viene caricato %1.\n"
+                                          "Non vengono caricati:\n%2")
+                               .arg(QDir::toNativeSeparators(file), others.join(QLatin1Char('\n'))));
+        }
+        m_window.loadLetterFile(file);
+        m_loading = false;
+    }
+
+private:
+    void bringToFront()
+    {
+        m_window.setWindowState((m_window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+        if (m_window.isMinimized() || !m_window.isVisible())
+            m_window.showNormal();
+        m_window.raise();
+        m_window.activateWindow();
+        // A window of the program open over the main one stays on top of it.
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        }
+    }
+
+    app::InstanceGuard &m_guard;
+    app::TFormPrincipale &m_window;
+    QStringList m_waiting;
+    bool m_loading = false;
+};
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -45,10 +147,12 @@ int main(int argc, char *argv[])
     // VELMORA_NO_BOXES=1 (tests only) prints errors and questions instead of showing boxes;
     // a question printed this way is left unanswered.
     const bool noBoxes = qEnvironmentVariableIntValue("VELMORA_NO_BOXES") == 1;
-
-    auto *main = new app::TFormPrincipale;
-    main->setAttribute(Qt::WA_DeleteOnClose);
-    app::FormPrincipale = main;
+    PrintedPrompts printedPrompts;
+    if (noBoxes)
+        ui::Prompts::install(&printedPrompts);
+    const struct RealBoxesAgain {
+        ~RealBoxesAgain() { ui::Prompts::install(nullptr); }
+    } realBoxesAgain;
 
     // The folder of the data files: beside the program, or the user's own when the
     // program is installed or its folder is read-only.
@@ -56,6 +160,26 @@ int main(int argc, char *argv[])
     const app::DataFolder::Choice folder = app::DataFolder::choose(
         programFolder, app::DataFolder::writable(programFolder), QStringLiteral(VELMORA_INSTALLED_DATA),
         QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+
+    // One copy of the program per data folder: started again, the program hands its
+    // files to the copy that runs and ends, so the letters always have one window
+    // and one recovery journal.
+    const QStringList files = commandLineFiles();
+    app::InstanceGuard guard(folder.data);
+    switch (guard.claim(files)) {
+    case app::InstanceGuard::Outcome::HandedOver:
+        return 0;
+    case app::InstanceGuard::Outcome::Unreachable:
+        ui::Prompts::current().error(nullptr, guard.unreachableMessage());
+        return 1;
+    case app::InstanceGuard::Outcome::First:
+        break;
+    }
+
+    auto *main = new app::TFormPrincipale;
+    main->setAttribute(Qt::WA_DeleteOnClose);
+    app::FormPrincipale = main;
+
     if (folder.userFolder) {
         const app::DataFolder::Outcome prepared = app::DataFolder::prepare(folder.shipped, folder.data);
         QStringList errors = prepared.errors;
@@ -95,9 +219,10 @@ int main(int argc, char *argv[])
 
     // Letters left by a run that did not end cleanly are offered back before the
     // window takes input; from then on the working set is journaled.
-    const QString dataFolder = history::PrintHistory::userDataFolder();
-    app::WorkingSetRecovery recovery(*main->workingSet(), dataFolder, main);
+    // The journal lives in the data folder, which only this copy runs on.
+    app::WorkingSetRecovery recovery(*main->workingSet(), folder.data, main);
     recovery.start();
+    const QString dataFolder = history::PrintHistory::userDataFolder();
 
     // Every print to a printer goes into the print history; a year is kept unless
     // the stored settings say otherwise.
@@ -122,6 +247,23 @@ int main(int argc, char *argv[])
     }
 
     main->show();
+    // A letter taken back while it was being typed is checked before the window shows;
+    // what the check says goes over the status line only now that it is laid out.
+    if (QStatusBar *status = main->statusBar(); !status->currentMessage().isEmpty()) {
+        const QString message = status->currentMessage();
+        status->clearMessage();
+        status->showMessage(message);
+    }
+
+    // The program started again, or a file named on this copy's own command line.
+    CallAnswer calls(guard, *main);
+    QObject::connect(&guard, &app::InstanceGuard::called, main, [&calls] { calls.answer(); }, Qt::QueuedConnection);
+    QObject::connect(main, &app::TFormPrincipale::activated, main, [&calls] { calls.openWaiting(); },
+                     Qt::QueuedConnection);
+    if (!files.isEmpty())
+        guard.addCall(files);
+    QTimer::singleShot(0, main, [&calls] { calls.answer(); });
+
     const int result = QApplication::exec();
     history::PrintRecorder::install(nullptr);
     recovery.finish();

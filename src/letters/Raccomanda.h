@@ -32,12 +32,20 @@ public:
     // loaded or emptied. Text still in a bound box is handed to the letter first.
     bool hasUnsavedLetters();
     // The letters as they stand are in a file (after a save or a load).
-    void markSaved() { commit(); }
+    void markSaved()
+    {
+        commit();
+        emit saved();
+    }
 
     // Visits every letter from the first, with the bound controls frozen; the
     // visitor reads the current letter. A pending letter is settled first.
     // Afterwards the last letter is current.
     void forEachLetter(const std::function<void()> &visit);
+
+signals:
+    // markSaved(): the letters as they stand are in a file.
+    void saved();
 };
 
 } // namespace velmora::letters

@@ -46,8 +46,14 @@ RecoveredLetters JournalReader::fromBytes(const QByteArray &bytes)
 
     // Letters by number; a removed letter leaves an empty slot, dropped at the end.
     QList<QVariantList> kept;
+    QList<quint32> sums; // CRC-32 of each kept letter's values, as the Saved record has them
     QHash<int, qsizetype> slotOf;
     int recIdColumn = -1;
+    // A letter stored or removed is no longer the one being typed.
+    const auto settled = [&r, &recIdColumn](int number) {
+        if (r.hasPending() && r.pending.at(recIdColumn).toInt() == number)
+            r.pending.clear();
+    };
 
     qsizetype pos = sig.size();
     while (pos < bytes.size()) {
@@ -85,14 +91,18 @@ RecoveredLetters JournalReader::fromBytes(const QByteArray &bytes)
             good = in.status() == QDataStream::Ok && recIdColumn >= 0 && values.size() == r.fieldNames.size();
             if (good) {
                 const int number = values.at(recIdColumn).toInt();
+                const quint32 sum = crc32(QByteArrayView(body).sliced(sizeof(qint32)));
                 const auto it = slotOf.constFind(number);
                 if (it != slotOf.constEnd()) {
                     kept[*it] = values;
+                    sums[*it] = sum;
                 } else {
                     slotOf.insert(number, kept.size());
                     kept.append(values);
+                    sums.append(sum);
                 }
                 r.lastNumber = qMax(r.lastNumber, qMax(int(last), number));
+                settled(number);
             }
             break;
         }
@@ -108,6 +118,34 @@ RecoveredLetters JournalReader::fromBytes(const QByteArray &bytes)
                     slotOf.erase(it);
                 }
                 r.lastNumber = qMax(r.lastNumber, int(last));
+                settled(number);
+            }
+            break;
+        }
+        case journal::Saved: {
+            QList<qint32> numbers;
+            QList<quint32> saved;
+            in >> numbers >> saved;
+            good = in.status() == QDataStream::Ok && numbers.size() == saved.size();
+            if (good) {
+                r.saved.clear();
+                for (qsizetype i = 0; i < numbers.size(); ++i)
+                    r.saved.insert(numbers.at(i), saved.at(i));
+            }
+            break;
+        }
+        case journal::Pending: {
+            qint8 kind = journal::None;
+            QVariantList values;
+            in >> kind;
+            if (kind != journal::None)
+                in >> values;
+            good = in.status() == QDataStream::Ok && recIdColumn >= 0
+                   && (kind == journal::None || ((kind == journal::New || kind == journal::Edit)
+                                                 && values.size() == r.fieldNames.size()));
+            if (good) {
+                r.pending = values;
+                r.pendingIsNew = kind == journal::New;
             }
             break;
         }
@@ -120,9 +158,23 @@ RecoveredLetters JournalReader::fromBytes(const QByteArray &bytes)
         pos += journal::kFrameBytes + length;
     }
     r.droppedBytes = bytes.size() - pos;
-    for (QVariantList &values : kept) {
-        if (!values.isEmpty())
-            r.letters.append(std::move(values));
+    const auto isSaved = [&r](int number, quint32 sum) {
+        const auto it = r.saved.constFind(number);
+        return it != r.saved.constEnd() && *it == sum;
+    };
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        if (kept.at(i).isEmpty())
+            continue;
+        if (!isSaved(kept.at(i).at(recIdColumn).toInt(), sums.at(i)))
+            ++r.unsaved;
+        r.letters.append(std::move(kept[i]));
+    }
+    // Changes typed into a letter count once: it is unsaved already unless it was as saved.
+    if (r.hasPending()) {
+        const int number = r.pending.at(recIdColumn).toInt();
+        const auto it = slotOf.constFind(number);
+        if (r.pendingIsNew || it == slotOf.constEnd() || isSaved(number, sums.at(*it)))
+            ++r.unsaved;
     }
     return r;
 }
@@ -150,6 +202,32 @@ void JournalReader::restore(const RecoveredLetters &recovered, letters::Raccoman
     set.setRows(std::move(rows));
     set.setLastAutoInc(qMax(set.lastAutoInc(), recovered.lastNumber));
     set.markChanged();
+    if (!recovered.hasPending())
+        return;
+
+    // The letter being typed: a new one is started again, a stored one is edited again.
+    const int recId = set.autoIncField();
+    int number = -1;
+    for (qsizetype i = 0; i < fieldOf.size() && i < recovered.pending.size(); ++i) {
+        if (fieldOf.at(i) == recId)
+            number = recovered.pending.at(i).toInt();
+    }
+    if (!recovered.pendingIsNew && number >= 0 && set.locate(set.field(recId).name, number)) {
+        set.edit();
+    } else {
+        set.last();
+        set.append();
+    }
+    for (qsizetype i = 0; i < recovered.pending.size() && i < fieldOf.size(); ++i) {
+        const int field = fieldOf.at(i);
+        if (field < 0 || field == recId)
+            continue;
+        const QVariant &value = recovered.pending.at(i);
+        if (set.value(field) != value && !(value.isNull() && set.value(field).isNull()))
+            set.setValue(field, value);
+    }
+    if (!set.isModified())
+        set.cancel();
 }
 
 } // namespace velmora::recovery

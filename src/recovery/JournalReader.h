@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -20,8 +21,17 @@ struct RecoveredLetters {
     int lastNumber = 0;       // the highest RecId given, deleted letters included
     int records = 0;          // whole records read
     qint64 droppedBytes = 0;  // a torn or damaged tail that was left out
+    // The letter that was being typed, not confirmed (values in fieldNames' order;
+    // empty when none).
+    QVariantList pending;
+    bool pendingIsNew = false;
+    // The letters last saved to a file: number -> CRC-32 of their values.
+    QHash<qint32, quint32> saved;
+    // Letters (the one being typed among them) not in a file as they stood.
+    int unsaved = 0;
 
     int count() const { return int(letters.size()); }
+    bool hasPending() const { return !pending.isEmpty(); }
 };
 
 class JournalReader {
@@ -33,7 +43,8 @@ public:
 
     // Replaces the working set by the recovered letters: the same values, the
     // same order and numbers, and the numbering goes on after the last number
-    // given. The letters count as not saved.
+    // given. The letters count as not saved. The letter that was being typed is
+    // being typed again, with what had been typed in it.
     static void restore(const RecoveredLetters &recovered, letters::Raccomanda &set);
 };
 

@@ -45,10 +45,21 @@ QByteArray streamed(const Values &...values)
     return body;
 }
 
-QByteArray storeBody(const Raccomanda &set, const QByteArray &row, int lastNumber)
+// Every value of a letter, as a Store record carries them after the last number.
+QByteArray valuesOf(const Raccomanda &set, const QByteArray &row)
 {
     const QVector<QVariant> values = table::RowCodec::decodeAll(set.fields(), row);
-    return streamed(qint32(lastNumber), QVariantList(values.begin(), values.end()));
+    return streamed(QVariantList(values.begin(), values.end()));
+}
+
+QByteArray storeBody(const Raccomanda &set, const QByteArray &row, int lastNumber)
+{
+    return streamed(qint32(lastNumber)) + valuesOf(set, row);
+}
+
+qint32 numberOf(const Raccomanda &set, const QByteArray &row)
+{
+    return table::RowCodec::decode(set.fields(), row, set.autoIncField()).toInt();
 }
 
 // The start of every journal: the signature and the field names.
@@ -67,6 +78,8 @@ LetterJournal::LetterJournal(const QString &path, QObject *parent)
 {
     m_syncTimer.setSingleShot(true);
     connect(&m_syncTimer, &QTimer::timeout, this, &LetterJournal::syncNow);
+    m_pendingTimer.setSingleShot(true);
+    connect(&m_pendingTimer, &QTimer::timeout, this, &LetterJournal::writePending);
 }
 
 LetterJournal::~LetterJournal()
@@ -75,16 +88,112 @@ LetterJournal::~LetterJournal()
     syncNow();
 }
 
-bool LetterJournal::attach(Raccomanda &set)
+bool LetterJournal::attach(Raccomanda &set, const QHash<qint32, quint32> &saved)
 {
     m_set = &set;
     connect(&set, &table::Table::rowInserted, this, &LetterJournal::onRowInserted);
     connect(&set, &table::Table::rowChanged, this, &LetterJournal::onRowChanged);
     connect(&set, &table::Table::rowRemoved, this, &LetterJournal::onRowRemoved);
     connect(&set, &table::Table::rowsReset, this, &LetterJournal::onRowsReset);
+    connect(&set, &table::Table::stateChanged, this, &LetterJournal::onStateChanged);
+    connect(&set, &table::Table::fieldChanged, this, &LetterJournal::pendingChanged);
+    connect(&set, &Raccomanda::saved, this, &LetterJournal::onSaved);
     connect(&set, &QObject::destroyed, this, [this] { m_set = nullptr; });
+    m_saved = saved;
+    const PendingLetter pending = m_pendingSource ? m_pendingSource() : pendingOf(set);
+    m_pendingBody.clear();
+    if (!pending.values.isEmpty()) {
+        m_pendingBody = streamed(qint8(pending.isNew ? journal::New : journal::Edit), pending.values);
+        m_sincePending.start();
+    }
     rewrite();
     return m_error.isEmpty();
+}
+
+LetterJournal::PendingLetter LetterJournal::pendingOf(Raccomanda &set)
+{
+    if (!set.isEditing() || !set.isModified())
+        return {};
+    PendingLetter pending;
+    pending.isNew = set.state() == table::Table::State::Insert;
+    for (int i = 0; i < set.fieldCount(); ++i)
+        pending.values.append(set.value(i));
+    return pending;
+}
+
+void LetterJournal::pendingChanged()
+{
+    if (!m_set)
+        return;
+    if (!m_sincePending.isValid() || m_sincePending.elapsed() >= kSyncIntervalMs)
+        writePending();
+    else if (!m_pendingTimer.isActive())
+        m_pendingTimer.start(int(kSyncIntervalMs - m_sincePending.elapsed()));
+}
+
+// A letter stored or dropped is no longer being typed: that is said at once.
+void LetterJournal::onStateChanged()
+{
+    if (m_set && !m_set->isEditing())
+        writePending();
+    else
+        pendingChanged();
+}
+
+void LetterJournal::writePending()
+{
+    m_pendingTimer.stop();
+    if (!m_set)
+        return;
+    const PendingLetter pending = m_pendingSource ? m_pendingSource() : pendingOf(*m_set);
+    QByteArray body;
+    if (!pending.values.isEmpty())
+        body = streamed(qint8(pending.isNew ? journal::New : journal::Edit), pending.values);
+    if (body == m_pendingBody)
+        return;
+    m_pendingBody = body;
+    // The next letter's first change is written at once.
+    if (body.isEmpty())
+        m_sincePending.invalidate();
+    else
+        m_sincePending.start();
+    if (!hasContent()) {
+        removeFile();
+        return;
+    }
+    appendRecord(journal::Pending, body.isEmpty() ? streamed(qint8(journal::None)) : body);
+    syncSoon();
+}
+
+// The letters as they stand are in a file now.
+void LetterJournal::onSaved()
+{
+    if (!m_set)
+        return;
+    m_saved.clear();
+    for (const QByteArray &row : m_set->rows())
+        m_saved.insert(numberOf(*m_set, row), crc32(valuesOf(*m_set, row)));
+    if (m_rows != m_set->rows()) {
+        rewrite(); // the mark is part of it
+        return;
+    }
+    if (!hasContent())
+        return;
+    appendRecord(journal::Saved, savedBody());
+    confirmed();
+}
+
+QByteArray LetterJournal::savedBody() const
+{
+    QList<qint32> numbers;
+    QList<quint32> sums;
+    numbers.reserve(m_saved.size());
+    sums.reserve(m_saved.size());
+    for (auto it = m_saved.cbegin(); it != m_saved.cend(); ++it) {
+        numbers.append(it.key());
+        sums.append(it.value());
+    }
+    return streamed(numbers, sums);
 }
 
 void LetterJournal::finish()
@@ -93,6 +202,8 @@ void LetterJournal::finish()
         disconnect(m_set, nullptr, this, nullptr);
     m_set = nullptr;
     m_syncTimer.stop();
+    m_pendingTimer.stop();
+    m_pendingBody.clear();
     removeFile();
 }
 
@@ -131,9 +242,9 @@ void LetterJournal::onRowRemoved(int row)
         rewrite();
         return;
     }
-    const int number = table::RowCodec::decode(m_set->fields(), m_rows.at(row), m_set->autoIncField()).toInt();
+    const int number = numberOf(*m_set, m_rows.at(row));
     m_rows.remove(row);
-    if (m_rows.isEmpty()) {
+    if (!hasContent()) {
         removeFile();
         return;
     }
@@ -149,7 +260,10 @@ void LetterJournal::onRowsReset()
     const QVector<QByteArray> &now = m_set->rows();
     if (now.isEmpty()) {
         m_rows.clear();
-        removeFile();
+        if (hasContent())
+            rewrite();
+        else
+            removeFile();
         return;
     }
     if (now.size() < m_rows.size() || m_set->lastAutoInc() < m_lastNumber) {
@@ -241,7 +355,7 @@ void LetterJournal::rewrite()
     m_rows = m_set->rows();
     m_lastNumber = m_set->lastAutoInc();
     m_recordsSinceRewrite = 0;
-    if (m_rows.isEmpty()) {
+    if (!hasContent()) {
         removeFile();
         return;
     }
@@ -256,6 +370,10 @@ void LetterJournal::rewrite()
     QByteArray bytes = header(*m_set);
     for (const QByteArray &row : std::as_const(m_rows))
         bytes += frame(journal::Store, storeBody(*m_set, row, m_lastNumber));
+    if (!m_saved.isEmpty())
+        bytes += frame(journal::Saved, savedBody());
+    if (!m_pendingBody.isEmpty())
+        bytes += frame(journal::Pending, m_pendingBody);
     files::SaveFile out(m_path);
     if (!out.open() || !out.writeAll(bytes) || !out.commit()) {
         fail(out.reason());
@@ -272,6 +390,8 @@ void LetterJournal::rewrite()
 
 void LetterJournal::removeFile()
 {
+    // No letter is left: what was saved no longer matters (numbering may start again).
+    m_saved.clear();
     m_file.close();
     m_syncTimer.stop();
     m_unsynced = false;

@@ -5,10 +5,14 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QVariantList>
 #include <QVector>
+
+#include <functional>
 
 namespace velmora::letters {
 class Raccomanda;
@@ -21,18 +25,29 @@ namespace velmora::recovery {
 // to the journal at once; the journal is flushed to the disk at each letter
 // stored (a confirmation) and otherwise at most a second after a change. When the
 // records outgrow the letters they describe, the journal is written anew with
-// just the letters. An empty set has no journal; a clean exit removes it.
+// just the letters. A save to a file is marked, so that the letters a crash would
+// lose can be told from the saved ones. The letter being typed is journaled too, at
+// most a second after it changed. An empty set with no letter being typed has no
+// journal; a clean exit removes it.
 class LetterJournal : public QObject {
     Q_OBJECT
 public:
+    // The letter being typed, not yet confirmed.
+    struct PendingLetter {
+        bool isNew = false;  // a new letter, or changes to a stored one
+        QVariantList values; // every field in the set's order; empty: nothing is being typed
+    };
+    using PendingSource = std::function<PendingLetter()>;
+
     explicit LetterJournal(const QString &path, QObject *parent = nullptr);
     ~LetterJournal() override;
 
     const QString &path() const { return m_path; }
 
     // Starts following the set: its letters as they are now become the journal
-    // (none for an empty set). False when the journal cannot be written.
-    bool attach(letters::Raccomanda &set);
+    // (none for an empty set). `saved` are the letters (number -> CRC-32 of the
+    // values) known to be in a file already. False when the journal cannot be written.
+    bool attach(letters::Raccomanda &set, const QHash<qint32, quint32> &saved = {});
     // What was appended goes to the disk now (the flush runs beside the
     // program, which does not wait for it).
     void confirmed();
@@ -40,6 +55,14 @@ public:
     void waitForDisk();
     // Clean exit: stops following the set and removes the journal.
     void finish();
+
+    // Where the letter being typed is read from; by default the set's pending entry as
+    // the set holds it (pendingOf). Controls that keep typed text to themselves add it.
+    void setPendingSource(PendingSource source) { m_pendingSource = std::move(source); }
+    // The letter being typed changed: it is journaled now, or a second after it last was.
+    void pendingChanged();
+    // The set's pending entry, when a value of it was set.
+    static PendingLetter pendingOf(letters::Raccomanda &set);
 
     // Why the journal could not be written; empty while all is well.
     const QString &error() const { return m_error; }
@@ -57,6 +80,11 @@ private:
     void onRowChanged(int row);
     void onRowRemoved(int row);
     void onRowsReset();
+    void onStateChanged();
+    void onSaved();
+    void writePending();
+    bool hasContent() const { return !m_rows.isEmpty() || !m_pendingBody.isEmpty(); }
+    QByteArray savedBody() const;
     void appendStore(const QByteArray &row);
     void appendRecord(char kind, const QByteArray &body);
     bool openForAppend();
@@ -78,6 +106,12 @@ private:
     QTimer m_syncTimer;
     BackgroundSync m_sync;
     QString m_error;
+    // The letters as last saved to a file: number -> CRC-32 of the values.
+    QHash<qint32, quint32> m_saved;
+    PendingSource m_pendingSource;
+    QByteArray m_pendingBody; // the letter being typed as last journaled; empty: none
+    QElapsedTimer m_sincePending;
+    QTimer m_pendingTimer;
 };
 
 } // namespace velmora::recovery

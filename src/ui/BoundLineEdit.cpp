@@ -139,6 +139,13 @@ bool BoundLineEdit::flush()
     return true;
 }
 
+table::FieldValue BoundLineEdit::typedValue() const
+{
+    if (!m_table)
+        return {};
+    return table::FieldText::system().read(m_table->field(m_field), typedForField(text()));
+}
+
 void BoundLineEdit::report(const QString &message)
 {
     if (m_reporting)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "table/FieldText.h"
 #include "table/Table.h"
 
 #include <QLineEdit>
@@ -41,6 +42,8 @@ public:
 
     // True while typed text has not been handed to the table.
     bool isDirty() const { return m_dirty; }
+    // The typed text read as the field's type, without handing it over or showing errors.
+    table::FieldValue typedValue() const;
     // Hands the typed text to the table; false (with the error shown) when it
     // cannot be read as the field's type.
     bool flush();

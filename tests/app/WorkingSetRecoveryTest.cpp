@@ -133,7 +133,8 @@ private slots:
         QVERIFY(next.isJournaling());
     }
 
-    // A second copy of the program must not take over the first one's journal.
+    // A second copy of the program must not take over the first one's journal, and
+    // its clerk is told that its letters are not protected.
     void secondCopyKeepsNoJournal()
     {
         WorkingSetRecovery first(*m_form->workingSet(), m_dir->path(), m_form.get());
@@ -145,6 +146,76 @@ private slots:
         QVERIFY(first.isJournaling());
         QVERIFY(!second.isJournaling());
         QVERIFY(m_prompts->asked.isEmpty());
+        QCOMPARE(m_prompts->errors.size(), 1);
+        QVERIFY2(m_prompts->errors.first().contains(QStringLiteral("un'altra copia del programma")),
+                 qPrintable(m_prompts->errors.first()));
+    }
+
+    // The question counts the letters a crash would have lost: those saved to a file
+    // as they stood are not counted, and with none left nothing is asked.
+    void questionCountsOnlyUnsavedLetters()
+    {
+        leaveJournalBehind(); // letters 1, 3 and 4, none saved
+        {
+            letters::Raccomanda set;
+            recovery::JournalReader::restore(recovery::JournalReader::read(journalPath()), set);
+            recovery::LetterJournal journal(journalPath());
+            QVERIFY(journal.attach(set));
+            set.markSaved();
+            set.newLetter();
+            set.setValue(QStringLiteral("Destinatario"), QStringLiteral("GIALLI PIA"));
+            QVERIFY(set.confirm());
+        }
+        m_prompts->answers = {Answer::Yes};
+        {
+            WorkingSetRecovery recovery(*m_form->workingSet(), m_dir->path(), m_form.get());
+            recovery.start();
+            QCOMPARE(m_prompts->asked, QStringList {WorkingSetRecovery::question(1)});
+            QCOMPARE(m_form->workingSet()->recordCount(), 4);
+            // Saved again, then the program dies.
+            m_form->workingSet()->markSaved();
+        }
+        m_prompts->asked.clear();
+        TFormPrincipale next;
+        WorkingSetRecovery nextRun(*next.workingSet(), m_dir->path(), &next);
+        nextRun.start();
+        QVERIFY(m_prompts->asked.isEmpty());
+        QVERIFY(next.workingSet()->isEmpty());
+        QVERIFY(!QFile::exists(journalPath()));
+        nextRun.finish();
+    }
+
+    // Text typed in a box of the window, not yet handed to the letter nor confirmed,
+    // is journaled as it is typed and comes back in the box after a crash.
+    void typedTextComesBack()
+    {
+        {
+            WorkingSetRecovery recovery(*m_form->workingSet(), m_dir->path(), m_form.get());
+            recovery.start();
+            m_form->show();
+            QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+            QTest::mouseClick(m_form->newLetterButton(), Qt::LeftButton);
+            ui::BoundLineEdit *name = m_form->letterEdit(QStringLiteral("Destinatario"));
+            name->setFocus();
+            QTest::keyClicks(name, QStringLiteral("ROSSI MARIO"));
+            QVERIFY(name->isDirty());
+            QTRY_COMPARE_WITH_TIMEOUT(
+                recovery::JournalReader::read(journalPath()).pending.value(2).toString(), QStringLiteral("ROSSI MARIO"),
+                3000);
+            // The program dies here: no clean exit.
+        }
+        m_form = std::make_unique<TFormPrincipale>();
+        m_prompts->answers = {Answer::Yes};
+        WorkingSetRecovery recovery(*m_form->workingSet(), m_dir->path(), m_form.get());
+        recovery.start();
+        QCOMPARE(m_prompts->asked, QStringList {WorkingSetRecovery::question(1)});
+        letters::Raccomanda &set = *m_form->workingSet();
+        QCOMPARE(set.state(), letters::Raccomanda::State::Insert);
+        QCOMPARE(m_form->letterEdit(QStringLiteral("Destinatario"))->text(), QStringLiteral("ROSSI MARIO"));
+        QTest::mouseClick(m_form->confirmButton(), Qt::LeftButton);
+        QCOMPARE(set.recordCount(), 1);
+        QCOMPARE(set.value(QStringLiteral("Destinatario")).toString(), QStringLiteral("ROSSI MARIO"));
+        recovery.finish();
     }
 };
 

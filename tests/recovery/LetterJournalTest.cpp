@@ -105,13 +105,17 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QByteArray bytes = file.readAll();
         file.close();
+        // Each confirmed letter ends with the record saying that no letter is being typed
+        // any more (frame, kind, one byte).
+        const int kNotTypingBytes = 8 + 1 + 1;
+        QCOMPARE(bytes.at(bytes.size() - kNotTypingBytes + 8), 'P');
         const qint64 lastStart = ends.at(2);
         if (damage == QLatin1String("cut-half"))
             bytes.truncate(lastStart + (bytes.size() - lastStart) / 2);
         else if (damage == QLatin1String("cut-frame"))
             bytes.truncate(lastStart + 8);
         else if (damage == QLatin1String("cut-one"))
-            bytes.chop(1);
+            bytes.chop(kNotTypingBytes + 1); // one byte short of the last letter's record
         else if (damage == QLatin1String("flip-last"))
             bytes[lastStart + 20] = char(bytes.at(lastStart + 20) ^ 0x10);
         else if (damage == QLatin1String("garbage"))
@@ -202,6 +206,138 @@ private slots:
         const qint64 size = QFileInfo(journalPath()).size();
         set.forEachLetter([] {});
         QCOMPARE(QFileInfo(journalPath()).size(), size);
+    }
+
+    // A save marks the letters as they stand: what a crash would lose is only what
+    // was stored, changed or typed after it, also once the journal is written anew.
+    void onlyLettersNotSavedCount()
+    {
+        Raccomanda set;
+        set.open();
+        LetterJournal journal(journalPath());
+        QVERIFY(journal.attach(set));
+        for (int n = 1; n <= 3; ++n)
+            addLetter(set, n);
+        QCOMPARE(JournalReader::read(journalPath()).unsaved, 3);
+        set.markSaved();
+        auto found = JournalReader::read(journalPath());
+        QCOMPARE(found.count(), 3);
+        QCOMPARE(found.unsaved, 0);
+
+        addLetter(set, 4);
+        set.moveTo(0);
+        set.edit();
+        set.setValue(QStringLiteral("Note"), QStringLiteral("rivista dopo il salvataggio"));
+        QVERIFY(set.confirm());
+        QCOMPARE(JournalReader::read(journalPath()).unsaved, 2);
+
+        // A saved letter removed while the controls are frozen: the journal is written anew.
+        const int rewrites = journal.rewrites();
+        set.disableControls();
+        set.moveTo(1);
+        set.remove();
+        set.enableControls();
+        QVERIFY(journal.rewrites() > rewrites);
+        found = JournalReader::read(journalPath());
+        QCOMPARE(found.count(), 3);
+        QCOMPARE(found.unsaved, 2);
+
+        // Changes typed into a saved letter make it unsaved, once.
+        set.moveTo(1);
+        set.edit();
+        set.setValue(QStringLiteral("Note"), QStringLiteral("in corso"));
+        journal.pendingChanged();
+        QTRY_VERIFY_WITH_TIMEOUT(JournalReader::read(journalPath()).hasPending(), 3000);
+        QCOMPARE(JournalReader::read(journalPath()).unsaved, 3);
+        set.cancel();
+
+        // Emptying the set forgets the marks: numbering starts again at 1.
+        set.clearAll();
+        addLetter(set, 1);
+        QCOMPARE(JournalReader::read(journalPath()).unsaved, 1);
+    }
+
+    // The letter being typed is journaled without being confirmed (the first change
+    // at once, later ones within a second) and comes back being typed, new or edited.
+    void letterBeingTypedComesBack_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::newRow("new letter") << true;
+        QTest::newRow("stored letter edited") << false;
+    }
+
+    void letterBeingTypedComesBack()
+    {
+        QFETCH(bool, isNew);
+        const QString name = QStringLiteral("Destinatario");
+        Raccomanda set;
+        set.open();
+        LetterJournal journal(journalPath());
+        QVERIFY(journal.attach(set));
+        addLetter(set, 1);
+        addLetter(set, 2);
+        set.markSaved();
+        if (isNew) {
+            set.newLetter();
+        } else {
+            set.first();
+            set.edit();
+        }
+        set.setValue(name, QStringLiteral("ROSSI"));
+        auto found = JournalReader::read(journalPath());
+        QVERIFY(found.hasPending());
+        QCOMPARE(found.pendingIsNew, isNew);
+        QCOMPARE(found.unsaved, 1);
+
+        set.setValue(name, QStringLiteral("ROSSI MARIO"));
+        set.setValue(QStringLiteral("AR"), true);
+        QCOMPARE(JournalReader::read(journalPath()).pending.at(2).toString(), QStringLiteral("ROSSI"));
+        QTRY_COMPARE_WITH_TIMEOUT(JournalReader::read(journalPath()).pending.at(2).toString(),
+                                  QStringLiteral("ROSSI MARIO"), 3000);
+
+        found = JournalReader::read(journalPath());
+        Raccomanda back;
+        JournalReader::restore(found, back);
+        QCOMPARE(back.state(), isNew ? Raccomanda::State::Insert : Raccomanda::State::Edit);
+        QCOMPARE(back.recordCount(), 2);
+        QCOMPARE(back.value(name).toString(), QStringLiteral("ROSSI MARIO"));
+        QCOMPARE(back.value(QStringLiteral("AR")).toBool(), true);
+        QVERIFY(back.hasUnsavedLetters());
+        QVERIFY(back.confirm());
+        QCOMPARE(back.value(QStringLiteral("RecId")).toInt(), isNew ? 3 : 1);
+        QCOMPARE(back.recordCount(), isNew ? 3 : 2);
+
+        // Confirmed, it is a stored letter like any other; dropped, it is gone.
+        QVERIFY(set.confirm());
+        found = JournalReader::read(journalPath());
+        QVERIFY(!found.hasPending());
+        QCOMPARE(found.unsaved, 1);
+        set.last();
+        set.edit();
+        set.setValue(QStringLiteral("Note"), QStringLiteral("poi annullata"));
+        journal.pendingChanged();
+        QTRY_VERIFY_WITH_TIMEOUT(JournalReader::read(journalPath()).hasPending(), 3000);
+        set.cancel();
+        QVERIFY(!JournalReader::read(journalPath()).hasPending());
+    }
+
+    // The first letter of an empty set is journaled while it is typed; dropping it
+    // leaves no journal behind.
+    void firstLetterBeingTypedMakesTheJournal()
+    {
+        Raccomanda set;
+        set.open();
+        LetterJournal journal(journalPath());
+        QVERIFY(journal.attach(set));
+        set.newLetter();
+        QVERIFY(!QFile::exists(journalPath())); // nothing typed yet
+        set.setValue(QStringLiteral("Destinatario"), QStringLiteral("BIANCHI"));
+        const auto found = JournalReader::read(journalPath());
+        QCOMPARE(found.count(), 0);
+        QVERIFY(found.hasPending());
+        QCOMPARE(found.unsaved, 1);
+        set.cancel();
+        QVERIFY(!QFile::exists(journalPath()));
     }
 
     void unwritableJournalIsReportedOnce()
