@@ -44,6 +44,8 @@ QString TStoricoStampe::documentName(printing::PrintDocument document)
         return QStringLiteral("Avviso (mittente)");
     case printing::PrintDocument::RecipientReceipt:
         return QStringLiteral("Avviso (destinatario)");
+    case printing::PrintDocument::DepositList:
+        return QStringLiteral("Distinta");
     }
     return {};
 }
