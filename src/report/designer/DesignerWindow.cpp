@@ -998,6 +998,9 @@ void DesignerWindow::preview()
         return;
     }
     reportui::PreviewWindow window(this);
+    // An export is named after the template it shows.
+    if (!m_document->fileName().isEmpty())
+        window.setDocumentName(QFileInfo(m_document->fileName()).completeBaseName());
     window.setPrepared(std::move(prepared));
     window.exec();
 }
