@@ -10,6 +10,7 @@ public:
     Answer confirm(QWidget *parent, const QString &text) override;
     Answer confirmWithCancel(QWidget *parent, const QString &text) override;
     Answer okCancel(QWidget *parent, const QString &text) override;
+    int choose(QWidget *parent, const QString &text, const QStringList &buttons, int defaultButton) override;
     void information(QWidget *parent, const QString &text) override;
     void error(QWidget *parent, const QString &text) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &folder,

@@ -14,6 +14,8 @@ public:
     ~FakePrompts() override { Prompts::install(nullptr); }
 
     QList<Answer> answers;     // next answers to confirm/okCancel/confirmWithCancel (default Yes)
+    QList<int> choices;        // next answers to choose(): a button's index, -1 dismissed (default: the default button)
+    QList<QStringList> offered; // the buttons of every choose(), in order
     QStringList fileNames;     // next file dialog results (default: cancelled)
     QStringList asked;         // every question, in order
     QStringList informations;
@@ -24,6 +26,12 @@ public:
     Answer confirm(QWidget *, const QString &text) override { return next(text); }
     Answer confirmWithCancel(QWidget *, const QString &text) override { return next(text); }
     Answer okCancel(QWidget *, const QString &text) override { return next(text); }
+    int choose(QWidget *, const QString &text, const QStringList &buttons, int defaultButton) override
+    {
+        asked.append(text);
+        offered.append(buttons);
+        return choices.isEmpty() ? defaultButton : choices.takeFirst();
+    }
     void information(QWidget *, const QString &text) override { informations.append(text); }
     void error(QWidget *, const QString &text) override { errors.append(text); }
     QString openFileName(QWidget *, const QString &, const QString &folder, const QString &) override
