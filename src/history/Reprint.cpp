@@ -1,5 +1,6 @@
 #include "history/Reprint.h"
 
+#include "printing/DepositList.h"
 #include "printing/PrintOperation.h"
 #include "report/builtin/BuiltinLayouts.h"
 #include "report/fr3/Fr3Reader.h"
@@ -49,7 +50,10 @@ report::PreparedReport Reprint::prepare(const PrintEntry &entry, const QList<Pri
     printing::HeldReport held = layoutOf(entry, errors);
     letters::Raccomanda set;
     fill(set, letters, positions);
-    report::PreparedReport prepared = printing::PrintOperation::prepare(held.report(), set);
+    // The deposit list again one list per sender and post office, as it was printed.
+    report::PreparedReport prepared = entry.document == printing::PrintDocument::DepositList
+        ? printing::DepositList::prepare(held.report(), set)
+        : printing::PrintOperation::prepare(held.report(), set);
     if (errors)
         errors->append(prepared.errors);
     return prepared;

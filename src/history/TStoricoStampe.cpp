@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QTransform>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -44,6 +45,8 @@ QString TStoricoStampe::documentName(printing::PrintDocument document)
         return QStringLiteral("Avviso (mittente)");
     case printing::PrintDocument::RecipientReceipt:
         return QStringLiteral("Avviso (destinatario)");
+    case printing::PrintDocument::DepositList:
+        return QStringLiteral("Distinta");
     }
     return {};
 }
@@ -198,11 +201,13 @@ void TStoricoStampe::reprint(const QList<int> &positions)
         prompts.information(this, QStringLiteral("Non ci sono pagine da stampare."));
         return;
     }
+    // The printer's calibration applies to a reprint as to any print.
     QPrinter printer(QPrinter::HighResolution);
-    if (!reportui::PrintDialogs::current().askPrint(this, printer, int(prepared.pages.size()), -1))
+    QTransform correction;
+    if (!reportui::PrintDialogs::askPrintCorrected(this, printer, int(prepared.pages.size()), -1, &correction))
         return;
     QString error;
-    if (reportui::ReportPrinter::print(prepared, printer, -1, &error) < 0) {
+    if (reportui::ReportPrinter::print(prepared, printer, -1, &error, correction) < 0) {
         prompts.error(this, error);
         return;
     }
@@ -233,13 +238,39 @@ void TStoricoStampe::BtnRistampaTuttoClick()
     reprint({});
 }
 
+// Into an empty working set the letters simply go; over letters in progress the clerk
+// chooses to replace them or to add after them, and a box closed without an answer
+// changes nothing.
 void TStoricoStampe::BtnCaricaClick()
 {
     if (m_shown.isEmpty())
         return;
+    ui::Prompts &prompts = ui::Prompts::current();
+    bool replace = false;
+    if (!m_workingSet.isEmpty()) {
+        const bool one = m_workingSet.recordCount() <= 1;
+        QString question = one ? QStringLiteral("C'è già una raccomandata in corso.")
+                               : QStringLiteral("Ci sono già %1 raccomandate in corso.").arg(m_workingSet.recordCount());
+        question += QStringLiteral("\nLe raccomandate di questa stampa (%1) devono %2 o essere aggiunte dopo?")
+                        .arg(m_shown.size())
+                        .arg(one ? QStringLiteral("sostituirla") : QStringLiteral("sostituirle"));
+        if (m_workingSet.hasUnsavedLetters())
+            question += QStringLiteral("\nSostituendo, le raccomandate non salvate andranno perdute.");
+        enum { Replace, Add, Cancel };
+        const int answer = prompts.choose(
+            this, question, {QStringLiteral("Sostituire"), QStringLiteral("Aggiungere"), QStringLiteral("Annulla")}, Add);
+        if (answer != Replace && answer != Add)
+            return;
+        replace = answer == Replace;
+    }
+    if (replace)
+        m_workingSet.clearAll();
     Reprint::appendTo(m_workingSet, m_shown);
-    ui::Prompts::current().information(
-        this, QStringLiteral("Sono state aggiunte %1 raccomandate a quelle in corso.").arg(m_shown.size()));
+    prompts.information(this, replace ? QStringLiteral("Le raccomandate in corso sono state sostituite dalle %1 "
+                                                       "raccomandate della stampa.")
+                                            .arg(m_shown.size())
+                                      : QStringLiteral("Sono state aggiunte %1 raccomandate a quelle in corso.")
+                                            .arg(m_shown.size()));
 }
 
 } // namespace velmora::history

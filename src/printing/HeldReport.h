@@ -23,6 +23,9 @@ public:
     QString fileName() const { return m_report.fileName; }
     // The template a load looked for and did not find, until a load finds its file.
     QString missingFile() const { return m_missingFile; }
+    // What the reader could not take from the template held; empty when it was
+    // read whole (and for the built-in layout).
+    QStringList readErrors() const { return m_readErrors; }
 
     // Discards everything held, then reads the template when the file
     // exists. Returns whether it existed; what the reader could not take is
@@ -34,6 +37,7 @@ public:
 private:
     report::Report m_report;
     QString m_missingFile;
+    QStringList m_readErrors;
 };
 
 } // namespace velmora::printing

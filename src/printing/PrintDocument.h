@@ -2,9 +2,10 @@
 
 namespace velmora::printing {
 
-// The three documents the main window prints: the letter form (letter tab)
-// and the two halves of the return-receipt card (receipt tab).
-enum class PrintDocument { LetterForm, SenderReceipt, RecipientReceipt };
+// The documents the main window prints: the letter form (letter tab), the two
+// halves of the return-receipt card (receipt tab) and the deposit list ("Stampa
+// distinta"). The print history keeps the number.
+enum class PrintDocument { LetterForm, SenderReceipt, RecipientReceipt, DepositList };
 
 // What a print button asks for. The numbers are the ones the print routines
 // have always been called with (1 preview, 2 print); SetupOnly applies the page

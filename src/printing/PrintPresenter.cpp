@@ -1,6 +1,7 @@
 #include "printing/PrintPresenter.h"
 
 #include "history/PrintRecorder.h"
+#include "printing/DepositList.h"
 
 #include "report/ui/PreviewWindow.h"
 #include "report/ui/PrintDialogs.h"
@@ -12,6 +13,20 @@
 #include <optional>
 
 namespace velmora::printing {
+
+QString PrintPresenter::documentName(PrintDocument document)
+{
+    switch (document) {
+    case PrintDocument::LetterForm:
+        return QStringLiteral("Raccomandate");
+    case PrintDocument::SenderReceipt:
+    case PrintDocument::RecipientReceipt:
+        return QStringLiteral("Avvisi di ricevimento");
+    case PrintDocument::DepositList:
+        return QStringLiteral("Distinta");
+    }
+    return QStringLiteral("Stampa");
+}
 
 void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccomanda &letters, PrintOutcome outcome,
                              reportui::PreviewWindow *shown)
@@ -43,8 +58,10 @@ void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccoma
         reportui::PreviewWindow &preview = shown ? *shown : own.emplace(parent);
         if (!shown)
             preview.setPrepared(std::move(outcome.prepared));
-        preview.setPageSetup(held.report().page(1), [&held, &letters] {
-            return PrintOperation::prepare(held.report(), letters);
+        preview.setDocumentName(documentName(outcome.document));
+        preview.setPageSetup(held.report().page(1), [&held, &letters, document = outcome.document] {
+            return document == PrintDocument::DepositList ? DepositList::prepare(held.report(), letters)
+                                                          : PrintOperation::prepare(held.report(), letters);
         });
         // Printed from the preview: into the history like any print (a file only with "registra").
         preview.setAfterPrint([&, document = outcome.document](const QString &target, bool toFile) {

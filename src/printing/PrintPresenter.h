@@ -21,6 +21,9 @@ public:
     // were prepared: the outcome goes into it (and none when it was closed).
     static void present(QWidget *parent, HeldReport &held, letters::Raccomanda &letters, PrintOutcome outcome,
                         reportui::PreviewWindow *preview = nullptr);
+
+    // What a document's pages are called in the name of a file they are exported to.
+    static QString documentName(PrintDocument document);
 };
 
 } // namespace velmora::printing

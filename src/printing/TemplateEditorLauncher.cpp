@@ -3,7 +3,6 @@
 #include "printing/LetterDataSet.h"
 #include "printing/PrintOperation.h"
 #include "report/designer/DesignerWindow.h"
-#include "report/model/ReportErrors.h"
 #include "ui/Prompts.h"
 
 #include <QDir>
@@ -14,11 +13,14 @@ void TemplateEditorLauncher::run(QWidget *parent, HeldReport &held, const QStrin
                                  TemplateEditing::Item item, letters::LetterKind kind, letters::Raccomanda &letters)
 {
     const QString name = TemplateEditing::fileName(item, kind);
-    if (!name.isEmpty()) {
-        QStringList errors;
-        held.load(QDir(templateFolder).filePath(name), &errors);
-        if (!errors.isEmpty())
-            ui::Prompts::current().error(parent, report::ReportErrors::message(errors));
+    if (!name.isEmpty())
+        held.load(QDir(templateFolder).filePath(name));
+    // A template read only in part stays out of the editor, as it does when the editor
+    // opens it: also one held since a print that read it, for an item that loads nothing.
+    const QString refusal = reportdesigner::DesignerWindow::refusalToEdit(held.fileName(), held.readErrors());
+    if (!refusal.isEmpty()) {
+        ui::Prompts::current().error(parent, refusal);
+        return;
     }
     auto withLetters = [&letters](const report::Report &layout, report::PreparedReport *out) {
         if (letters.recordCount() == 0)

@@ -9,9 +9,11 @@ class QWidget;
 namespace velmora::printing {
 
 // An editing command of the main window: loads the item's template into the
-// held layout (a missing file leaves it empty, without a file name), shows
-// what the reader could not take, then opens the template editor on the held
-// layout and returns when it closes. No orientation or margins are applied.
+// held layout (a missing file leaves it empty, without a file name), then opens
+// the template editor on the held layout and returns when it closes. No
+// orientation or margins are applied. A layout read only in part is not opened:
+// the reader's errors are said instead (the editor's own rule, so that a save
+// cannot write what little was read over the template).
 class TemplateEditorLauncher
 {
 public:

@@ -20,6 +20,8 @@ QList<TemplateTable::Entry> TemplateTable::entries(PrintDocument document)
         return {{LetterKind::Internazionale, QStringLiteral("AvvisoRaccomandataInternazionale.fr3")},
                 {LetterKind::Raccomanda, QStringLiteral("AvvisoRicevimentoDestinatario.fr3")},
                 {LetterKind::TNT, QStringLiteral("AvvisoRaccomandataTNT.fr3")}};
+    case PrintDocument::DepositList:
+        break; // one template whatever the kind (DepositList::templateName)
     }
     return {};
 }

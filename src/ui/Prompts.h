@@ -38,6 +38,11 @@ public:
     {
         return okCancel(parent, text, Stakes::LosesWork) == Answer::Yes;
     }
+    // A question answered with buttons of its own ("Sostituire", "Aggiungere", "Annulla"):
+    // the index of the button clicked, or -1 for a box closed without an answer. Enter
+    // clicks `defaultButton`; Esc dismisses.
+    virtual int choose(QWidget *parent, const QString &text, const QStringList &buttons, int defaultButton) = 0;
+
     virtual void information(QWidget *parent, const QString &text) = 0;
     // An information followed by a list the user may want to keep (the rows an import left
     // out, with their reasons): the list is shown read-only under `listHeading`, with
@@ -56,7 +61,7 @@ public:
                                  const QString &filter) = 0;
     // Save dialog. A name typed without an extension gets `defaultSuffix` only when no
     // file of exactly that name exists (withDefaultSuffix()); an existing file is chosen
-    // as it is, to be replaced.
+    // as it is, to be replaced. `folder` may end in a file name, which is then proposed.
     virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
                                  const QString &filter, const QString &defaultSuffix) = 0;
     static QString withDefaultSuffix(const QString &file, const QString &suffix);

@@ -106,6 +106,25 @@ Prompts::Answer QtPrompts::okCancel(QWidget *parent, const QString &text, Stakes
                QMessageBox::Cancel, QMessageBox::Cancel);
 }
 
+int QtPrompts::choose(QWidget *parent, const QString &text, const QStringList &buttons, int defaultButton)
+{
+    QuestionBox box(QMessageBox::Question, title(), text, QMessageBox::NoButton, parent);
+    QList<QAbstractButton *> added;
+    // One role for all keeps the buttons in the order given.
+    for (const QString &caption : buttons)
+        added.append(box.addButton(caption, QMessageBox::ActionRole));
+    if (defaultButton >= 0 && defaultButton < added.size())
+        box.setDefaultButton(static_cast<QPushButton *>(added.at(defaultButton)));
+    // Esc and the title-bar close are a dismissal, whatever the buttons say.
+    if (!added.isEmpty())
+        box.setEscapeButton(added.constLast());
+    box.exec();
+    QAbstractButton *clicked = box.clickedButton();
+    if (!clicked || box.dismissed())
+        return -1;
+    return int(added.indexOf(clicked));
+}
+
 void QtPrompts::information(QWidget *parent, const QString &text)
 {
     QMessageBox box(QMessageBox::Information, title(), text, QMessageBox::Ok, parent);

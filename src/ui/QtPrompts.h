@@ -10,6 +10,7 @@ public:
     Answer confirm(QWidget *parent, const QString &text, Stakes stakes = Stakes::Ordinary) override;
     Answer confirmWithCancel(QWidget *parent, const QString &text) override;
     Answer okCancel(QWidget *parent, const QString &text, Stakes stakes = Stakes::Ordinary) override;
+    int choose(QWidget *parent, const QString &text, const QStringList &buttons, int defaultButton) override;
     void information(QWidget *parent, const QString &text) override;
     void informationWithList(QWidget *parent, const QString &text, const QString &listHeading,
                              const QStringList &lines, const QString &saveName) override;

@@ -38,6 +38,7 @@ private slots:
     void missingTemplateOpensABlankPage();
     void builtinLayoutAsksForAName();
     void editedLayoutIsHeldAfterClosing();
+    void templateReadInPartIsNotEdited();
 
 private:
     // Runs the action; while the editor is open, calls inspect on it and
@@ -201,6 +202,63 @@ void TestTemplateMenu::editedLayoutIsHeldAfterClosing()
     QVERIFY(again.open(QIODevice::ReadOnly));
     QCOMPARE(again.readAll(), bytes);
     QCOMPARE(m_form->heldReport().report().pages.at(0).bands.at(0).objects.at(0).left, movedLeft);
+}
+
+
+// A template the reader takes only in part is said and stays out of the editor, so
+// that no save can write what little was read over it: the rule of the editor's own
+// "Apri...", here for the menu, also for an item that loads nothing while such a
+// layout is held.
+void TestTemplateMenu::templateReadInPartIsNotEdited()
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    {
+        QFile shipped(m_dir.filePath(QStringLiteral("AvvisoRicevimentoMittente.fr3")));
+        QVERIFY(shipped.open(QIODevice::ReadOnly));
+        const QByteArray whole = shipped.readAll();
+        QFile cut(path);
+        QVERIFY(cut.open(QIODevice::WriteOnly));
+        cut.write(whole.left(whole.size() * 2 / 3)); // ends in the middle of an element
+    }
+    const QByteArray before = [&path] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    m_form->setTemplateFolder(folder.path());
+
+    bool opened = false;
+    QTimer watch;
+    watch.setInterval(10);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (auto *window = qobject_cast<DesignerWindow *>(QApplication::activeModalWidget())) {
+            opened = true;
+            m_prompts->answers = {FakePrompts::Answer::No};
+            window->close();
+        }
+    });
+    watch.start();
+    item(QStringLiteral("Modificalastampaavvisoricevimentopartemittente1"))->trigger();
+    QVERIFY(!opened);
+    QCOMPARE(m_prompts->errors.size(), 1);
+    const QString said = m_prompts->errors.first();
+    QVERIFY2(said.startsWith(QStringLiteral("Si sono verificati i seguenti errori:")), qPrintable(said));
+    QCOMPARE(said, DesignerWindow::refusalToEdit(path, m_form->heldReport().readErrors()));
+    QVERIFY(said.contains(QStringLiteral("\"AvvisoRicevimentoMittente.fr3\" è stato letto solo in parte")));
+    // The held layout is what was read, as for a print; the file is untouched.
+    QCOMPARE(m_form->heldReport().fileName(), path);
+
+    // "Raccomandata TNT" loads no letter template: the layout held is the one read in part.
+    m_form->radio(LetterKind::TNT)->click();
+    item(QStringLiteral("Modificalecoordinatedistampa1"))->trigger();
+    QVERIFY(!opened);
+    QCOMPARE(m_prompts->errors.size(), 2);
+    QCOMPARE(m_prompts->errors.last(), said);
+    watch.stop();
+
+    QFile after(path);
+    QVERIFY(after.open(QIODevice::ReadOnly));
+    QCOMPARE(after.readAll(), before);
 }
 
 QTEST_MAIN(TestTemplateMenu)

@@ -14,6 +14,8 @@ public:
     ~FakePrompts() override { Prompts::install(nullptr); }
 
     QList<Answer> answers;     // next answers to confirm/okCancel/confirmWithCancel (default Yes)
+    QList<int> choices;        // next answers to choose(): a button's index, -1 dismissed (default: the default button)
+    QList<QStringList> offered; // the buttons of every choose(), in order
     QStringList fileNames;     // next file dialog results (default: cancelled)
     QStringList asked;         // every question, in order
     QStringList askedAsLoss;   // the questions asked as throwing work away (No is their default)
@@ -31,6 +33,12 @@ public:
     Answer okCancel(QWidget *, const QString &text, Stakes stakes = Stakes::Ordinary) override
     {
         return next(text, stakes);
+    }
+    int choose(QWidget *, const QString &text, const QStringList &buttons, int defaultButton) override
+    {
+        asked.append(text);
+        offered.append(buttons);
+        return choices.isEmpty() ? defaultButton : choices.takeFirst();
     }
     void information(QWidget *, const QString &text) override { informations.append(text); }
     void informationWithList(QWidget *, const QString &text, const QString &heading, const QStringList &lines,

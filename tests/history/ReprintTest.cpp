@@ -1,19 +1,25 @@
 #include "app/Form_Principale.h"
 #include "common/FakePrompts.h"
+#include "common/ModalBox.h"
+#include "common/PdfWords.h"
 #include "history/PrintHistory.h"
 #include "history/PrintRecorder.h"
 #include "history/TStoricoStampe.h"
 #include "printing/SampleLetters.h"
 #include "report/ui/FakePrintDialogs.h"
 #include "report/ui/PreviewWindow.h"
+#include "settings/PrinterProfiles.h"
 #include "settings/SettingsFile.h"
+#include "ui/QtPrompts.h"
 
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -151,6 +157,197 @@ private slots:
         QCOMPARE(set.value(QStringLiteral("RecId")).toInt(), 6);
         QCOMPARE(set.value(QStringLiteral("Destinatario")).toString(), QStringLiteral("Studio Bianchi & Figli S.r.l."));
         PrintRecorder::install(nullptr);
+    }
+
+    // A reprint goes through the printer's calibration as the first print did: the
+    // same words land on the same places of the paper.
+    void reprintUsesThePrintersCalibration()
+    {
+        FakePrompts prompts;
+        FakePrintDialogs dialogs;
+        PrintHistory printHistory(m_dir.filePath(QStringLiteral("calibrata.sqlite")));
+        QCOMPARE(printHistory.open(), QString());
+        PrintRecorder::install(&printHistory);
+        PrintRecorder::setRecordFilePrints(true); // the fake printer writes a file
+        const auto uninstall = qScopeGuard([] {
+            PrintRecorder::setRecordFilePrints(false);
+            PrintRecorder::install(nullptr);
+            settings::PrinterProfiles::remove(QStringLiteral("Ufficio"));
+        });
+        settings::PrinterProfile profile;
+        profile.printer = QStringLiteral("Ufficio");
+        profile.name = QStringLiteral("Ufficio A4");
+        profile.offsetX = 2.0;
+        profile.offsetY = -1.0;
+        profile.scaleX = 1.01;
+        profile.scaleY = 1.0;
+        QVERIFY(settings::PrinterProfiles::store(profile));
+
+        app::TFormPrincipale form;
+        form.setTemplateFolder(programFolder());
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        addSampleLetters(*form.workingSet());
+        form.radio(letters::LetterKind::Raccomanda)->click();
+        dialogs.printerName = QStringLiteral("Ufficio");
+        dialogs.pdfFile = m_dir.filePath(QStringLiteral("calibrata.pdf"));
+        form.button(QStringLiteral("TeButton3"))->click();
+        QCOMPARE(dialogs.offeredProfile, QStringLiteral("Ufficio A4"));
+        QCOMPARE(printHistory.prints().size(), 1);
+
+        TStoricoStampe window(printHistory, *form.workingSet(), &form);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto reprint = [&](const QString &name, bool withoutProfile) {
+            dialogs.offeredProfile.clear();
+            dialogs.withoutProfile = withoutProfile;
+            dialogs.pdfFile = m_dir.filePath(name);
+            QTest::mouseClick(window.reprintAllButton(), Qt::LeftButton);
+            return pdfWords(dialogs.pdfFile);
+        };
+        const QList<PdfWord> first = pdfWords(m_dir.filePath(QStringLiteral("calibrata.pdf")));
+        const QList<PdfWord> again = reprint(QStringLiteral("ristampa-calibrata.pdf"), false);
+        QCOMPARE(dialogs.offeredProfile, QStringLiteral("Ufficio A4"));
+        QVERIFY(prompts.errors.isEmpty());
+        QVERIFY(first.size() > 20);
+        QCOMPARE(again.size(), first.size());
+        for (int i = 0; i < first.size(); ++i) {
+            QCOMPARE(again.at(i).text, first.at(i).text);
+            QCOMPARE(again.at(i).page, first.at(i).page);
+            QVERIFY2(qAbs(again.at(i).xMin - first.at(i).xMin) < 0.1 && qAbs(again.at(i).yMin - first.at(i).yMin) < 0.1,
+                     qPrintable(first.at(i).text));
+        }
+        // The calibration is what puts them there: without it the words land 2 mm further left.
+        const QList<PdfWord> plain = reprint(QStringLiteral("ristampa-senza.pdf"), true);
+        QCOMPARE(plain.size(), first.size());
+        QVERIFY(first.at(0).xMin * ptToMm - plain.at(0).xMin * ptToMm > 1.9);
+    }
+
+    // "Carica nelle raccomandate" over letters in progress asks whether the print's
+    // letters replace them or go after them; "Annulla" or a box closed without an
+    // answer changes nothing. Into an empty set they go without a question.
+    void loadAsksToReplaceOrAdd()
+    {
+        FakePrompts prompts;
+        PrintHistory printHistory(m_dir.filePath(QStringLiteral("carica.sqlite")));
+        QCOMPARE(printHistory.open(), QString());
+        {
+            letters::Raccomanda printed;
+            printed.open();
+            addSampleLetters(printed);
+            PrintRecorder::install(&printHistory);
+            const QString failed = PrintRecorder::recordPrint(printing::HeldReport(), printing::PrintDocument::LetterForm,
+                                                              QStringLiteral("Ufficio"), false, printed);
+            PrintRecorder::install(nullptr);
+            QCOMPARE(failed, QString());
+        }
+        letters::Raccomanda set;
+        set.open();
+        set.newLetter();
+        set.setValue(QStringLiteral("Destinatario"), QStringLiteral("In corso"));
+        QVERIFY(set.confirm());
+        const auto recipients = [&set] {
+            QStringList names;
+            for (int row = 0; row < set.recordCount(); ++row)
+                names << set.rowValue(row, set.fieldIndex(QStringLiteral("Destinatario"))).toString();
+            return names;
+        };
+        const QStringList fromPrint = {QStringLiteral("Mario Rossi"), QStringLiteral("Jean Dupont"),
+                                       QStringLiteral("Studio Bianchi & Figli S.r.l.")};
+
+        TStoricoStampe window(printHistory, set);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int answer : {-1, 2}) {
+            prompts.choices = {answer};
+            QTest::mouseClick(window.loadButton(), Qt::LeftButton);
+            QCOMPARE(recipients(), QStringList{QStringLiteral("In corso")});
+        }
+        QCOMPARE(prompts.offered.size(), 2);
+        QCOMPARE(prompts.offered.last(),
+                 (QStringList{QStringLiteral("Sostituire"), QStringLiteral("Aggiungere"), QStringLiteral("Annulla")}));
+        QCOMPARE(prompts.asked.last(),
+                 QStringLiteral("C'è già una raccomandata in corso.\nLe raccomandate di questa stampa (3) devono "
+                                "sostituirla o essere aggiunte dopo?\nSostituendo, le raccomandate non salvate "
+                                "andranno perdute."));
+        QVERIFY(prompts.informations.isEmpty());
+
+        prompts.choices = {1}; // "Aggiungere"
+        QTest::mouseClick(window.loadButton(), Qt::LeftButton);
+        QCOMPARE(recipients(), QStringList{QStringLiteral("In corso")} + fromPrint);
+
+        prompts.choices = {0}; // "Sostituire"
+        QTest::mouseClick(window.loadButton(), Qt::LeftButton);
+        QCOMPARE(recipients(), fromPrint);
+        QCOMPARE(set.rowValue(0, set.fieldIndex(QStringLiteral("RecId"))).toInt(), 1); // numbered anew
+        QVERIFY(prompts.asked.last().startsWith(QStringLiteral("Ci sono già 4 raccomandate in corso.")));
+
+        set.clearAll();
+        const qsizetype asked = prompts.asked.size();
+        QTest::mouseClick(window.loadButton(), Qt::LeftButton);
+        QCOMPARE(recipients(), fromPrint);
+        QCOMPARE(prompts.asked.size(), asked);
+    }
+
+    // The same question in the real box: its three buttons in order, Enter on
+    // "Aggiungere"; Esc closes it and changes nothing, "Sostituire" replaces.
+    void loadQuestionInARealBox()
+    {
+        // The real question box; the notice after loading is taken by the fake.
+        struct RealQuestion : FakePrompts
+        {
+            int choose(QWidget *parent, const QString &text, const QStringList &buttons, int defaultButton) override
+            {
+                return ui::QtPrompts().choose(parent, text, buttons, defaultButton);
+            }
+        } prompts;
+        PrintHistory printHistory(m_dir.filePath(QStringLiteral("carica-vera.sqlite")));
+        QCOMPARE(printHistory.open(), QString());
+        letters::Raccomanda set;
+        set.open();
+        addSampleLetters(set);
+        PrintRecorder::install(&printHistory);
+        QCOMPARE(PrintRecorder::recordPrint(printing::HeldReport(), printing::PrintDocument::LetterForm,
+                                            QStringLiteral("Ufficio"), false, set),
+                 QString());
+        PrintRecorder::install(nullptr);
+        set.clearAll();
+        set.newLetter();
+        set.setValue(QStringLiteral("Destinatario"), QStringLiteral("In corso"));
+        QVERIFY(set.confirm());
+
+        TStoricoStampe window(printHistory, set);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QStringList captions;
+        QString defaultCaption;
+        whenModalShows([&](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            QList<QAbstractButton *> buttons = box->buttons();
+            std::sort(buttons.begin(), buttons.end(),
+                      [](QAbstractButton *a, QAbstractButton *b) { return a->x() < b->x(); });
+            for (QAbstractButton *b : buttons)
+                captions << b->text();
+            defaultCaption = box->defaultButton() ? box->defaultButton()->text() : QString();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QTest::mouseClick(window.loadButton(), Qt::LeftButton);
+        QCOMPARE(captions, (QStringList{QStringLiteral("Sostituire"), QStringLiteral("Aggiungere"), QStringLiteral("Annulla")}));
+        QCOMPARE(defaultCaption, QStringLiteral("Aggiungere"));
+        QCOMPARE(set.recordCount(), 1);
+
+        whenModalShows([](QWidget *modal) {
+            auto *box = qobject_cast<QMessageBox *>(modal);
+            QVERIFY(box);
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == QLatin1String("Sostituire"))
+                    QTest::mouseClick(b, Qt::LeftButton);
+            }
+        });
+        QTest::mouseClick(window.loadButton(), Qt::LeftButton);
+        QCOMPARE(set.recordCount(), 3);
+        QCOMPARE(set.rowValue(0, set.fieldIndex(QStringLiteral("Destinatario"))).toString(), QStringLiteral("Mario Rossi"));
     }
 
     // From the preview: a print to a printer is recorded; to a PDF file, or a PDF

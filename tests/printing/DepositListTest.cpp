@@ -1,6 +1,9 @@
 // The deposit list: 45 letters addressed from a shared sample workbook, through the shipped
 // template, on two A4 pages with the counts and totals of each page and of the whole list;
-// the same list from velmora-cli.
+// the same list from velmora-cli. Letters of several senders and post offices give one list
+// for each, with its own heading, page numbering and totals, in the prepared pages and on
+// the PDF the command line writes.
+#include "common/PdfWords.h"
 #include "letters/LetterFile.h"
 #include "letters/Raccomanda.h"
 #include "printing/DepositList.h"
@@ -11,6 +14,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -37,6 +41,113 @@ class TestDepositList : public QObject {
     {
         const QRegularExpressionMatch m = QRegularExpression(pattern).match(text);
         return m.hasMatch() ? m.captured(1).toInt() : -1;
+    }
+
+    // One sender and post office, as the heading of a list shows them.
+    struct Sender
+    {
+        QString name, office;
+        int letters;
+        QStringList numbers; // the registered numbers of its letters
+        double cash = 0;
+    };
+
+    // Four lists: "Studio Alfa" at two post offices, another sender, and a sender whose
+    // name is typed two ways (capitals, spaces) that the counter reads as one. The
+    // letters are mixed, as they are typed in a day.
+    static QList<Sender> fourSenders(letters::Raccomanda &set)
+    {
+        QList<Sender> senders = {{QStringLiteral("Studio Alfa"), QStringLiteral("Fidenza Centro"), 45, {}},
+                                 {QStringLiteral("Beta Costruzioni"), QStringLiteral("Salsomaggiore"), 6, {}},
+                                 {QStringLiteral("Studio Alfa"), QStringLiteral("Parma Centro"), 4, {}},
+                                 {QStringLiteral("Gamma Servizi"), QStringLiteral("Fidenza Centro"), 5, {}}};
+        set.open();
+        int number = 0;
+        for (int round = 0; round < 45; ++round) {
+            for (Sender &s : senders) {
+                if (round >= s.letters)
+                    continue;
+                ++number;
+                set.newLetter();
+                auto put = [&set](const char *field, const QVariant &v) { set.setValue(QLatin1String(field), v); };
+                const QString registered = QStringLiteral("7700%1").arg(number, 8, 10, QLatin1Char('0'));
+                s.numbers << registered;
+                put("NumRaccomandata", registered);
+                put("Destinatario", QStringLiteral("Destinatario numero %1").arg(number));
+                put("Des_Indirizzo", QStringLiteral("Via Verdi"));
+                put("Des_Comune", QStringLiteral("PARMA"));
+                const bool otherSpelling = s.name == QLatin1String("Gamma Servizi") && round % 2;
+                put("Mittente", otherSpelling ? QStringLiteral("  GAMMA   servizi ") : s.name);
+                put("Mit_Indirizzo", QStringLiteral("Via Roma"));
+                put("Mit_Numero", QStringLiteral("1"));
+                put("Mit_Cap", QStringLiteral("43036"));
+                put("Mit_Comune", QStringLiteral("FIDENZA"));
+                put("Mit_Provincia", QStringLiteral("PR"));
+                put("UfficioPostale", s.office);
+                if (number % 2 == 0) {
+                    put("Assegno", true);
+                    put("AssegnoEuro", number * 1.5);
+                    s.cash += number * 1.5;
+                }
+                if (!set.confirm())
+                    return {};
+            }
+        }
+        return senders;
+    }
+
+    // "Pagina k di n" of each page, as (k, n).
+    static QList<QPair<int, int>> pageNumbers(const QStringList &pages)
+    {
+        static const QRegularExpression numbering(QStringLiteral("Pagina (\\d+) di (\\d+)"));
+        QList<QPair<int, int>> numbers;
+        for (const QString &page : pages) {
+            const QRegularExpressionMatch m = numbering.match(page);
+            numbers.append(m.hasMatch() ? qMakePair(m.captured(1).toInt(), m.captured(2).toInt()) : qMakePair(0, 0));
+        }
+        return numbers;
+    }
+
+    // The pages, one text each, cut into lists where the numbering starts again; checks
+    // each list against its sender.
+    static void checkLists(const QStringList &pages, const QList<Sender> &senders)
+    {
+        const QList<QPair<int, int>> numbers = pageNumbers(pages);
+        QList<QStringList> lists;
+        for (int p = 0; p < pages.size(); ++p) {
+            QVERIFY2(numbers.at(p).first > 0, qPrintable(pages.at(p)));
+            if (numbers.at(p).first == 1)
+                lists.append(QStringList());
+            QVERIFY(!lists.isEmpty());
+            QCOMPARE(numbers.at(p).first, int(lists.last().size()) + 1);
+            lists.last().append(pages.at(p));
+        }
+        QCOMPARE(lists.size(), senders.size());
+        for (int i = 0; i < lists.size(); ++i) {
+            const Sender &s = senders.at(i);
+            const QStringList &list = lists.at(i);
+            const QString all = list.join(QLatin1Char('\n'));
+            const QString what = s.name + QStringLiteral(" / ") + s.office + QLatin1Char('\n') + all;
+            // Every page says "of n" with n the pages of this list alone.
+            for (int p = 0; p < list.size(); ++p)
+                QVERIFY2(list.at(p).contains(QStringLiteral("Pagina %1 di %2").arg(p + 1).arg(list.size())), qPrintable(what));
+            // Its own sender and post office at its top, and no other's.
+            QVERIFY2(list.first().contains(s.name) && list.first().contains(s.office), qPrintable(what));
+            for (const Sender &other : senders) {
+                if (other.name != s.name)
+                    QVERIFY2(!all.contains(other.name), qPrintable(what));
+                if (other.office != s.office)
+                    QVERIFY2(!all.contains(other.office), qPrintable(what));
+            }
+            // Its own letters, all of them, and its own totals.
+            for (const Sender &other : senders) {
+                for (const QString &number : other.numbers)
+                    QVERIFY2(all.contains(number) == (&other == &s), qPrintable(number + QLatin1Char(' ') + what));
+            }
+            QVERIFY2(list.last().contains(QStringLiteral("Totale raccomandate: %1").arg(s.letters)), qPrintable(what));
+            QVERIFY2(list.last().contains(QStringLiteral("Contrassegni € ") + euro(s.cash)), qPrintable(what));
+        }
+        QVERIFY(lists.first().size() >= 2); // the long list keeps its page numbering across pages
     }
 
 private slots:
@@ -133,6 +244,65 @@ private slots:
         QVERIFY(second.contains(QStringLiteral("Contrassegni € ") + euro(m_cashTotal)));
         QVERIFY(second.contains(QStringLiteral("Assicurate € ") + euro(m_insuredTotal)));
 
+    }
+
+    void fourSendersGiveFourLists()
+    {
+        letters::Raccomanda set;
+        const QList<Sender> senders = fourSenders(set);
+        QCOMPARE(senders.size(), 4);
+        set.moveTo(3);
+        printing::HeldReport held;
+        int lists = 0;
+        const printing::PrintOutcome outcome = printing::DepositList::run(
+            held, set, QStringLiteral(VELMORA_TEMPLATES_DIR "/Distinta.fr3"), printing::PrintMode::Print, &lists);
+        QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errorMessage()));
+        QCOMPARE(outcome.next, printing::PrintOutcome::Next::Print);
+        QCOMPARE(outcome.document, printing::PrintDocument::DepositList);
+        QCOMPARE(lists, 4);
+        QStringList pages;
+        for (const report::PreparedPage &page : outcome.prepared.pages)
+            pages << pageText(page);
+        checkLists(pages, senders);
+        if (QTest::currentTestFailed())
+            return;
+        // As after any print, the last letter is current.
+        QCOMPARE(set.value(QStringLiteral("RecId")).toInt(), set.recordCount());
+    }
+
+    // End to end: velmora-cli writes the four lists into one PDF.
+    void fourSendersOnThePdf()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QFAIL("pdftotext non disponibile");
+        letters::Raccomanda set;
+        const QList<Sender> senders = fourSenders(set);
+        QTemporaryDir dir;
+        const QString bck = dir.filePath(QStringLiteral("quattro.bck"));
+        QVERIFY(letters::LetterFile::save(set, bck).ok);
+        const QString folder = qEnvironmentVariableIsSet("VELMORA_LOOK_DIR") ? qEnvironmentVariable("VELMORA_LOOK_DIR")
+                                                                             : dir.path();
+        const QString pdf = QDir(folder).filePath(QStringLiteral("distinte.pdf"));
+        QProcess cli;
+        cli.start(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli"),
+                  {QStringLiteral("distinta"), bck, QStringLiteral("--pdf"), pdf, QStringLiteral("--modello"),
+                   QStringLiteral(VELMORA_TEMPLATES_DIR "/Distinta.fr3")});
+        QVERIFY(cli.waitForFinished(60000));
+        QCOMPARE(cli.exitCode(), 0);
+        QStringList pages;
+        for (const PdfWord &w : pdfWords(pdf)) {
+            while (pages.size() < w.page)
+                pages.append(QString());
+            pages[w.page - 1] += w.text + QLatin1Char(' ');
+        }
+        QCOMPARE(QString::fromUtf8(cli.readAllStandardOutput()).trimmed(),
+                 QStringLiteral("4 distinte, una per mittente e ufficio postale: 60 raccomandate su %1 pagine in "
+                                "distinte.pdf")
+                     .arg(pages.size()));
+        // A word at a time: "Studio Alfa" reads "Studio Alfa " on the page.
+        checkLists(pages, senders);
+        if (QTest::currentTestFailed())
+            return;
     }
 
     void emptySetAndMissingTemplate()

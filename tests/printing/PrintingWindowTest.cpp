@@ -226,6 +226,38 @@ private slots:
 
     // Ctrl+P previews, and Ctrl+Maiusc+P prints, the document the clerk is typing on:
     // the letter form on the letter tab, the half of the card with the focus on the other.
+    // "Esporta in PDF" in the preview proposes a name that says what the pages are,
+    // with today's date.
+    void exportProposesWhatIsPrinted_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("letter form") << "TeButton4" << "Raccomandate";
+        QTest::newRow("receipt, sender half") << "TeButton6" << "Avvisi di ricevimento";
+        QTest::newRow("receipt, recipient half") << "TeButton8" << "Avvisi di ricevimento";
+        QTest::newRow("deposit list") << "DistintaButton" << "Distinta";
+    }
+
+    void exportProposesWhatIsPrinted()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, name);
+        m_form->radio(LetterKind::Raccomanda)->click();
+        auto *preview = m_form->findChild<QPushButton *>(button);
+        QVERIFY(preview);
+        QTemporaryDir out;
+        bool exported = false;
+        QVERIFY(withPreview([&] { preview->click(); },
+                            [&](PreviewWindow *w) {
+                                m_prompts->fileNames = {out.filePath(QStringLiteral("esportata.pdf"))};
+                                exported = w->exportPdf();
+                            }));
+        QVERIFY(exported);
+        QVERIFY(m_prompts->errors.isEmpty());
+        QCOMPARE(QFileInfo(m_prompts->dialogFolders.last()).fileName(),
+                 QStringLiteral("%1 %2.pdf").arg(name, QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"))));
+    }
+
     void printKeysFollowTheFocus()
     {
         m_form->activateWindow();

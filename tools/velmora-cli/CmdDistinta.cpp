@@ -53,8 +53,9 @@ int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
         return cli::Failed;
 
     printing::HeldReport held;
+    int lists = 0;
     printing::PrintOutcome outcome =
-        printing::DepositList::run(held, letters, templatePath, printing::PrintMode::Print);
+        printing::DepositList::run(held, letters, templatePath, printing::PrintMode::Print, &lists);
     if (outcome.stopped()) {
         if (!outcome.errors.isEmpty())
             err << outcome.errorMessage() << "\n";
@@ -70,8 +71,12 @@ int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
         err << writeError << "\n";
         return cli::Failed;
     }
-    out << "Distinta di " << letters.recordCount() << " raccomandate su " << outcome.prepared.pages.size()
-        << " pagine in " << QFileInfo(pdfPath).fileName() << "\n";
+    if (lists > 1)
+        out << lists << " distinte, una per mittente e ufficio postale: ";
+    else
+        out << "Distinta di ";
+    out << letters.recordCount() << " raccomandate su " << outcome.prepared.pages.size() << " pagine in "
+        << QFileInfo(pdfPath).fileName() << "\n";
     if (!outcome.errors.isEmpty()) {
         err << outcome.errorMessage() << "\n";
         return cli::Failed;

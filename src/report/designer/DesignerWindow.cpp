@@ -11,6 +11,7 @@
 #include "report/layout/ReportPreparer.h"
 #include "report/model/ReportErrors.h"
 #include "report/ui/PreviewWindow.h"
+#include "ui/ConfirmReplace.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
@@ -409,6 +410,8 @@ bool DesignerWindow::saveAs()
         return false;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".fr3");
+    if (!ui::confirmReplace(this, path))
+        return false;
     report::Fr3Error error;
     if (!m_document->save(path, &error)) {
         Prompts::current().error(this, error.message);
@@ -457,14 +460,23 @@ bool DesignerWindow::openTemplate()
         Prompts::current().error(this, QStringLiteral("Il modello %1 non esiste.").arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    // A template read only in part stays closed: saving it would write over
-    // the file with what little was read.
-    if (!read.ok()) {
-        Prompts::current().error(this, report::ReportErrors::message(read.errorMessages()));
+    const QString refusal = refusalToEdit(path, read.errorMessages());
+    if (!refusal.isEmpty()) {
+        Prompts::current().error(this, refusal);
         return false;
     }
     m_document->setReport(read.report);
     return true;
+}
+
+QString DesignerWindow::refusalToEdit(const QString &path, const QStringList &readErrors)
+{
+    if (readErrors.isEmpty())
+        return {};
+    return report::ReportErrors::message(readErrors)
+        + QStringLiteral("\n\nIl modello \"%1\" è stato letto solo in parte e non si apre per la modifica: "
+                         "salvandolo si perderebbe quello che non si è potuto leggere.")
+              .arg(QFileInfo(path).fileName());
 }
 
 void DesignerWindow::reject()
@@ -986,6 +998,9 @@ void DesignerWindow::preview()
         return;
     }
     reportui::PreviewWindow window(this);
+    // An export is named after the template it shows.
+    if (!m_document->fileName().isEmpty())
+        window.setDocumentName(QFileInfo(m_document->fileName()).completeBaseName());
     window.setPrepared(std::move(prepared));
     window.exec();
 }

@@ -81,7 +81,8 @@ public:
     void removeBand();
 
     // "Salva": the layout's own file without asking; a layout without a
-    // file asks as "Salva con nome". False when nothing was written.
+    // file asks as "Salva con nome", which asks before replacing a file
+    // that exists. False when nothing was written.
     bool save();
     bool saveAs();
     // "Nuovo": after the question about unsaved changes, a new layout.
@@ -90,6 +91,12 @@ public:
     // dialog. A template that cannot be read is said and the layout kept.
     // False when nothing was opened.
     bool openTemplate();
+
+    // A template read only in part is not opened for editing, whichever way it
+    // comes: saving it would write over its file with what little was read.
+    // The message that says so, with the reader's errors; empty when there
+    // were none and the template may be edited.
+    static QString refusalToEdit(const QString &path, const QStringList &readErrors);
 
 public slots:
     void reject() override;

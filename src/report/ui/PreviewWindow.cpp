@@ -8,10 +8,14 @@
 #include "report/ui/PageView.h"
 #include "report/ui/PrintDialogs.h"
 #include "report/ui/ReportPrinter.h"
+#include "settings/RememberedFolder.h"
+#include "ui/ConfirmReplace.h"
 #include "ui/Prompts.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
+#include <QDir>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QHBoxLayout>
@@ -28,7 +32,6 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
-#include <QStandardPaths>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,6 +39,10 @@
 namespace velmora::reportui {
 
 namespace {
+
+// Where the folder of the last PDF export is remembered.
+const QString kSettingsSection = QStringLiteral("PreviewWindow");
+const QString kExportDialog = QStringLiteral("ExportDialog");
 
 const double kZoomSteps[] = {0.25, 0.5, 0.75, 1.0, 1.25, 1.5, 2.0, 3.0, 4.0};
 
@@ -487,18 +494,27 @@ bool PreviewWindow::printPages()
     return true;
 }
 
+QString PreviewWindow::proposedPdfFile() const
+{
+    const QString name = QStringLiteral("%1 %2.pdf")
+                             .arg(m_documentName, QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
+    return QDir(settings::RememberedFolder::folder(kSettingsSection, kExportDialog)).filePath(name);
+}
+
 bool PreviewWindow::exportPdf()
 {
     if (m_preparing)
         return false;
     if (pageCount() == 0)
         return false;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString path = ui::Prompts::current().saveFileName(this, QStringLiteral("Esporta in PDF"), folder,
+    const QString path = ui::Prompts::current().saveFileName(this, QStringLiteral("Esporta in PDF"), proposedPdfFile(),
                                                              QStringLiteral("Documento PDF (*.pdf)"),
                                                              QStringLiteral("pdf"));
-    if (path.isEmpty())
+    // The proposed name comes back every day: a file of that name is not written
+    // over without asking.
+    if (path.isEmpty() || !ui::confirmReplace(this, path))
         return false;
+    settings::RememberedFolder::remember(kSettingsSection, kExportDialog, path);
     QString error;
     if (!report::PdfExporter::write(m_prepared, path, &error)) {
         ui::Prompts::current().error(this, error);

@@ -79,7 +79,13 @@ public:
 
     // Through the print dialog; false when cancelled or failed.
     bool printPages();
-    // Asks for a file name and writes every page; false when cancelled or failed.
+    // What the pages are, as a file name would say it ("Raccomandate"); "Stampa" unless set.
+    void setDocumentName(const QString &name) { m_documentName = name; }
+    // The file "Esporta in PDF" proposes: the document's name and today's date
+    // ("Raccomandate 13-12-2026.pdf") in the folder of the last export.
+    QString proposedPdfFile() const;
+    // Asks for a file name (and before replacing a file) and writes every page;
+    // false when cancelled or failed.
     bool exportPdf();
     // Shows "Imposta pagina"; applies it and prepares again on OK.
     void pageSetup();
@@ -127,6 +133,7 @@ private:
     void exportClicked() { exportPdf(); }
 
     Printed m_afterPrint;
+    QString m_documentName = QStringLiteral("Stampa");
     report::PreparedReport m_prepared;
     report::ReportPage *m_setupPage = nullptr;
     Preparer m_prepare;

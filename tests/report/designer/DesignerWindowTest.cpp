@@ -12,6 +12,7 @@
 #include "report/layout/ReportPreparer.h"
 #include "report/ui/PreviewWindow.h"
 #include "table/ProgramLocale.h"
+#include "ui/QtPrompts.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -123,6 +124,8 @@ private slots:
     void panelAndCanvasFollowEachOther();
     void closeAsksAboutChanges();
     void saveWithoutFileNameAsks();
+    void saveAsAsksBeforeReplacing();
+    void saveAsReplaceQuestionInARealBox();
     void newLayout();
     void realBoxOnClose();
     void openAsksAboutChangesFirst_data();
@@ -376,6 +379,96 @@ void TestDesignerWindow::saveWithoutFileNameAsks()
     QVERIFY(window.saveAs());
     QCOMPARE(doc.fileName(), dir.filePath(QStringLiteral("Altro.fr3")));
     QCOMPARE(prompts.dialogFolders.size(), 3);
+}
+
+// "Salva con nome" onto a file that exists asks first: No, or a box closed
+// without an answer, leaves the file and the layout's name as they were.
+void TestDesignerWindow::saveAsAsksBeforeReplacing()
+{
+    Opened t(QStringLiteral("StampaRaccomandata.fr3"));
+    const QString other = t.dir.filePath(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    QFile::copy(templates + QStringLiteral("/AvvisoRicevimentoMittente.fr3"), other);
+    const QByteArray otherBefore = readAll(other);
+    FakePrompts prompts;
+    DesignerWindow window(&t.doc);
+    for (FakePrompts::Answer answer : {FakePrompts::Answer::No, FakePrompts::Answer::Dismissed}) {
+        prompts.fileNames = {other};
+        prompts.answers = {answer};
+        QVERIFY(!window.saveAs());
+        QCOMPARE(readAll(other), otherBefore);
+        QCOMPARE(t.doc.fileName(), t.path);
+    }
+    QCOMPARE(prompts.asked,
+             QStringList(2, QStringLiteral("Il file \"AvvisoRicevimentoMittente.fr3\" esiste già.\nSostituirlo?")));
+    // Typed without its extension, the same file is meant and asked for.
+    prompts.fileNames = {t.dir.filePath(QStringLiteral("AvvisoRicevimentoMittente"))};
+    prompts.answers = {FakePrompts::Answer::No};
+    QVERIFY(!window.saveAs());
+    QCOMPARE(prompts.asked.size(), 3);
+    QCOMPARE(readAll(other), otherBefore);
+
+    prompts.fileNames = {other};
+    prompts.answers = {FakePrompts::Answer::Yes};
+    QVERIFY(window.saveAs());
+    QCOMPARE(t.doc.fileName(), other);
+    QVERIFY(readAll(other) != otherBefore); // the letter form under the receipt's name
+    QVERIFY(Fr3Reader::readFile(other).ok());
+
+    // A new name is not asked about.
+    prompts.fileNames = {t.dir.filePath(QStringLiteral("Nuovo.fr3"))};
+    QVERIFY(window.saveAs());
+    QCOMPARE(prompts.asked.size(), 4);
+}
+
+void TestDesignerWindow::saveAsReplaceQuestionInARealBox()
+{
+    Opened t(QStringLiteral("StampaRaccomandata.fr3"));
+    const QString other = t.dir.filePath(QStringLiteral("Altro.fr3"));
+    {
+        QFile f(other);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<TfrxReport/>");
+    }
+    // The file dialog answered by the fake, the question by the real box.
+    struct RealQuestions : FakePrompts
+    {
+        Answer confirm(QWidget *parent, const QString &text) override
+        {
+            return velmora::ui::QtPrompts().confirm(parent, text);
+        }
+    } prompts;
+    DesignerWindow window(&t.doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    for (const bool byEscape : {true, false}) {
+        QString shown;
+        whenModalOpens<QMessageBox>([&shown, byEscape](QMessageBox *box) {
+            shown = box->text();
+            if (byEscape) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton *b : box->buttons()) {
+                if (b->text() == QLatin1String("&No"))
+                    b->click();
+            }
+        });
+        prompts.fileNames = {other};
+        QVERIFY(!window.saveAs());
+        QCOMPARE(shown, QStringLiteral("Il file \"Altro.fr3\" esiste già.\nSostituirlo?"));
+        QCOMPARE(readAll(other), QByteArray("<TfrxReport/>"));
+    }
+    whenModalOpens<QMessageBox>([](QMessageBox *box) {
+        for (QAbstractButton *b : box->buttons()) {
+            if (b->text() == QStringLiteral("&Sì"))
+                b->click();
+        }
+    });
+    prompts.fileNames = {other};
+    QVERIFY(window.saveAs());
+    QVERIFY(Fr3Reader::readFile(other).ok());
+    QCOMPARE(t.doc.fileName(), other);
+    window.close();
 }
 
 void TestDesignerWindow::newLayout()

@@ -1,4 +1,5 @@
 #include "common/FakePrompts.h"
+#include "common/ModalBox.h"
 #include "report/ui/FakePrintDialogs.h"
 #include "report/builtin/BuiltinLayouts.h"
 #include "report/layout/ListDataSet.h"
@@ -7,11 +8,15 @@
 #include "report/ui/PageView.h"
 #include "report/ui/PreviewWindow.h"
 #include "report/ui/ReportPrinter.h"
+#include "settings/SettingsFile.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDate>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -19,6 +24,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -179,6 +185,82 @@ private slots:
         // Cancelled file dialog: nothing written, no error.
         QVERIFY(!m_window->exportPdf());
         QVERIFY(m_prompts->errors.isEmpty());
+    }
+
+    // "Esporta in PDF" proposes what the pages are and today's date, in the folder of
+    // the last export (home before any, in this window or another), and asks before it
+    // writes over a file.
+    void exportProposesANameInTheLastFolder()
+    {
+        QTemporaryDir dir;
+        settings::SettingsFile::useFile(dir.filePath(QStringLiteral("velmora.conf")));
+        const auto restore = qScopeGuard([] { settings::SettingsFile::useFile(QString()); });
+        const QString today = QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"));
+        m_window->setDocumentName(QStringLiteral("Raccomandate"));
+        const QString atHome = QDir::home().filePath(QStringLiteral("Raccomandate %1.pdf").arg(today));
+        QCOMPARE(m_window->proposedPdfFile(), atHome);
+
+        const QString folder = dir.filePath(QStringLiteral("uscite"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString file = QDir(folder).filePath(QStringLiteral("prima.pdf"));
+        m_prompts->fileNames << file;
+        QVERIFY(m_window->exportPdf());
+        QCOMPARE(m_prompts->dialogFolders.last(), atHome);
+        QCOMPARE(m_window->proposedPdfFile(), QDir(folder).filePath(QStringLiteral("Raccomandate %1.pdf").arg(today)));
+        PreviewWindow other;
+        other.setDocumentName(QStringLiteral("Distinta"));
+        QCOMPARE(other.proposedPdfFile(), QDir(folder).filePath(QStringLiteral("Distinta %1.pdf").arg(today)));
+
+        // An existing file: No, or a box closed without an answer, keeps it; Sì replaces it.
+        {
+            QFile old(file);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("vecchio");
+        }
+        const auto content = [&file] {
+            QFile f(file);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        for (FakePrompts::Answer answer : {FakePrompts::Answer::No, FakePrompts::Answer::Dismissed}) {
+            m_prompts->fileNames << file;
+            m_prompts->answers = {answer};
+            QVERIFY(!m_window->exportPdf());
+            QCOMPARE(content(), QByteArray("vecchio"));
+        }
+        QCOMPARE(m_prompts->asked.last(), QStringLiteral("Il file \"prima.pdf\" esiste già.\nSostituirlo?"));
+        m_prompts->fileNames << file;
+        m_prompts->answers = {FakePrompts::Answer::Yes};
+        QVERIFY(m_window->exportPdf());
+        QVERIFY(content().startsWith("%PDF"));
+        QVERIFY(m_prompts->errors.isEmpty());
+    }
+
+    // The real save dialog opens in that folder with the proposed name typed in.
+    void realDialogShowsTheProposedName()
+    {
+        QTemporaryDir dir;
+        settings::SettingsFile::useFile(dir.filePath(QStringLiteral("velmora.conf")));
+        const auto restore = qScopeGuard([] { settings::SettingsFile::useFile(QString()); });
+        m_window->setDocumentName(QStringLiteral("Avvisi di ricevimento"));
+        m_prompts->fileNames << dir.filePath(QStringLiteral("prima.pdf"));
+        QVERIFY(m_window->exportPdf());
+        m_prompts.reset();
+
+        QString typed;
+        QString folder;
+        whenModalShows([&](QWidget *modal) {
+            auto *dialog = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(dialog);
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            QVERIFY(name);
+            typed = name->text();
+            folder = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        QVERIFY(!m_window->exportPdf());
+        QCOMPARE(typed, QStringLiteral("Avvisi di ricevimento %1.pdf")
+                            .arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"))));
+        QCOMPARE(folder, QDir(dir.path()).absolutePath());
     }
 
     void printThroughTheDialog()
