@@ -16,9 +16,6 @@ public:
 
     void keyboardSearch(const QString &search) override;
 
-    // What the typing search holds now (the letters typed within the key interval).
-    const QString &typedText() const { return m_typed; }
-
 private:
     QString m_typed;
     QElapsedTimer m_sinceLastKey;

@@ -89,6 +89,8 @@ QMargins WindowStorage::frameMargins() const
 
 void WindowStorage::applyPlacement(const PlacementChoice &choice)
 {
+    QWindow *handle = m_window->windowHandle();
+    const bool framedBefore = handle && !handle->frameMargins().isNull();
     QRect frame = m_window->geometry().marginsAdded(frameMargins());
     if (choice.useStored) {
         // A place kept on a screen that is no longer there (or smaller now) is brought back.
@@ -100,12 +102,13 @@ void WindowStorage::applyPlacement(const PlacementChoice &choice)
     } else if (const QScreen *screen = m_window->screen() ? m_window->screen() : QGuiApplication::primaryScreen()) {
         frame.moveCenter(screen->availableGeometry().center());
     }
-    // The stored rectangle is the frame's, as frameGeometry() gives it back at saving. A
-    // window not yet framed by the window manager would take a move() for its inside, and
-    // its frame would open a title bar higher at every opening: the frame is placed
-    // instead (after the move, so that showing the window does not move it back).
+    // The stored rectangle is the frame's, as frameGeometry() gives it back at saving, and
+    // move() places the frame of a window framed before. A window not yet framed by the
+    // window manager would take it for its inside, and its frame would open a title bar
+    // higher at every opening: its frame is placed instead (after the move, so that
+    // showing the window does not move it back).
     m_window->move(frame.topLeft());
-    if (QWindow *handle = m_window->windowHandle())
+    if (handle && !framedBefore)
         handle->setFramePosition(frame.topLeft());
     if (!choice.useStored)
         return;

@@ -174,6 +174,7 @@ private slots:
         clickCell(3, 0);
         focusByClick(m_window->postOffice());
         QVERIFY(realkeys::type(QStringLiteral("Parma Centro")));
+        const QPoint placed = m_window->frameGeometry().topLeft();
         if (how == QLatin1String("Chiudi")) {
             QTest::mouseClick(m_window->button(QStringLiteral("Button4")), Qt::LeftButton);
         } else {
@@ -189,6 +190,7 @@ private slots:
         QVERIFY(m_window->selectionCopy().isOpen());
         showAgain();
         QCOMPARE(tickedRows(), (QList<int>{3}));
+        QCOMPARE(m_window->frameGeometry().topLeft(), placed);
     }
 
     // Moved by its title bar, the window opens where it was left, three times running,
