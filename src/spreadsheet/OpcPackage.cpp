@@ -127,6 +127,11 @@ QByteArray relativeRelationships(const QByteArray &xml, const QString &relations
             if (depth++ == 0)
                 writer.writeDefaultNamespace(reader.namespaceUri().toString());
             writer.writeStartElement(reader.namespaceUri().toString(), reader.name().toString());
+            // Other namespaces (markup compatibility and the like) keep their prefixes.
+            for (const QXmlStreamNamespaceDeclaration &d : reader.namespaceDeclarations()) {
+                if (!d.prefix().isEmpty())
+                    writer.writeNamespace(d.namespaceUri().toString(), d.prefix().toString());
+            }
             const bool external = reader.attributes().value(QLatin1String("TargetMode")) == QLatin1String("External");
             for (const QXmlStreamAttribute &a : reader.attributes()) {
                 QString value = a.value().toString();
@@ -134,7 +139,10 @@ QByteArray relativeRelationships(const QByteArray &xml, const QString &relations
                     value = OpcPackage::relativeTo(folder, value.mid(1));
                     changed = true;
                 }
-                writer.writeAttribute(a.qualifiedName().toString(), value);
+                if (a.namespaceUri().isEmpty())
+                    writer.writeAttribute(a.name().toString(), value);
+                else
+                    writer.writeAttribute(a.namespaceUri().toString(), a.name().toString(), value);
             }
         } else if (reader.isEndElement()) {
             --depth;

@@ -13,7 +13,8 @@ Needs python3-openpyxl and python3-odf (odfpy), the libraries many export tools 
     openpyxl_iso_dates.xlsx  openpyxl with iso_dates=True: dates as ISO 8601 text in cells of
                            type "d".
     absolute_targets.xlsx  same.xlsx (make_fixtures.py) with every relationship target made
-                           absolute, shared strings and styles included: it must read as same.xlsx.
+                           absolute, shared strings and styles included (and a markup
+                           compatibility namespace on the relationships): it must read as same.xlsx.
     dot_target.xlsx        same.xlsx with the worksheet named "./worksheets/sheet1.xml", a valid
                            form that liborcus 0.17 cannot follow: the reader must refuse the file
                            rather than give an empty sheet.
@@ -107,6 +108,10 @@ def write_absolute_targets(source, path):
                 text = re.sub(r'Target="([^"]*)"',
                               lambda m: 'Target="%s"' % absolute(m.group(1), folder), data.decode('utf-8'))
                 assert 'Target="/' in text
+                # A namespace of its own on the root, as some writers add: it must come through.
+                text = text.replace('<Relationships xmlns=',
+                                    '<Relationships xmlns:mc="http://schemas.openxmlformats.org/markup-compatibility/2006" '
+                                    'mc:Ignorable="x" xmlns=')
                 data = text.encode('utf-8')
             out.writestr(info.filename, data)
 
