@@ -157,28 +157,30 @@ void BoundLineEdit::report(const QString &message)
     selectAll();
 }
 
-QString BoundLineEdit::refusal(const QString &typed) const
+QString BoundLineEdit::refusal(const QString &typed, bool pasted) const
 {
     // The first character the box cannot take, named as the clerk would recognise it,
     // then the rule.
-    const auto shown = [](QChar c) {
-        return c == u' ' ? QStringLiteral("Lo spazio") : QStringLiteral("\"%1\"").arg(c);
+    const auto opening = [pasted](QChar c) {
+        const QString name = c == u' ' ? QStringLiteral("lo spazio") : QStringLiteral("\"%1\"").arg(c);
+        if (pasted)
+            return QStringLiteral("Il testo non è stato incollato: contiene %1.").arg(name);
+        return (c == u' ' ? QStringLiteral("Lo spazio") : name) + QStringLiteral(" non è stato scritto.");
     };
     if (m_kind == Kind::Date) {
         for (QChar c : typed) {
             if (!(c.isDigit() || c == u'/' || c == u'-' || c == u'.'))
-                return QStringLiteral("%1 non è stato scritto.\nNelle date si scrivono solo cifre e i separatori / - . "
-                                      "(per esempio 16/12/2025).")
-                    .arg(shown(c));
+                return opening(c)
+                    + QStringLiteral("\nNelle date si scrivono solo cifre e i separatori / - . (per esempio 16/12/2025).");
         }
     }
     if (m_kind == Kind::Amount) {
         const table::FieldText conversion = table::FieldText::system();
         for (QChar c : typed) {
             if (!conversion.isNumberCharacter(c))
-                return QStringLiteral("%1 non è stato scritto.\nNegli importi si scrivono solo cifre, la virgola dei "
-                                      "decimali e il segno meno (per esempio 12,50).")
-                    .arg(shown(c));
+                return opening(c)
+                    + QStringLiteral("\nNegli importi si scrivono solo cifre, la virgola dei decimali e il segno meno "
+                                     "(per esempio 12,50).");
         }
     }
     const int limit = typingLimit();
@@ -314,7 +316,9 @@ void BoundLineEdit::keyPressEvent(QKeyEvent *event)
             cut = pasted.size() > room;
             pasted = pasted.left(room);
         }
-        const QString reason = pasted.isEmpty() ? refusal(QStringLiteral(" ")) : refusal(pasted);
+        const QString reason = pasted.isEmpty()
+            ? QStringLiteral("Il testo non è stato incollato: qui si scrivono al massimo %1 caratteri.").arg(limit)
+            : refusal(pasted, true);
         if (!reason.isEmpty()) {
             refuse(reason);
         } else {

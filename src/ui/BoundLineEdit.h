@@ -72,8 +72,8 @@ private:
     void report(const QString &message);
     void showValue();
     QString displayText(bool forEditing) const;
-    // Why the typed text cannot go into the box, in Italian; empty when it can.
-    QString refusal(const QString &typed) const;
+    // Why the typed (or pasted) text cannot go into the box, in Italian; empty when it can.
+    QString refusal(const QString &typed, bool pasted = false) const;
     // Beeps and shows the reason under the box for a few seconds.
     void refuse(const QString &reason);
     void hideRefusalNote();

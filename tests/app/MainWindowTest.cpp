@@ -314,10 +314,18 @@ private slots:
         typeInto(amount, QStringLiteral("12,5"));
         QTest::keyClick(amount, Qt::Key_Return);
         QCOMPARE(m_form->workingSet()->value(QStringLiteral("AssegnoEuro")).toDouble(), 12.5);
-        // Letters are refused with a beep.
+        // Letters are refused with a beep, and a note under the box says what was left out.
         const int beeps = m_prompts->beeps;
         typeInto(amount, QStringLiteral("x"));
         QCOMPARE(m_prompts->beeps, beeps + 1);
+        QVERIFY(amount->refusalNote() && amount->refusalNote()->isVisible());
+        QVERIFY(amount->refusalNote()->text().startsWith(QStringLiteral("\"x\" non è stato scritto.\n")));
+        // A paste the box cannot take is refused whole, and says so.
+        QGuiApplication::clipboard()->setText(QStringLiteral("€ 7,50"));
+        QTest::keyClick(amount, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(amount->text(), QStringLiteral("12,50"));
+        QVERIFY(amount->refusalNote()->text().startsWith(
+            QStringLiteral("Il testo non è stato incollato: contiene \"€\".\n")));
         amount->setFocus();
         amount->selectAll();
         QTest::keyClicks(amount, QStringLiteral("1,2,3"));
