@@ -20,7 +20,7 @@ export DISPLAY=":$(head -n1 "$screen_dir/display")"
 export QT_QPA_PLATFORM=xcb
 
 setxkbmap -layout it
-openbox --config-file /dev/null >"$screen_dir/openbox.log" 2>&1 &
+openbox --sm-disable >"$screen_dir/openbox.log" 2>&1 &
 wm_pid=$!
 # The window manager has taken the screen once it has set its check window on the root.
 for _ in $(seq 1 100); do
