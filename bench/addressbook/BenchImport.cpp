@@ -125,9 +125,10 @@ class BenchPrompts : public ui::Prompts {
 public:
     QString file;
     QString said;
-    Answer confirm(QWidget *, const QString &) override { return Answer::Yes; }
+    Answer confirm(QWidget *, const QString &, Stakes) override { return Answer::Yes; }
     Answer confirmWithCancel(QWidget *, const QString &) override { return Answer::Yes; }
-    Answer okCancel(QWidget *, const QString &) override { return Answer::Yes; }
+    Answer okCancel(QWidget *, const QString &, Stakes) override { return Answer::Yes; }
+    int choose(QWidget *, const QString &, const QStringList &, int defaultButton) override { return defaultButton; }
     void information(QWidget *, const QString &text) override { said = text; }
     void error(QWidget *, const QString &text) override { said = text; }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return file; }

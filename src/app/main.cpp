@@ -33,9 +33,14 @@ namespace {
 // VELMORA_NO_BOXES: every box is printed instead, and left unanswered.
 class PrintedPrompts : public ui::Prompts {
 public:
-    Answer confirm(QWidget *, const QString &text) override { return print(text); }
+    Answer confirm(QWidget *, const QString &text, Stakes) override { return print(text); }
     Answer confirmWithCancel(QWidget *, const QString &text) override { return print(text); }
-    Answer okCancel(QWidget *, const QString &text) override { return print(text); }
+    Answer okCancel(QWidget *, const QString &text, Stakes) override { return print(text); }
+    int choose(QWidget *, const QString &text, const QStringList &, int) override
+    {
+        print(text);
+        return -1;
+    }
     void information(QWidget *, const QString &text) override { print(text); }
     void error(QWidget *, const QString &text) override { print(text); }
     QString openFileName(QWidget *, const QString &, const QString &, const QString &) override { return {}; }
