@@ -432,9 +432,9 @@ void TestDesignerWindow::saveAsReplaceQuestionInARealBox()
     // The file dialog answered by the fake, the question by the real box.
     struct RealQuestions : FakePrompts
     {
-        Answer confirm(QWidget *parent, const QString &text) override
+        Answer confirm(QWidget *parent, const QString &text, Stakes stakes) override
         {
-            return velmora::ui::QtPrompts().confirm(parent, text);
+            return velmora::ui::QtPrompts().confirm(parent, text, stakes);
         }
     } prompts;
     DesignerWindow window(&t.doc);
