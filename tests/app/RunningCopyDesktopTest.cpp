@@ -195,8 +195,13 @@ private slots:
 
         QProcess *next = start({}, true);
         QVERIFY(!windowOf(next).isEmpty());
-        const QString said = QString::fromUtf8(next->readAllStandardError());
-        QVERIFY2(said.contains(QStringLiteral("sono state ritrovate 1 raccomandate non salvate")), qPrintable(said));
+        // What the program says reaches the pipe in its own time: gather it until the line is there.
+        QString said;
+        const auto heard = [&] {
+            said += QString::fromUtf8(next->readAllStandardError());
+            return said.contains(QStringLiteral("sono state ritrovate 1 raccomandate non salvate"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(heard(), 10000);
         // Taken back (the question left unanswered restores): it is the letter being typed again.
         QTRY_COMPARE_WITH_TIMEOUT(typed(), QStringLiteral("RR123456789IT"), 5000);
         QCOMPARE(JournalReader::read(journalPath()).count(), 0);
