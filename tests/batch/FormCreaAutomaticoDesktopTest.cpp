@@ -60,7 +60,7 @@ class FormCreaAutomaticoDesktopTest : public QObject {
         if (framedAgain)
             QTRY_VERIFY(m_window->frameGeometry() != m_window->geometry());
         else
-            QTest::qWaitFor([this] { return m_window->frameGeometry() != m_window->geometry(); }, 2000);
+            (void)QTest::qWaitFor([this] { return m_window->frameGeometry() != m_window->geometry(); }, 2000);
         QTest::qWait(100);
     }
     batch::SelectionGrid *grid() const { return m_window->grid(); }
