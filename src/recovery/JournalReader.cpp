@@ -1,8 +1,8 @@
 #include "recovery/JournalReader.h"
 
+#include "files/Crc32.h"
 #include "files/SystemReason.h"
 #include "letters/Raccomanda.h"
-#include "recovery/Crc32.h"
 #include "recovery/JournalFormat.h"
 
 #include <QDataStream>
@@ -65,7 +65,7 @@ RecoveredLetters JournalReader::fromBytes(const QByteArray &bytes)
         if (length == 0 || length > journal::kMaxPayload || bytes.size() - pos - journal::kFrameBytes < qsizetype(length))
             break;
         const QByteArrayView payload(bytes.constData() + pos + journal::kFrameBytes, length);
-        if (crc32(payload) != checksum)
+        if (files::crc32(payload) != checksum)
             break;
 
         QByteArray body = payload.sliced(1).toByteArray();
@@ -91,7 +91,7 @@ RecoveredLetters JournalReader::fromBytes(const QByteArray &bytes)
             good = in.status() == QDataStream::Ok && recIdColumn >= 0 && values.size() == r.fieldNames.size();
             if (good) {
                 const int number = values.at(recIdColumn).toInt();
-                const quint32 sum = crc32(QByteArrayView(body).sliced(sizeof(qint32)));
+                const quint32 sum = files::crc32(QByteArrayView(body).sliced(sizeof(qint32)));
                 const auto it = slotOf.constFind(number);
                 if (it != slotOf.constEnd()) {
                     kept[*it] = values;

@@ -1,10 +1,10 @@
 #include "recovery/LetterJournal.h"
 
+#include "files/Crc32.h"
 #include "files/DiskOps.h"
 #include "files/SaveFile.h"
 #include "files/SystemReason.h"
 #include "letters/Raccomanda.h"
-#include "recovery/Crc32.h"
 #include "recovery/JournalFormat.h"
 #include "table/RowCodec.h"
 
@@ -30,7 +30,7 @@ QByteArray frame(char kind, const QByteArray &body)
     payload.append(body);
     QByteArray out(journal::kFrameBytes, Qt::Uninitialized);
     qToLittleEndian<quint32>(quint32(payload.size()), out.data());
-    qToLittleEndian<quint32>(crc32(payload), out.data() + 4);
+    qToLittleEndian<quint32>(files::crc32(payload), out.data() + 4);
     out.append(payload);
     return out;
 }
@@ -172,7 +172,7 @@ void LetterJournal::onSaved()
         return;
     m_saved.clear();
     for (const QByteArray &row : m_set->rows())
-        m_saved.insert(numberOf(*m_set, row), crc32(valuesOf(*m_set, row)));
+        m_saved.insert(numberOf(*m_set, row), files::crc32(valuesOf(*m_set, row)));
     if (m_rows != m_set->rows()) {
         rewrite(); // the mark is part of it
         return;

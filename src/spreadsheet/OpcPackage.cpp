@@ -1,5 +1,7 @@
 #include "spreadsheet/OpcPackage.h"
 
+#include "files/Crc32.h"
+
 #include <orcus/zip_archive.hpp>
 #include <orcus/zip_archive_stream.hpp>
 
@@ -16,20 +18,6 @@ namespace velmora::spreadsheet {
 
 namespace {
 
-constexpr std::array<quint32, 256> crcTable()
-{
-    std::array<quint32, 256> table{};
-    for (quint32 i = 0; i < 256; ++i) {
-        quint32 c = i;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        table[i] = c;
-    }
-    return table;
-}
-
-constexpr std::array<quint32, 256> crcEntries = crcTable();
-
 // One entry of the zip's central directory, as far as copying it needs.
 struct ZipEntry {
     qsizetype central;     // offset of its directory record
@@ -44,13 +32,7 @@ std::vector<ZipEntry> zipDirectory(const QByteArray &data)
 {
     const auto *p = reinterpret_cast<const uchar *>(data.constData());
     const qsizetype n = data.size();
-    qsizetype eocd = -1;
-    for (qsizetype i = n - 22; i >= 0 && i >= n - 22 - 65535; --i) {
-        if (qFromLittleEndian<quint32>(p + i) == 0x06054b50) {
-            eocd = i;
-            break;
-        }
-    }
+    const qsizetype eocd = OpcPackage::endOfDirectory(data);
     if (eocd < 0)
         return {};
     const quint16 count = qFromLittleEndian<quint16>(p + eocd + 10);
@@ -158,12 +140,16 @@ QByteArray relativeRelationships(const QByteArray &xml, const QString &relations
 
 } // namespace
 
-quint32 OpcPackage::crc32(const QByteArray &data)
+qsizetype OpcPackage::endOfDirectory(const QByteArray &zip)
 {
-    quint32 c = 0xFFFFFFFFu;
-    for (const char ch : data)
-        c = crcEntries[(c ^ uchar(ch)) & 0xFFu] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
+    // The end-of-directory record sits in the last 22 + 65535 bytes (its comment may be that long).
+    const auto *p = reinterpret_cast<const uchar *>(zip.constData());
+    const qsizetype n = zip.size();
+    for (qsizetype i = n - 22; i >= 0 && i >= n - 22 - 65535; --i) {
+        if (qFromLittleEndian<quint32>(p + i) == 0x06054b50)
+            return i;
+    }
+    return -1;
 }
 
 QString OpcPackage::relativeTo(const QString &folder, const QString &part)
@@ -235,7 +221,7 @@ QByteArray OpcPackage::withRelativeTargets(const QByteArray &zip)
         const QByteArray *content = it != replaced.constEnd() ? &*it : nullptr;
         if (content) {
             qToLittleEndian<quint16>(0, record.data() + 10); // stored
-            qToLittleEndian<quint32>(crc32(*content), record.data() + 16);
+            qToLittleEndian<quint32>(files::crc32(*content), record.data() + 16);
             qToLittleEndian<quint32>(quint32(content->size()), record.data() + 20);
             qToLittleEndian<quint32>(quint32(content->size()), record.data() + 24);
         }

@@ -31,8 +31,8 @@ public:
     // `folder` ("xl/", "" for the root): "worksheets/sheet1.xml", or "../docProps/app.xml".
     static QString relativeTo(const QString &folder, const QString &part);
 
-    // The IEEE CRC-32 that zip entries carry.
-    static quint32 crc32(const QByteArray &data);
+    // Where a zip's end-of-directory record starts, or -1 when it has none.
+    static qsizetype endOfDirectory(const QByteArray &zip);
 };
 
 } // namespace velmora::spreadsheet

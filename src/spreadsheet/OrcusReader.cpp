@@ -46,14 +46,7 @@ ZipContent inspectZip(const QByteArray &data)
     const qsizetype n = data.size();
     if (n < 22)
         return ZipContent::Broken;
-    // The end-of-directory record sits in the last 22 + 65535 bytes.
-    qsizetype eocd = -1;
-    for (qsizetype i = n - 22; i >= 0 && i >= n - 22 - 65535; --i) {
-        if (qFromLittleEndian<quint32>(p + i) == 0x06054b50) {
-            eocd = i;
-            break;
-        }
-    }
+    const qsizetype eocd = OpcPackage::endOfDirectory(data);
     if (eocd < 0)
         return ZipContent::Broken;
     const quint16 entries = qFromLittleEndian<quint16>(p + eocd + 10);

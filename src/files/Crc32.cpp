@@ -1,8 +1,8 @@
-#include "recovery/Crc32.h"
+#include "files/Crc32.h"
 
 #include <array>
 
-namespace velmora::recovery {
+namespace velmora::files {
 
 namespace {
 
@@ -30,4 +30,4 @@ std::uint32_t crc32(QByteArrayView data)
     return c ^ 0xFFFFFFFFu;
 }
 
-} // namespace velmora::recovery
+} // namespace velmora::files
