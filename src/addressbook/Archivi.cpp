@@ -1,6 +1,10 @@
 #include "addressbook/Archivi.h"
 
+#include "table/FieldText.h"
+#include "table/RowCodec.h"
+
 #include <QDir>
+#include <QThread>
 
 namespace velmora::addressbook {
 
@@ -111,12 +115,21 @@ TDataModule1::TDataModule1(const QString &programFolder, QObject *parent)
     : QObject(parent)
     , m_folder(programFolder)
     , m_clienti(QStringLiteral("Clienti"), clientiFields())
+    , m_store(QDir(programFolder).filePath(clientiFileName()))
 {
     m_clienti.setBeforePost([this](table::EntryValues &entry) { ClientiBeforePost(entry); });
+    connect(&m_watch, &QTimer::timeout, this, [this] {
+        if (!m_reader)
+            refresh();
+    });
 }
 
 TDataModule1::~TDataModule1()
 {
+    if (m_reader) {
+        m_reader->wait();
+        delete m_reader;
+    }
     if (DataModule1 == this)
         DataModule1 = nullptr;
 }
@@ -135,22 +148,155 @@ QString TDataModule1::clientiPath() const
 
 table::TableError TDataModule1::DataModuleCreate()
 {
-    return clientiFile().read(m_clienti);
+    if (m_reader) {
+        m_reader->wait();
+        const table::TableError e = m_read ? m_read->error : table::TableError();
+        settleReading();
+        return e;
+    }
+    return m_store.read(m_clienti);
+}
+
+void TDataModule1::startReading()
+{
+    if (m_reader)
+        return;
+    m_read.reset();
+    const QString path = clientiPath();
+    const QString name = m_clienti.name();
+    const table::FieldList fields = m_clienti.fields();
+    m_reader = QThread::create([this, path, name, fields] {
+        m_read = table::SqliteTableFile(path).readContent(name, fields);
+    });
+    connect(m_reader, &QThread::finished, this, [this] {
+        if (m_reader)
+            settleReading();
+    }, Qt::QueuedConnection);
+    m_reader->start();
+}
+
+void TDataModule1::settleReading()
+{
+    QThread *reader = m_reader;
+    m_reader = nullptr;
+    reader->wait();
+    reader->deleteLater();
+    table::SqliteTableFile::Content content = m_read ? std::move(*m_read) : table::SqliteTableFile::Content();
+    m_read.reset();
+    const table::TableError e = m_store.take(m_clienti, std::move(content));
+    emit readFinished(e.message);
 }
 
 table::TableError TDataModule1::write()
 {
-    return clientiFile().write(m_clienti);
+    const table::SqliteTableStore::Outcome outcome = m_store.write(clienti());
+    if (outcome.taken > 0)
+        emit refreshed(outcome.taken);
+    if (outcome.error)
+        return outcome.error;
+    if (!outcome.conflicts.isEmpty())
+        return conflictError(outcome.conflicts);
+    return {};
 }
 
 table::TableError TDataModule1::writeAndCommit()
 {
-    const table::TableError e = write();
-    if (!e) {
-        m_clienti.commit();
-        emit committed();
+    table::Table &book = clienti();
+    // Each round settles the conflicts found; another desk writing the same entries again
+    // meanwhile makes another round.
+    for (int round = 0; round < 5; ++round) {
+        const table::SqliteTableStore::Outcome outcome = m_store.write(book);
+        if (outcome.taken > 0)
+            emit refreshed(outcome.taken);
+        if (outcome.error)
+            return outcome.error;
+        if (outcome.conflicts.isEmpty()) {
+            book.commit();
+            emit committed();
+            return {};
+        }
+        for (const table::SqliteTableStore::Conflict &conflict : outcome.conflicts) {
+            const ConflictChoice choice = m_chooser ? m_chooser(conflictQuestion(conflict)) : ConflictChoice::Stop;
+            if (choice == ConflictChoice::Stop)
+                return conflictError(outcome.conflicts);
+            table::SqliteTableStore::settle(book, conflict, choice == ConflictChoice::KeepMine);
+        }
     }
-    return e;
+    return table::TableError::make(
+        QStringLiteral("Impossibile scrivere l'archivio «%1»: un'altra postazione continua a modificare le stesse "
+                       "anagrafiche. Il file non è stato modificato; le modifiche restano da confermare.")
+            .arg(m_store.displayPath()));
+}
+
+int TDataModule1::refresh()
+{
+    if (m_reader)
+        return 0;
+    const int taken = m_store.refresh(m_clienti).taken;
+    if (taken > 0)
+        emit refreshed(taken);
+    return taken;
+}
+
+void TDataModule1::watch(int ms)
+{
+    m_watch.start(ms);
+}
+
+QString TDataModule1::conflictQuestion(const table::SqliteTableStore::Conflict &conflict) const
+{
+    const table::FieldList &fields = m_clienti.fields();
+    const int descrizione = m_clienti.fieldIndex(QStringLiteral("Descrizione"));
+    const auto shown = [&](const QByteArray &row, int field) {
+        return table::FieldText::system().write(fields.at(field), table::RowCodec::decode(fields, row, field),
+                                                table::FieldText::Form::Display);
+    };
+    const QByteArray &some = conflict.mine.isEmpty() ? conflict.theirs : conflict.mine;
+    QString text = QStringLiteral("L'anagrafica n. %1 «%2» è stata cambiata anche da un'altra postazione mentre la "
+                                  "modificavi qui.")
+                       .arg(conflict.number)
+                       .arg(shown(some, descrizione));
+    if (conflict.theirs.isEmpty()) {
+        text += QStringLiteral("\n\nL'altra postazione l'ha cancellata; qui è stata modificata.");
+    } else if (conflict.mine.isEmpty()) {
+        text += QStringLiteral("\n\nQui è stata cancellata; l'altra postazione l'ha modificata.");
+    } else {
+        text += QStringLiteral("\n\nValori diversi (la tua versione / quella dell'altra postazione):");
+        int listed = 0;
+        int more = 0;
+        for (int f = 0; f < fields.size(); ++f) {
+            const QString mine = shown(conflict.mine, f);
+            const QString theirs = shown(conflict.theirs, f);
+            if (mine == theirs)
+                continue;
+            if (listed == 12) {
+                ++more;
+                continue;
+            }
+            ++listed;
+            text += QStringLiteral("\n%1: «%2» / «%3»").arg(fields.at(f).displayLabel(), mine, theirs);
+        }
+        if (more > 0)
+            text += QStringLiteral("\n… e altri %1 campi.").arg(more);
+    }
+    text += QStringLiteral("\n\nQuale versione tenere? \"%1\" scrive la tua al posto dell'altra; \"%2\" lascia "
+                           "quella dell'altra postazione e scarta la tua.")
+                .arg(keepMineText(), keepTheirsText());
+    return text;
+}
+
+table::TableError TDataModule1::conflictError(const QList<table::SqliteTableStore::Conflict> &conflicts) const
+{
+    QStringList numbers;
+    for (const table::SqliteTableStore::Conflict &c : conflicts)
+        numbers.append(QString::number(c.number));
+    const QString what = conflicts.size() == 1
+        ? QStringLiteral("un'anagrafica è stata cambiata")
+        : QStringLiteral("%1 anagrafiche sono state cambiate").arg(conflicts.size());
+    return table::TableError::make(
+        QStringLiteral("Impossibile scrivere l'archivio «%1»: %2 anche da un'altra postazione (n. %3). Il file non è "
+                       "stato modificato; le modifiche restano da confermare.")
+            .arg(m_store.displayPath(), what, numbers.join(QStringLiteral(", "))));
 }
 
 void TDataModule1::ClientiBeforePost(table::EntryValues &entry)

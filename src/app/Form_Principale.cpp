@@ -831,7 +831,16 @@ void TFormPrincipale::FormActivate()
 {
     // Each activation makes the batch window that "Importa Esecutori/Mittenti" shows next,
     // so it copies the address book as it stands then. The one it replaces is not used again.
-    if (addressbook::DataModule1) {
+    // While the address book is still being read at start-up, the batch window is made
+    // when the read ends, so that the window takes input at once.
+    if (addressbook::DataModule1 && addressbook::DataModule1->isReading()) {
+        connect(addressbook::DataModule1, &addressbook::TDataModule1::readFinished, this,
+                [this](const QString &error) {
+                    if (error.isEmpty() && isActiveWindow())
+                        FormActivate();
+                },
+                Qt::SingleShotConnection);
+    } else if (addressbook::DataModule1) {
         batch::TFormCreaAutomatico *previous = batch::FormCreaAutomatico;
         if (!previous || !previous->isVisible()) {
             batch::FormCreaAutomatico = new batch::TFormCreaAutomatico(addressbook::DataModule1->clienti(), *m_letters, this);

@@ -22,6 +22,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QTimer>
+#include <QWindow>
 #include <QTranslator>
 
 #include <cstdio>
@@ -210,17 +211,41 @@ int main(int argc, char *argv[])
         main->showDataFolder(folder.data);
     }
 
-    // The data module opens the address book; the program cannot run without it.
+    // The data module opens the address book; the program cannot run without it. The book
+    // is read while the window comes up; a window that needs it first waits for the read.
     auto *dataModule = new addressbook::TDataModule1(folder.data, &app);
     addressbook::DataModule1 = dataModule;
-    if (const table::TableError e = dataModule->DataModuleCreate()) {
+    bool bookFailed = false;
+    QObject::connect(dataModule, &addressbook::TDataModule1::readFinished, main, [&bookFailed, main, noBoxes](const QString &error) {
+        if (error.isEmpty() || bookFailed)
+            return;
+        bookFailed = true;
         if (noBoxes)
-            std::fprintf(stderr, "%s\n", qPrintable(e.message));
+            std::fprintf(stderr, "%s\n", qPrintable(error));
         else
-            ui::Prompts::current().error(main, e.message);
-        delete main;
-        return 1;
-    }
+            ui::Prompts::current().error(main, error);
+        // Said before the event loop runs too: the exit waits for it.
+        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    });
+    dataModule->startReading();
+    // Another desk on the same book: which version of an entry changed at both stays is the
+    // clerk's choice, and what the other desk wrote shows up within seconds.
+    dataModule->setConflictChooser([](const QString &question) {
+        const int answer = ui::Prompts::current().choose(
+            QApplication::activeWindow(), question,
+            {addressbook::TDataModule1::keepMineText(), addressbook::TDataModule1::keepTheirsText(),
+             QStringLiteral("Annulla")},
+            2);
+        switch (answer) {
+        case 0:
+            return addressbook::TDataModule1::ConflictChoice::KeepMine;
+        case 1:
+            return addressbook::TDataModule1::ConflictChoice::KeepTheirs;
+        default:
+            return addressbook::TDataModule1::ConflictChoice::Stop;
+        }
+    });
+    dataModule->watch(3000);
 
     // Letters left by a run that did not end cleanly are offered back before the
     // window takes input; from then on the working set is journaled.
@@ -252,6 +277,14 @@ int main(int argc, char *argv[])
     }
 
     main->show();
+    // For the start-up benchmark: say when the window is on screen, and end there.
+    if (qEnvironmentVariableIntValue("VELMORA_EXIT_WHEN_SHOWN") == 1) {
+        QTimer::singleShot(0, main, [main] {
+            if (main->windowHandle() && main->windowHandle()->isExposed())
+                std::fprintf(stderr, "finestra visibile\n");
+            QCoreApplication::exit(0);
+        });
+    }
     // A letter taken back while it was being typed is checked before the window shows;
     // what the check says goes over the status line only now that it is laid out.
     if (QStatusBar *status = main->statusBar(); !status->currentMessage().isEmpty()) {

@@ -5,6 +5,7 @@
 #include "table/RowBuilder.h"
 #include "table/RowCodec.h"
 #include "table/SqliteReason.h"
+#include "table/SqliteRows.h"
 #include "table/Table.h"
 
 #include <QDate>
@@ -31,114 +32,9 @@
 
 namespace velmora::table {
 
-namespace {
-
-QString quoted(const QString &identifier)
-{
-    QString q = identifier;
-    q.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + q + u'"';
-}
-
-// Closes the connection (and every statement left) when it goes out of scope.
-struct Connection {
-    sqlite3 *db = nullptr;
-    ~Connection()
-    {
-        if (db)
-            sqlite3_close_v2(db);
-    }
-    int lastCode() const { return db ? sqlite3_extended_errcode(db) : SQLITE_ERROR; }
-    // SQLite does not always keep the system's error of a failed write; the failing
-    // call is the last one made, so errno still holds it when SQLite's own is missing.
-    int systemErrno() const
-    {
-        const int err = errno;
-        const int own = db ? sqlite3_system_errno(db) : 0;
-        return own ? own : err;
-    }
-};
-
-struct Statement {
-    sqlite3_stmt *stmt = nullptr;
-    ~Statement()
-    {
-        if (stmt)
-            sqlite3_finalize(stmt);
-    }
-};
-
-std::optional<bool> boolFromText(const char *text)
-{
-    const QByteArray t = QByteArray(text).trimmed().toLower();
-    if (t == "1" || t == "true" || t == "t" || t == "vero" || t == "yes" || t == "si")
-        return true;
-    if (t == "0" || t == "false" || t == "f" || t == "falso" || t == "no" || t.isEmpty())
-        return false;
-    return std::nullopt;
-}
-
-// Dates go to the file as ISO text; a number is read as an SQLite Julian day.
-std::optional<qint32> julianFrom(sqlite3_stmt *st, int c)
-{
-    const int type = sqlite3_column_type(st, c);
-    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT)
-        return qint32(std::floor(sqlite3_column_double(st, c) + 0.5));
-    const QByteArray text(reinterpret_cast<const char *>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
-    const QDate d = QDate::fromString(QString::fromLatin1(text.left(10)), Qt::ISODate);
-    if (!d.isValid())
-        return std::nullopt;
-    return qint32(d.toJulianDay());
-}
-
-// Why a stored value cannot be taken by its field without changing it when
-// the file is written again; empty when it can.
-QString mistypedValue(sqlite3_stmt *st, int col, int sqlType, FieldType type)
-{
-    const auto text = [&] {
-        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
-                                 sqlite3_column_bytes(st, col));
-    };
-    switch (type) {
-    case FieldType::AutoInc:
-    case FieldType::Integer: {
-        if (sqlType == SQLITE_INTEGER) {
-            const qint64 v = sqlite3_column_int64(st, col);
-            if (v < std::numeric_limits<qint32>::min() || v > std::numeric_limits<qint32>::max())
-                return QStringLiteral("il numero %1 è fuori dai limiti del campo (da %2 a %3)")
-                    .arg(v)
-                    .arg(std::numeric_limits<qint32>::min())
-                    .arg(std::numeric_limits<qint32>::max());
-            return {};
-        }
-        return QStringLiteral("\"%1\" non è un numero intero").arg(text().left(40));
-    }
-    case FieldType::Float:
-    case FieldType::Currency:
-        if (sqlType == SQLITE_INTEGER || sqlType == SQLITE_FLOAT)
-            return {};
-        return QStringLiteral("\"%1\" non è un numero").arg(text().left(40));
-    case FieldType::Boolean:
-        if (sqlType == SQLITE_INTEGER || sqlType == SQLITE_FLOAT || (sqlType == SQLITE_TEXT && boolFromText(
-                                              reinterpret_cast<const char *>(sqlite3_column_text(st, col)))))
-            return {};
-        return QStringLiteral("\"%1\" non è un valore sì/no").arg(text().left(40));
-    case FieldType::Date:
-        if (julianFrom(st, col))
-            return {};
-        return QStringLiteral("\"%1\" non è una data").arg(text().left(40));
-    case FieldType::String:
-    case FieldType::Memo:
-        if (sqlType == SQLITE_BLOB)
-            return QStringLiteral("il campo contiene dati binari invece di un testo");
-        return {};
-    case FieldType::Any:
-        return {};
-    }
-    return {};
-}
-
-} // namespace
+using sqlite::Connection;
+using sqlite::Statement;
+using sqlite::quoted;
 
 SqliteTableFile::SqliteTableFile(const QString &path)
     : m_path(path)
@@ -179,9 +75,30 @@ QString SqliteTableFile::columnType(const FieldDef &field)
 
 TableError SqliteTableFile::read(Table &table) const
 {
+    Content content = readContent(table.name(), table.fields());
+    if (content.error)
+        return content.error;
+    take(table, std::move(content));
+    return {};
+}
+
+void SqliteTableFile::take(Table &table, Content &&content)
+{
+    if (content.fields.size() != table.fieldCount())
+        table.setFields(content.fields);
+    table.setRows(std::move(content.rows));
+    if (!table.isOpen())
+        table.open();
+}
+
+SqliteTableFile::Content SqliteTableFile::readContent(const QString &tableName, const FieldList &tableFields) const
+{
+    Content content;
     const QString shown = displayPath();
     auto fail = [&](const QString &why) {
-        return TableError::make(QStringLiteral("Impossibile aprire l'archivio «%1»: %2.").arg(shown, why));
+        content.error = TableError::make(QStringLiteral("Impossibile aprire l'archivio «%1»: %2.").arg(shown, why));
+        content.rows.clear();
+        return content;
     };
     const QFileInfo info(m_path);
     if (!info.exists())
@@ -192,171 +109,54 @@ TableError SqliteTableFile::read(Table &table) const
         return fail(QStringLiteral("il file non può essere letto"));
 
     Connection c;
-    const QByteArray path = QFile::encodeName(m_path);
-    // One thread uses the connection: no locking per call.
-    if (sqlite3_open_v2(path.constData(), &c.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-        return fail(sqliteReason(c.lastCode(), c.systemErrno()));
-    sqlite3_exec(c.db, "PRAGMA mmap_size = 1073741824", nullptr, nullptr, nullptr);
+    if (sqlite::openToRead(c, m_path) != SQLITE_OK)
+        return fail(c.reason());
+    c.exec("PRAGMA mmap_size = 1073741824");
+    // Another desk may be writing: wait for it rather than fail at once.
+    sqlite3_busy_timeout(c.db, 10000);
+    // The entries and the change number are read as of one moment.
+    if (!c.exec("BEGIN"))
+        return fail(c.reason());
 
-    // Find the table, whatever the case of its name.
-    QString tableName;
-    {
-        Statement st;
-        const char *sql = "SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 COLLATE NOCASE";
-        if (sqlite3_prepare_v2(c.db, sql, -1, &st.stmt, nullptr) != SQLITE_OK)
-            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
-        const QByteArray wanted = table.name().toUtf8();
-        sqlite3_bind_text(st.stmt, 1, wanted.constData(), int(wanted.size()), SQLITE_TRANSIENT);
-        const int rc = sqlite3_step(st.stmt);
-        if (rc == SQLITE_ROW)
-            tableName = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 0)));
-        else if (rc != SQLITE_DONE)
-            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
+    sqlite::ColumnMap map;
+    if (const QString why = sqlite::mapColumns(c, tableName, tableFields, map); !why.isEmpty())
+        return fail(why);
+    if (map.tableName.isEmpty())
+        return fail(QStringLiteral("non contiene la tabella «%1»").arg(tableName));
+
+    QString select = map.select();
+    int autoInc = -1;
+    for (int f = 0; f < tableFields.size(); ++f) {
+        if (tableFields.at(f).type == FieldType::AutoInc)
+            autoInc = f;
     }
-    if (tableName.isEmpty())
-        return fail(QStringLiteral("non contiene la tabella «%1»").arg(table.name()));
+    if (autoInc >= 0 && map.columnOfField.at(autoInc) >= 0)
+        select += QStringLiteral(" ORDER BY ") + quoted(map.columnNames.at(map.columnOfField.at(autoInc)));
 
-    // The columns of the file, matched to the table's fields.
-    struct Column {
-        QString name;
-        QString type;
-    };
-    QList<Column> columns;
     {
         Statement st;
-        const QByteArray sql = QStringLiteral("PRAGMA table_info(%1)").arg(quoted(tableName)).toUtf8();
-        if (sqlite3_prepare_v2(c.db, sql.constData(), -1, &st.stmt, nullptr) != SQLITE_OK)
-            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
+        if (!st.prepare(c.db, select))
+            return fail(c.reason());
+        RowBuilder b(int(map.fields.size()));
         int rc;
         while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
-            columns.append({QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 1))),
-                            QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, 2)))});
+            // A value its field cannot hold would be written back changed: the
+            // file is refused instead, and stays as it is.
+            if (const QString why = sqlite::readRow(st.stmt, map, b); !why.isEmpty())
+                return fail(QStringLiteral("alla riga %1 %2; l'archivio non viene usato per non alterarlo")
+                                .arg(content.rows.size() + 1)
+                                .arg(why));
+            content.rows.append(b.take());
         }
         if (rc != SQLITE_DONE)
-            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
+            return fail(c.reason());
     }
-
-    FieldList fields = table.fields();
-    QHash<QString, int> byName;
-    for (int i = 0; i < fields.size(); ++i)
-        byName.insert(fields.at(i).name.toLower(), i);
-    QVector<int> columnOfField(fields.size(), -1);
-    for (int col = 0; col < columns.size(); ++col) {
-        const QString key = columns.at(col).name.toLower();
-        int f = byName.value(key, -1);
-        if (f < 0) {
-            FieldDef kept;
-            kept.name = columns.at(col).name;
-            kept.type = FieldType::Any;
-            kept.sqlType = columns.at(col).type;
-            fields.append(kept);
-            f = int(fields.size()) - 1;
-            byName.insert(key, f);
-            columnOfField.append(-1);
-        }
-        if (columnOfField[f] < 0)
-            columnOfField[f] = col;
-    }
-
-    QString select = QStringLiteral("SELECT ");
-    for (int col = 0; col < columns.size(); ++col)
-        select += (col ? QStringLiteral(", ") : QString()) + quoted(columns.at(col).name);
-    select += QStringLiteral(" FROM ") + quoted(tableName);
-    const int autoInc = table.autoIncField();
-    if (autoInc >= 0 && columnOfField.at(autoInc) >= 0)
-        select += QStringLiteral(" ORDER BY ") + quoted(columns.at(columnOfField.at(autoInc)).name);
-
-    QVector<QByteArray> rows;
-    {
-        Statement st;
-        const QByteArray sql = select.toUtf8();
-        if (sqlite3_prepare_v2(c.db, sql.constData(), -1, &st.stmt, nullptr) != SQLITE_OK)
-            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
-        RowBuilder b(int(fields.size()));
-        int rc;
-        while ((rc = sqlite3_step(st.stmt)) == SQLITE_ROW) {
-            for (int f = 0; f < fields.size(); ++f) {
-                const int col = columnOfField.at(f);
-                const int sqlType = col < 0 ? SQLITE_NULL : sqlite3_column_type(st.stmt, col);
-                if (sqlType == SQLITE_NULL) {
-                    b.addNull();
-                    continue;
-                }
-                // A value its field cannot hold would be written back changed: the
-                // file is refused instead, and stays as it is.
-                if (const QString why = mistypedValue(st.stmt, col, sqlType, fields.at(f).type); !why.isEmpty())
-                    return fail(QStringLiteral("alla riga %1 il campo %2 ha un valore che il programma non può "
-                                               "conservare (%3); l'archivio non viene usato per non alterarlo")
-                                    .arg(rows.size() + 1)
-                                    .arg(fields.at(f).name, why));
-                switch (fields.at(f).type) {
-                case FieldType::String:
-                case FieldType::Memo: {
-                    const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, col));
-                    b.addBytes(t, sqlite3_column_bytes(st.stmt, col));
-                    break;
-                }
-                case FieldType::AutoInc:
-                case FieldType::Integer:
-                    b.addInt32(qint32(sqlite3_column_int64(st.stmt, col)));
-                    break;
-                case FieldType::Float:
-                case FieldType::Currency:
-                    b.addDouble(sqlite3_column_double(st.stmt, col));
-                    break;
-                case FieldType::Boolean:
-                    if (sqlType == SQLITE_TEXT) {
-                        const auto v = boolFromText(reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, col)));
-                        if (v)
-                            b.addBool(*v);
-                        else
-                            b.addNull();
-                    } else {
-                        b.addBool(sqlite3_column_int64(st.stmt, col) != 0);
-                    }
-                    break;
-                case FieldType::Date: {
-                    const auto jd = julianFrom(st.stmt, col);
-                    if (jd)
-                        b.addDate(*jd);
-                    else
-                        b.addNull();
-                    break;
-                }
-                case FieldType::Any:
-                    switch (sqlType) {
-                    case SQLITE_INTEGER:
-                        b.addAnyInteger(sqlite3_column_int64(st.stmt, col));
-                        break;
-                    case SQLITE_FLOAT:
-                        b.addAnyReal(sqlite3_column_double(st.stmt, col));
-                        break;
-                    case SQLITE_BLOB: {
-                        const char *d = static_cast<const char *>(sqlite3_column_blob(st.stmt, col));
-                        b.addAnyBlob(d, sqlite3_column_bytes(st.stmt, col));
-                        break;
-                    }
-                    default: {
-                        const char *t = reinterpret_cast<const char *>(sqlite3_column_text(st.stmt, col));
-                        b.addAnyText(t, sqlite3_column_bytes(st.stmt, col));
-                        break;
-                    }
-                    }
-                    break;
-                }
-            }
-            rows.append(b.take());
-        }
-        if (rc != SQLITE_DONE)
-            return fail(sqliteReason(c.lastCode(), c.systemErrno()));
-    }
-
-    if (fields.size() != table.fieldCount())
-        table.setFields(fields);
-    table.setRows(std::move(rows));
-    if (!table.isOpen())
-        table.open();
-    return {};
+    if (const QString why = sqlite::readChangeState(c, map.tableName, content.version, content.lastNumber);
+        !why.isEmpty())
+        return fail(why);
+    c.exec("COMMIT");
+    content.fields = std::move(map.fields);
+    return content;
 }
 
 // --- write ------------------------------------------------------------------
@@ -449,8 +249,6 @@ TableError SqliteTableFile::writeAll(const Table &table) const
         const QByteArray insertSql = insert.toUtf8();
         if (sqlite3_prepare_v2(c.db, insertSql.constData(), -1, &st.stmt, nullptr) != SQLITE_OK)
             return fail(sqliteReason(c.lastCode(), c.systemErrno()));
-        const int n = int(fields.size());
-        char dateText[16];
         // Entries go in ascending number whatever the order set: the number is the file's
         // row key, and adding keys at the end keeps SQLite from splitting pages all over.
         const QVector<QByteArray> &rows = table.rows();
@@ -470,71 +268,9 @@ TableError SqliteTableFile::writeAll(const Table &table) const
                 std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
         }
         for (const int index : order) {
-            const QByteArray &row = rows.at(index);
             // Most fields of an entry are empty: clear all at once, bind only the values.
             sqlite3_clear_bindings(st.stmt);
-            for (int f = 0; f < n; ++f) {
-                const QByteArrayView s = RowCodec::slice(row, f);
-                const int p = f + 1;
-                if (s.isEmpty())
-                    continue;
-                switch (fields.at(f).type) {
-                case FieldType::String:
-                case FieldType::Memo:
-                    sqlite3_bind_text(st.stmt, p, s.data(), int(s.size()), SQLITE_STATIC);
-                    break;
-                case FieldType::AutoInc:
-                case FieldType::Integer: {
-                    qint32 v;
-                    std::memcpy(&v, s.data(), sizeof v);
-                    sqlite3_bind_int(st.stmt, p, v);
-                    break;
-                }
-                case FieldType::Float:
-                case FieldType::Currency: {
-                    double v;
-                    std::memcpy(&v, s.data(), sizeof v);
-                    sqlite3_bind_double(st.stmt, p, v);
-                    break;
-                }
-                case FieldType::Boolean:
-                    sqlite3_bind_int(st.stmt, p, s.at(0) != 0 ? 1 : 0);
-                    break;
-                case FieldType::Date: {
-                    qint32 jd;
-                    std::memcpy(&jd, s.data(), sizeof jd);
-                    int y, m, d;
-                    QDate::fromJulianDay(jd).getDate(&y, &m, &d);
-                    const int len = std::snprintf(dateText, sizeof dateText, "%04d-%02d-%02d", y, m, d);
-                    sqlite3_bind_text(st.stmt, p, dateText, len, SQLITE_TRANSIENT);
-                    break;
-                }
-                case FieldType::Any: {
-                    const QByteArrayView body = s.sliced(1);
-                    switch (s.at(0)) {
-                    case 'i': {
-                        qint64 v;
-                        std::memcpy(&v, body.data(), sizeof v);
-                        sqlite3_bind_int64(st.stmt, p, v);
-                        break;
-                    }
-                    case 'r': {
-                        double v;
-                        std::memcpy(&v, body.data(), sizeof v);
-                        sqlite3_bind_double(st.stmt, p, v);
-                        break;
-                    }
-                    case 'b':
-                        sqlite3_bind_blob(st.stmt, p, body.data(), int(body.size()), SQLITE_STATIC);
-                        break;
-                    default:
-                        sqlite3_bind_text(st.stmt, p, body.data(), int(body.size()), SQLITE_STATIC);
-                        break;
-                    }
-                    break;
-                }
-                }
-            }
+            sqlite::bindRow(st.stmt, fields, rows.at(index));
             if (sqlite3_step(st.stmt) != SQLITE_DONE)
                 return fail(sqliteReason(c.lastCode(), c.systemErrno()));
             sqlite3_reset(st.stmt);

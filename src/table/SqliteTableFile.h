@@ -3,7 +3,9 @@
 #include "table/FieldDef.h"
 #include "table/TableError.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QVector>
 
 namespace velmora::table {
 
@@ -30,6 +32,21 @@ public:
     // a kept field (FieldType::Any) and goes back to the file unchanged on the next write.
     // On error the table is left as it was.
     TableError read(Table &table) const;
+
+    // What a read brings: the fields (the table's, then the file's other columns), the
+    // entries ascending by number, and where the changes logged in the file stood (see
+    // SqliteTableStore; nothing for a file no store wrote).
+    struct Content {
+        FieldList fields;
+        QVector<QByteArray> rows;
+        qint64 version = 0;
+        qint32 lastNumber = 0;
+        TableError error;
+    };
+    // The reading part of read(): touches no table, so it may run on a thread of its own.
+    Content readContent(const QString &tableName, const FieldList &fields) const;
+    // Puts what was read into the table, as read() does.
+    static void take(Table &table, Content &&content);
 
     // Stores an entry being edited or inserted, then, when an entry was stored or removed
     // since the last commit, replaces the file by the table's entries. The restore point

@@ -8,6 +8,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <limits>
 #include <cstring>
 #include <numeric>
 #include <vector>
@@ -65,6 +66,7 @@ void Table::close()
     m_rows.clear();
     m_restore.clear();
     m_changed = false;
+    forgetChanges();
     m_orderField = -1;
     rowsMutated();
     m_buffer.clear();
@@ -312,7 +314,9 @@ void Table::setRowValue(int row, int field, const QVariant &value)
         return;
     if (isEditing() && row == m_cur)
         return;
+    noteChanged(m_rows.at(row));
     m_rows[row] = RowCodec::withValue(m_fields, m_rows.at(row), field, cutToField(field, value));
+    noteChanged(m_rows.at(row));
     m_changed = true;
     rowsMutated();
     if (!heldBack())
@@ -472,6 +476,7 @@ bool Table::post()
         if (m_autoIncField >= 0)
             m_buffer[m_autoIncField] = ++m_lastAutoInc;
         m_rows.append(RowCodec::encode(m_fields, m_buffer));
+        noteChanged(m_rows.last());
         m_cur = int(m_rows.size()) - 1;
         m_bof = m_eof = false;
         releaseBuffer();
@@ -480,7 +485,9 @@ bool Table::post()
         if (!controlsDisabled())
             emit rowInserted(m_cur);
     } else {
+        noteChanged(m_rows.at(m_cur));
         m_rows[m_cur] = RowCodec::encode(m_fields, m_buffer);
+        noteChanged(m_rows.at(m_cur));
         releaseBuffer();
         m_modified = false;
         m_state = State::Browse;
@@ -523,6 +530,7 @@ void Table::remove()
         notifyState();
     }
     const int row = m_cur;
+    noteChanged(m_rows.at(row));
     m_rows.remove(row);
     m_changed = true;
     rowsMutated();
@@ -549,6 +557,9 @@ void Table::empty()
 {
     m_rows.clear();
     m_restore.clear();
+    m_changedNumbers.clear();
+    m_everyChanged = false;
+    m_emptied = true;
     rowsMutated();
     m_buffer.clear();
     m_modified = false;
@@ -571,6 +582,7 @@ void Table::setRows(QVector<QByteArray> rows)
     m_rows = std::move(rows);
     m_restore = m_rows;
     m_changed = false;
+    forgetChanges();
     m_orderField = -1;
     rowsMutated();
     int highest = 0;
@@ -699,6 +711,7 @@ void Table::setFields(const FieldList &fields)
     m_buffer.clear();
     m_modified = false;
     m_changed = false;
+    forgetChanges();
     m_lastAutoInc = 0;
     afterNewStructure();
 }
@@ -728,6 +741,7 @@ bool Table::renameField(const QString &oldName, const QString &newName)
     if (other >= 0 && other != f)
         return false;
     m_fields[f].name = newName;
+    m_everyChanged = true;
     rebuildFieldIndex();
     const bool wasFiltered = m_filtered;
     compileFilter();
@@ -760,6 +774,7 @@ void Table::copyFrom(Table &source, const std::function<void(int percent)> &prog
     }
     m_restore = m_rows;
     m_changed = false;
+    forgetChanges();
     m_lastAutoInc = source.lastAutoInc();
     afterNewStructure();
 }
@@ -792,6 +807,7 @@ void Table::commit()
 {
     m_restore = m_rows;
     m_changed = false;
+    forgetChanges();
 }
 
 void Table::revert()
@@ -799,6 +815,7 @@ void Table::revert()
     cancel();
     m_rows = m_restore;
     m_changed = false;
+    forgetChanges();
     rowsMutated();
     if (m_orderField >= 0)
         sortRows();
@@ -959,6 +976,154 @@ TableError Table::setFiltered(bool on)
     notifyReset();
     notifyRecord();
     return {};
+}
+
+// --- what changed ----------------------------------------------------------
+
+void Table::forgetChanges()
+{
+    m_changedNumbers.clear();
+    m_everyChanged = false;
+    m_emptied = false;
+}
+
+void Table::noteChanged(const QByteArray &row)
+{
+    if (m_everyChanged)
+        return;
+    if (const std::optional<qint32> number = numberOf(row))
+        m_changedNumbers.insert(*number);
+    else
+        m_everyChanged = true;
+}
+
+std::optional<qint32> Table::numberOf(const QByteArray &row) const
+{
+    if (m_autoIncField < 0)
+        return std::nullopt;
+    const QByteArrayView s = RowCodec::slice(row, m_autoIncField);
+    if (s.size() != qsizetype(sizeof(qint32)))
+        return std::nullopt;
+    qint32 v;
+    std::memcpy(&v, s.data(), sizeof v);
+    return v;
+}
+
+int Table::rowOfNumber(qint32 number) const
+{
+    if (m_autoIncField < 0)
+        return -1;
+    if (!m_locateIndexValid) {
+        m_locateIndex.clear();
+        m_locateIndex.reserve(m_rows.size());
+        for (int r = 0; r < m_rows.size(); ++r) {
+            if (const std::optional<qint32> v = numberOf(m_rows.at(r)); v && !m_locateIndex.contains(*v))
+                m_locateIndex.insert(*v, r);
+        }
+        m_locateIndexValid = true;
+    }
+    return m_locateIndex.value(number, -1);
+}
+
+void Table::takeStoredEntries(const QHash<qint32, QByteArray> &entries, bool restorePointOnly)
+{
+    if (entries.isEmpty() || m_autoIncField < 0)
+        return;
+    // A number no entry can hold stands for "no entry is being edited".
+    qint64 editedNumber = std::numeric_limits<qint64>::min();
+    if (m_state == State::Edit && m_cur >= 0) {
+        if (const std::optional<qint32> n = numberOf(m_rows.at(m_cur)))
+            editedNumber = *n;
+    }
+
+    // The restore point first: it is not shown.
+    {
+        QHash<qint32, qsizetype> at;
+        at.reserve(m_restore.size());
+        for (qsizetype i = 0; i < m_restore.size(); ++i) {
+            if (const std::optional<qint32> v = numberOf(m_restore.at(i)))
+                at.insert(*v, i);
+        }
+        QVector<qsizetype> gone;
+        for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+            if (editedNumber == it.key())
+                continue;
+            const qsizetype i = at.value(it.key(), -1);
+            if (it.value().isEmpty()) {
+                if (i >= 0)
+                    gone.append(i);
+            } else if (i >= 0) {
+                m_restore[i] = it.value();
+            } else {
+                m_restore.append(it.value());
+            }
+        }
+        std::sort(gone.begin(), gone.end(), std::greater<>());
+        for (const qsizetype i : std::as_const(gone))
+            m_restore.remove(i);
+    }
+
+    if (restorePointOnly)
+        return;
+    // Then the entries, one signal each, as a store or a removal here would give.
+    for (auto it = entries.constBegin(); it != entries.constEnd(); ++it) {
+        if (editedNumber == it.key())
+            continue;
+        m_changedNumbers.remove(it.key());
+        const int row = rowOfNumber(it.key());
+        rowsMutated();
+        if (it.value().isEmpty()) {
+            if (row < 0)
+                continue;
+            m_rows.remove(row);
+            if (m_state == State::Insert) {
+                if (m_insertReturn > row)
+                    --m_insertReturn;
+                else if (m_insertReturn == row)
+                    m_insertReturn = -1;
+            } else if (m_cur >= row) {
+                setCursor(m_cur > row ? m_cur - 1 : row);
+            }
+            if (m_rows.isEmpty() && m_state != State::Insert) {
+                m_cur = -1;
+                m_bof = m_eof = true;
+            }
+            if (!controlsDisabled())
+                emit rowRemoved(row);
+        } else if (row >= 0) {
+            m_rows[row] = it.value();
+            if (!controlsDisabled())
+                emit rowChanged(row);
+        } else {
+            m_rows.append(it.value());
+            if (m_cur < 0 && m_state != State::Insert)
+                setCursor(0);
+            if (!controlsDisabled())
+                emit rowInserted(int(m_rows.size()) - 1);
+        }
+        if (const std::optional<qint32> v = numberOf(it.value()))
+            m_lastAutoInc = qMax(m_lastAutoInc, *v);
+    }
+    if (controlsDisabled())
+        m_pendingRefresh = true;
+    notifyRecord();
+}
+
+void Table::renumber(qint32 from, qint32 to)
+{
+    const int row = rowOfNumber(from);
+    if (row < 0 || from == to)
+        return;
+    m_rows[row] = RowCodec::withValue(m_fields, m_rows.at(row), m_autoIncField, to);
+    rowsMutated();
+    m_changedNumbers.remove(from);
+    m_changedNumbers.insert(to);
+    m_lastAutoInc = qMax(m_lastAutoInc, to);
+    if (m_state == State::Insert && m_autoIncField < m_buffer.size())
+        m_buffer[m_autoIncField] = m_lastAutoInc + 1;
+    if (!controlsDisabled())
+        emit rowChanged(row);
+    notifyRecord();
 }
 
 } // namespace velmora::table

@@ -7,10 +7,12 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QVariant>
 #include <QVector>
 
 #include <functional>
+#include <optional>
 #include <vector>
 #include <map>
 
@@ -142,8 +144,36 @@ public:
     bool hasUncommittedChanges() const { return m_changed; }
     // Counts the entries as changed since the restore point (entries brought back from
     // somewhere other than a file the user saved).
-    void markChanged() { m_changed = true; }
+    void markChanged()
+    {
+        m_changed = true;
+        m_everyChanged = true;
+    }
     const QVector<QByteArray> &restorePoint() const { return m_restore; }
+
+    // --- what changed since the restore point, for stores that write only that ---
+    // The numbers (auto-increment values) of the entries stored, changed or removed since
+    // the restore point. When the changes cannot be told apart by number (no auto-increment
+    // field, an entry without a number, entries brought back wholesale), everyEntryChanged()
+    // says so and the set means nothing.
+    const QSet<qint32> &changedNumbers() const { return m_changedNumbers; }
+    bool everyEntryChanged() const { return m_everyChanged; }
+    // Every entry of the restore point was removed at once (empty()) since the last commit.
+    bool emptiedSinceCommit() const { return m_emptied; }
+    // The number of an entry (of `row`, packed), none when the table has no auto-increment
+    // field or the entry holds no number.
+    std::optional<qint32> numberOf(const QByteArray &row) const;
+    // The stored entry holding a number; -1 when none does.
+    int rowOfNumber(qint32 number) const;
+    // Entries as another program stored them: each number's entry is replaced, added, or
+    // (for an empty row) removed, in the entries and in the restore point alike, without
+    // counting as a change here (an entry taken is no longer one to write). An entry being
+    // edited is left alone. Bound controls hear of each one. With `restorePointOnly` only
+    // the restore point takes them: the entries here then count as changed over them.
+    void takeStoredEntries(const QHash<qint32, QByteArray> &entries, bool restorePointOnly = false);
+    // Gives a new entry, not yet in the restore point, another number (another program
+    // gave its number first). The numbering goes on after the higher of the two.
+    void renumber(qint32 from, qint32 to);
 
     // --- order ---
     // Sorts the entries ascending by the field (named without regard to case), keeping the
@@ -286,6 +316,11 @@ private:
 
     QVector<QByteArray> m_restore;
     bool m_changed = false;
+    void noteChanged(const QByteArray &row);
+    void forgetChanges();
+    QSet<qint32> m_changedNumbers;
+    bool m_everyChanged = false;
+    bool m_emptied = false;
 
     int m_orderField = -1;
 

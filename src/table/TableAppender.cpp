@@ -158,6 +158,7 @@ bool TableAppender::store()
     t.m_changed = true;
     t.rowsMutated();
     t.m_rows.append(m_builder.take());
+    t.noteChanged(t.m_rows.last());
     t.m_cur = int(t.m_rows.size()) - 1;
     t.m_bof = t.m_eof = false;
     if (!t.controlsDisabled())

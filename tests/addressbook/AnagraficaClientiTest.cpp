@@ -129,6 +129,41 @@ private slots:
         m_prompts.reset();
     }
 
+    // A second desk on the same book: what it confirms shows up in the list here within the
+    // periodic look, the entry on show included.
+    void anotherDesksWorkShowsInTheList()
+    {
+        open(kThree);
+        ui::TableGrid *list = m_window->list();
+        clickListRow(1);
+        TDataModule1 other(m_dir->path());
+        QVERIFY(!other.DataModuleCreate());
+        Table &book = other.clienti();
+        const int descrizione = book.fieldIndex(QStringLiteral("Descrizione"));
+        QVERIFY(book.locate(QStringLiteral("Codice"), 2));
+        book.edit();
+        book.setValue(descrizione, QStringLiteral("Bianchi Anna Maria"));
+        book.append();
+        book.setValue(descrizione, QStringLiteral("Neri Luca"));
+        QVERIFY(!other.writeAndCommit());
+
+        m_data->watch(50);
+        QTRY_COMPARE(list->model()->rowCount(), 4);
+        QCOMPARE(names(), (QStringList{"Rossi Mario", "Bianchi Anna Maria", "Verdi Carlo", "Neri Luca"}));
+        QStringList shown;
+        for (int r = 0; r < list->model()->rowCount(); ++r) {
+            for (int c = 0; c < list->model()->columnCount(); ++c)
+                shown.append(list->model()->index(r, c).data().toString());
+        }
+        QVERIFY(shown.contains(QStringLiteral("Bianchi Anna Maria")));
+        QVERIFY(shown.contains(QStringLiteral("Neri Luca")));
+        auto *name = qobject_cast<QLineEdit *>(editor("Descrizione"));
+        QVERIFY(name);
+        QCOMPARE(name->text(), QStringLiteral("Bianchi Anna Maria"));
+        // Nothing of it counts as a change here.
+        QCOMPARE(editingButtons(), QStringLiteral("off"));
+    }
+
     void looksAsDesigned()
     {
         open(kThree);

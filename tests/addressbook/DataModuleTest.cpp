@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -47,6 +48,9 @@ private slots:
     void numberingAcrossRuns();
     void unwrittenChangesAreGoneAfterRestart();
     void missingFile();
+    void readWhileTheWindowComesUp();
+    void conflictIsPutToTheClerk_data();
+    void conflictIsPutToTheClerk();
     void buildToolNeverTouchesABook();
     void typedTextByFieldType_data();
     void typedTextByFieldType();
@@ -181,6 +185,90 @@ void DataModuleTest::missingFile()
     QVERIFY2(e.message.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("Clienti.d")))),
              qPrintable(e.message));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Clienti.d"))));
+}
+
+void DataModuleTest::readWhileTheWindowComesUp()
+{
+    QTemporaryDir dir;
+    makeBook(dir.path(), {4, 9, 2});
+    TDataModule1 dm(dir.path());
+    QSignalSpy finished(&dm, &TDataModule1::readFinished);
+    dm.startReading();
+    QVERIFY(dm.isReading());
+    // The first use waits for the read.
+    QCOMPARE(dm.clienti().recordCount(), 3);
+    QVERIFY(!dm.isReading());
+    QCOMPARE(dm.clienti().rowValue(2, 0).toInt(), 9);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.first().first().toString(), QString());
+    QTest::qWait(50); // the thread's own end comes later, and changes nothing
+    QCOMPARE(finished.size(), 1);
+
+    // A book that cannot be read says so at the end of the read.
+    QTemporaryDir empty;
+    TDataModule1 none(empty.path());
+    QSignalSpy failed(&none, &TDataModule1::readFinished);
+    none.startReading();
+    QVERIFY(failed.wait(5000));
+    QVERIFY(failed.first().first().toString().contains(QStringLiteral("il file non esiste")));
+    QVERIFY(!none.clienti().isOpen());
+}
+
+void DataModuleTest::conflictIsPutToTheClerk_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<QString>("inFile");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("mine stays") << int(TDataModule1::ConflictChoice::KeepMine) << "ROSSI MARIO SRL" << true;
+    QTest::newRow("theirs stays") << int(TDataModule1::ConflictChoice::KeepTheirs) << "ROSSI MARIO SPA" << true;
+    QTest::newRow("stopped") << int(TDataModule1::ConflictChoice::Stop) << "ROSSI MARIO SPA" << false;
+}
+
+// Two desks on one book: an entry both changed is put to the clerk with both versions.
+void DataModuleTest::conflictIsPutToTheClerk()
+{
+    QFETCH(int, choice);
+    QFETCH(QString, inFile);
+    QFETCH(bool, written);
+    QTemporaryDir dir;
+    makeBook(dir.path(), {1, 2, 3});
+    TDataModule1 here(dir.path());
+    TDataModule1 there(dir.path());
+    QVERIFY(!here.DataModuleCreate());
+    QVERIFY(!there.DataModuleCreate());
+    const int descrizione = here.clienti().fieldIndex(QStringLiteral("Descrizione"));
+    const auto change = [descrizione](TDataModule1 &dm, const QString &text) {
+        QVERIFY(dm.clienti().locate(QStringLiteral("Codice"), 2));
+        dm.clienti().edit();
+        dm.clienti().setValue(descrizione, text);
+    };
+    change(there, QStringLiteral("ROSSI MARIO SPA"));
+    QVERIFY(!there.writeAndCommit());
+
+    QStringList asked;
+    here.setConflictChooser([&](const QString &question) {
+        asked.append(question);
+        return TDataModule1::ConflictChoice(choice);
+    });
+    change(here, QStringLiteral("ROSSI MARIO SRL"));
+    const table::TableError e = here.writeAndCommit();
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().contains(QStringLiteral("L'anagrafica n. 2")), qPrintable(asked.first()));
+    QVERIFY2(asked.first().contains(QStringLiteral("Descrizione: «ROSSI MARIO SRL» / «ROSSI MARIO SPA»")),
+             qPrintable(asked.first()));
+    QCOMPARE(!e, written);
+    if (!written)
+        QVERIFY2(e.message.contains(QStringLiteral("anche da un'altra postazione (n. 2)")), qPrintable(e.message));
+    QCOMPARE(here.hasUnwrittenChanges(), !written);
+
+    TDataModule1 reader(dir.path());
+    QVERIFY(!reader.DataModuleCreate());
+    QVERIFY(reader.clienti().locate(QStringLiteral("Codice"), 2));
+    QCOMPARE(reader.clienti().value(descrizione).toString(), inFile);
+    // The other desk sees what was chosen within its next look.
+    there.refresh();
+    QVERIFY(there.clienti().locate(QStringLiteral("Codice"), 2));
+    QCOMPARE(there.clienti().value(descrizione).toString(), inFile);
 }
 
 void DataModuleTest::buildToolNeverTouchesABook()
