@@ -279,11 +279,15 @@ int main(int argc, char *argv[])
     main->show();
     // For the start-up benchmark: say when the window is on screen, and end there.
     if (qEnvironmentVariableIntValue("VELMORA_EXIT_WHEN_SHOWN") == 1) {
-        QTimer::singleShot(0, main, [main] {
-            if (main->windowHandle() && main->windowHandle()->isExposed())
-                std::fprintf(stderr, "finestra visibile\n");
+        auto *look = new QTimer(main);
+        QObject::connect(look, &QTimer::timeout, main, [main, look] {
+            if (!main->windowHandle() || !main->windowHandle()->isExposed())
+                return;
+            look->stop();
+            std::fprintf(stderr, "finestra visibile\n");
             QCoreApplication::exit(0);
         });
+        look->start(1);
     }
     // A letter taken back while it was being typed is checked before the window shows;
     // what the check says goes over the status line only now that it is laid out.
