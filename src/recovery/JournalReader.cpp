@@ -7,11 +7,14 @@
 #include "table/RowCodec.h"
 
 #include <QDataStream>
+#include <QDate>
 #include <QFileInfo>
 #include <QHash>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <vector>
 
@@ -96,6 +99,148 @@ QList<int> workingSetFields(const QStringList &names)
     return fieldOf;
 }
 
+// A record's body as the journal streams it.
+struct BodyStream {
+    explicit BodyStream(const QByteArray &body) : in(body) { in.setVersion(QDataStream::Qt_6_0); }
+    QDataStream in;
+};
+
+// Packs the values of one letter, as a Store record streams them (a QVariantList), straight
+// into a row of the working set: each value is read from the stream and written as its
+// field keeps it, byte for byte what RowCodec::encode makes of the same value. Only the
+// kinds of value a journal holds for the working set's own fields are read this way;
+// for anything else pack() says no and the letter goes through QVariant.
+class RowPacker {
+public:
+    explicit RowPacker(const table::FieldList &fields)
+        : m_fields(fields), m_begin(size_t(fields.size())), m_end(size_t(fields.size())),
+          m_offsets(size_t(fields.size()) + 1)
+    {
+    }
+
+    bool pack(QByteArrayView list, const QList<int> &fieldOf, int recIdColumn, QByteArray *row, int *number)
+    {
+        const char *p = list.data();
+        const char *const end = p + list.size();
+        if (end - p < 4 || qFromBigEndian<quint32>(p) != quint32(fieldOf.size()))
+            return false;
+        p += 4;
+        m_data.clear();
+        std::fill(m_begin.begin(), m_begin.end(), 0);
+        std::fill(m_end.begin(), m_end.end(), 0);
+        *number = 0;
+        for (int i = 0; i < fieldOf.size(); ++i) {
+            // A QVariant: its type, whether it is null (the value says that too), then the value.
+            if (end - p < 5)
+                return false;
+            const quint32 type = qFromBigEndian<quint32>(p);
+            p += 5;
+            const int field = fieldOf.at(i);
+            const table::FieldType kind = field >= 0 ? m_fields.at(field).type : table::FieldType::Any;
+            const auto wanted = [field, kind](std::initializer_list<table::FieldType> kinds) {
+                return field < 0 || std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
+            };
+            const qsizetype begin = qsizetype(m_data.size());
+            switch (type) {
+            case QMetaType::UnknownType: // no value
+                break;
+            case QMetaType::QString: {
+                if (end - p < 4 || !wanted({table::FieldType::String, table::FieldType::Memo}))
+                    return false;
+                const quint32 bytes = qFromBigEndian<quint32>(p);
+                p += 4;
+                if (bytes == 0xFFFFFFFFu) // a null text
+                    break;
+                if (bytes % 2 != 0 || end - p < qint64(bytes))
+                    return false;
+                const qsizetype chars = qsizetype(bytes / 2);
+                if (field >= 0) {
+                    m_text.resize(size_t(chars));
+                    qFromBigEndian<char16_t>(p, chars, m_text.data());
+                    m_data.resize(size_t(begin + 3 * chars));
+                    char *out = table::RowCodec::writeUtf8(m_data.data() + begin, QStringView(m_text.data(), chars));
+                    m_data.resize(size_t(out - m_data.data()));
+                }
+                p += bytes;
+                break;
+            }
+            case QMetaType::Int: {
+                if (end - p < 4 || !wanted({table::FieldType::AutoInc, table::FieldType::Integer}))
+                    return false;
+                const qint32 v = qFromBigEndian<qint32>(p);
+                p += 4;
+                if (i == recIdColumn)
+                    *number = v;
+                put(field, &v, sizeof v);
+                break;
+            }
+            case QMetaType::Double: {
+                if (end - p < 8 || !wanted({table::FieldType::Float, table::FieldType::Currency}))
+                    return false;
+                const quint64 bits = qFromBigEndian<quint64>(p);
+                p += 8;
+                double v;
+                std::memcpy(&v, &bits, sizeof v);
+                put(field, &v, sizeof v);
+                break;
+            }
+            case QMetaType::Bool: {
+                if (end - p < 1 || !wanted({table::FieldType::Boolean}))
+                    return false;
+                const char v = *p != 0 ? '\1' : '\0';
+                p += 1;
+                put(field, &v, 1);
+                break;
+            }
+            case QMetaType::QDate: {
+                if (end - p < 8 || !wanted({table::FieldType::Date}))
+                    return false;
+                const QDate date = QDate::fromJulianDay(qFromBigEndian<qint64>(p));
+                p += 8;
+                if (date.isValid()) {
+                    const qint32 v = qint32(date.toJulianDay());
+                    put(field, &v, sizeof v);
+                }
+                break;
+            }
+            default:
+                return false;
+            }
+            if (i == recIdColumn && type != QMetaType::Int && type != QMetaType::UnknownType)
+                return false;
+            if (field >= 0) {
+                m_begin[size_t(field)] = begin;
+                m_end[size_t(field)] = qsizetype(m_data.size());
+            }
+        }
+        // The values in the working set's order.
+        m_ordered.clear();
+        for (size_t f = 0; f < m_begin.size(); ++f) {
+            m_offsets[f] = quint32(m_ordered.size());
+            m_ordered.insert(m_ordered.end(), m_data.begin() + m_begin[f], m_data.begin() + m_end[f]);
+        }
+        m_offsets.back() = quint32(m_ordered.size());
+        *row = table::RowCodec::pack(int(m_begin.size()), m_offsets.data(),
+                                     QByteArrayView(m_ordered.data(), qsizetype(m_ordered.size())));
+        return true;
+    }
+
+private:
+    void put(int field, const void *bytes, size_t size)
+    {
+        if (field >= 0)
+            m_data.insert(m_data.end(), static_cast<const char *>(bytes), static_cast<const char *>(bytes) + size);
+    }
+
+    const table::FieldList &m_fields;
+    std::vector<qsizetype> m_begin; // where each field's value is in m_data
+    std::vector<qsizetype> m_end;
+    std::vector<quint32> m_offsets;
+    std::vector<char> m_data;
+    std::vector<char> m_ordered;
+    std::vector<char16_t> m_text;
+};
+
 RecoveredLetters replay(JournalBytes &bytes)
 {
     RecoveredLetters r;
@@ -116,7 +261,8 @@ RecoveredLetters replay(JournalBytes &bytes)
     QHash<int, qsizetype> slotOf;
     QList<int> fieldOf; // the working set's field of each value in the journal
     int recIdColumn = -1;
-    QVector<QVariant> values(fields.size()); // one letter on its way to a row
+    RowPacker packer(fields);
+    QVector<QVariant> values(fields.size()); // one letter on its way to a row, when not packed straight
     // A letter stored or removed is no longer the one being typed.
     const auto settled = [&r, &recIdColumn](int number) {
         if (r.hasPending() && r.pending.at(recIdColumn).toInt() == number)
@@ -136,11 +282,11 @@ RecoveredLetters replay(JournalBytes &bytes)
             break;
 
         const QByteArray body = QByteArray::fromRawData(payload.data() + 1, payload.size() - 1);
-        QDataStream in(body);
-        in.setVersion(QDataStream::Qt_6_0);
         bool good = true;
         switch (payload.at(0)) {
         case journal::Fields: {
+            BodyStream stream(body);
+            QDataStream &in = stream.in;
             QStringList names;
             in >> names;
             good = in.status() == QDataStream::Ok && r.fieldNames.isEmpty();
@@ -153,28 +299,39 @@ RecoveredLetters replay(JournalBytes &bytes)
             break;
         }
         case journal::Store: {
-            // The values as a QVariantList streams them, each put in its field at once.
-            qint32 last = 0;
-            quint32 count = 0;
-            in >> last >> count;
-            good = in.status() == QDataStream::Ok && recIdColumn >= 0 && count == quint32(r.fieldNames.size());
+            // The last number given, then the values of the letter.
+            good = recIdColumn >= 0 && body.size() >= qsizetype(sizeof(qint32));
             if (!good)
                 break;
-            values.fill(QVariant());
+            const qint32 last = qFromBigEndian<qint32>(body.constData());
+            const QByteArrayView list = QByteArrayView(body).sliced(sizeof(qint32));
+            QByteArray row;
             int number = 0;
-            for (int i = 0; i < int(count); ++i) {
-                QVariant value;
-                in >> value;
-                if (i == recIdColumn)
-                    number = value.toInt();
-                if (fieldOf.at(i) >= 0)
-                    values[fieldOf.at(i)] = std::move(value);
+            if (!packer.pack(list, fieldOf, recIdColumn, &row, &number)) {
+                // Values of another kind: each read as a QVariant, put in its field by name.
+                BodyStream stream(body);
+                QDataStream &in = stream.in;
+                in.skipRawData(sizeof(qint32));
+                quint32 count = 0;
+                in >> count;
+                good = in.status() == QDataStream::Ok && count == quint32(r.fieldNames.size());
+                if (!good)
+                    break;
+                values.fill(QVariant());
+                for (int i = 0; i < int(count); ++i) {
+                    QVariant value;
+                    in >> value;
+                    if (i == recIdColumn)
+                        number = value.toInt();
+                    if (fieldOf.at(i) >= 0)
+                        values[fieldOf.at(i)] = std::move(value);
+                }
+                good = in.status() == QDataStream::Ok;
+                if (!good)
+                    break;
+                row = RowCodec::encode(fields, values);
             }
-            good = in.status() == QDataStream::Ok;
-            if (!good)
-                break;
-            QByteArray row = RowCodec::encode(fields, values);
-            const quint32 sum = files::crc32(QByteArrayView(body).sliced(sizeof(qint32)));
+            const quint32 sum = files::crc32(list);
             const auto it = slotOf.constFind(number);
             if (it != slotOf.constEnd()) {
                 r.rows[*it] = std::move(row);
@@ -189,6 +346,8 @@ RecoveredLetters replay(JournalBytes &bytes)
             break;
         }
         case journal::Remove: {
+            BodyStream stream(body);
+            QDataStream &in = stream.in;
             qint32 number = 0;
             qint32 last = 0;
             in >> number >> last;
@@ -205,6 +364,8 @@ RecoveredLetters replay(JournalBytes &bytes)
             break;
         }
         case journal::Saved: {
+            BodyStream stream(body);
+            QDataStream &in = stream.in;
             QList<qint32> numbers;
             QList<quint32> saved;
             in >> numbers >> saved;
@@ -218,6 +379,8 @@ RecoveredLetters replay(JournalBytes &bytes)
             break;
         }
         case journal::Pending: {
+            BodyStream stream(body);
+            QDataStream &in = stream.in;
             qint8 kind = journal::None;
             QVariantList typed;
             in >> kind;
