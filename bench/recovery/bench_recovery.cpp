@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using velmora::letters::Raccomanda;
 using velmora::recovery::JournalReader;
@@ -97,10 +98,13 @@ static int restoreBigJournal(const QString &path)
     const double before = statusMb("VmRSS:");
     QElapsedTimer clock;
     clock.start();
+    const std::clock_t cpuStart = std::clock();
     Raccomanda set;
     velmora::recovery::JournalReader::restore(velmora::recovery::JournalReader::read(path), set);
     const double ms = clock.nsecsElapsed() / 1e6;
-    std::printf("peak %.1f\ntime %.1f\ncount %d\n", statusMb("VmHWM:") - before, ms, set.recordCount());
+    const double cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
+    std::printf("peak %.1f\ntime %.1f\ncpu %.1f\ncount %d\n", statusMb("VmHWM:") - before, ms, cpuMs,
+                set.recordCount());
     return 0;
 }
 
@@ -138,6 +142,7 @@ static void bigJournal(int count, const QString &folder)
     std::printf("recover_%s_peak_ratio: %.2f x\n", n.constData(),
                 letters > 0 ? restored.value(QStringLiteral("peak")) / letters : 0.0);
     std::printf("recover_%s: %.1f ms\n", n.constData(), restored.value(QStringLiteral("time")));
+    std::printf("recover_%s_cpu: %.1f ms\n", n.constData(), restored.value(QStringLiteral("cpu")));
     std::printf("recovered_letters_%s: %d count\n", n.constData(), int(restored.value(QStringLiteral("count"))));
     QFile::remove(path);
 }
