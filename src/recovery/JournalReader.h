@@ -17,7 +17,7 @@ namespace velmora::recovery {
 // The letters a journal holds, as they stood after its last whole record.
 struct RecoveredLetters {
     bool found = false;       // there was a journal file
-    QString error;            // it could not be read at all (reason in Italian)
+    QString error;            // it could not be read, or not to the end (reason in Italian)
     QStringList fieldNames;   // as the journal names them, in the order its values follow
     // The letters in working-set order, each already packed as the working set keeps it
     // (the fields of letters::Raccomanda, matched by name; one the journal lacks is empty).
