@@ -126,7 +126,7 @@ recovery::LetterJournal::PendingLetter WorkingSetRecovery::pendingLetter() const
 
 QHash<qint32, quint32> WorkingSetRecovery::offerRecovered()
 {
-    const recovery::RecoveredLetters found = recovery::JournalReader::read(journalPath());
+    recovery::RecoveredLetters found = recovery::JournalReader::read(journalPath());
     if (!found.found)
         return {};
     if (found.count() == 0 && !found.hasPending()) {
@@ -147,8 +147,10 @@ QHash<qint32, quint32> WorkingSetRecovery::offerRecovered()
         setAside();
         return {};
     }
-    recovery::JournalReader::restore(found, m_set);
-    return found.saved;
+    QHash<qint32, quint32> saved = found.saved;
+    // The letters read go to the set as they are, not copied.
+    recovery::JournalReader::restore(std::move(found), m_set);
+    return saved;
 }
 
 void WorkingSetRecovery::setAside()

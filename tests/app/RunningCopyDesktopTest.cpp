@@ -158,7 +158,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(pidOfWindow(xdotool({QStringLiteral("getactivewindow")})), first->processId(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(JournalReader::read(journalPath()).count(), 3, 10000);
         QCOMPARE(JournalReader::read(journalPath()).unsaved, 0);
-        QCOMPARE(JournalReader::read(journalPath()).letters.at(1).at(2).toString(), QStringLiteral("BIANCHI ANNA"));
+        QCOMPARE(JournalReader::read(journalPath()).value(1, QStringLiteral("Destinatario")).toString(), QStringLiteral("BIANCHI ANNA"));
         QCOMPARE(first->state(), QProcess::Running);
 
         // A running copy that does not answer: the later copy says so and does not open.

@@ -105,7 +105,7 @@ private slots:
         QCOMPARE(set.value(QStringLiteral("RecId")).toInt(), 5);
         const auto journaled = recovery::JournalReader::read(journalPath());
         QCOMPARE(journaled.count(), 4);
-        QCOMPARE(journaled.letters.last().at(2).toString(), QStringLiteral("GIALLI PIA"));
+        QCOMPARE(journaled.value(journaled.count() - 1, QStringLiteral("Destinatario")).toString(), QStringLiteral("GIALLI PIA"));
 
         recovery.finish();
         QVERIFY(!QFile::exists(journalPath()));

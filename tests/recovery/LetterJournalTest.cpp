@@ -1,9 +1,13 @@
+#include "files/Crc32.h"
 #include "letters/LetterFile.h"
 #include "letters/Raccomanda.h"
+#include "recovery/JournalFormat.h"
 #include "recovery/JournalReader.h"
 #include "recovery/LetterJournal.h"
 
+#include <QDataStream>
 #include <QDate>
+#include <QtEndian>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -12,6 +16,25 @@ using velmora::letters::LetterFile;
 using velmora::letters::Raccomanda;
 using velmora::recovery::JournalReader;
 using velmora::recovery::LetterJournal;
+namespace journal = velmora::recovery::journal;
+
+namespace {
+
+// One record as the journal frames it, its body streamed from the values given.
+template <typename... Values>
+QByteArray record(char kind, const Values &...values)
+{
+    QByteArray payload(1, kind);
+    QDataStream out(&payload, QIODevice::Append);
+    out.setVersion(QDataStream::Qt_6_0);
+    (out << ... << values);
+    QByteArray frame(journal::kFrameBytes, Qt::Uninitialized);
+    qToLittleEndian<quint32>(quint32(payload.size()), frame.data());
+    qToLittleEndian<quint32>(velmora::files::crc32(payload), frame.data() + 4);
+    return frame + payload;
+}
+
+} // namespace
 
 class TestLetterJournal : public QObject {
     Q_OBJECT
@@ -130,6 +153,96 @@ private slots:
         JournalReader::restore(recovered, back);
         for (int row = 0; row < letters; ++row)
             QCOMPARE(back.rawRow(row), set.rawRow(row));
+    }
+
+    // A journal of a program with other fields: values go by field name, whatever their
+    // order or case; fields the set lacks are left out, fields the journal lacks stay
+    // empty, and a value of another kind is taken as the set would take it.
+    void lettersOfOtherFieldsGoByName()
+    {
+        const QStringList names = {QStringLiteral("Destinatario"), QStringLiteral("RecId"), QStringLiteral("CampoNuovo"),
+                                   QStringLiteral("ar"), QStringLiteral("NOTE"), QStringLiteral("DataSpedizione")};
+        const QDate day(2026, 12, 13);
+        QByteArray bytes = journal::signature() + record(journal::Fields, names);
+        // As this program's journal holds values...
+        bytes += record(journal::Store, qint32(7),
+                        QVariantList {QStringLiteral("Così & Figli"), 7, QStringLiteral("x"), true, QVariant(), day});
+        // ... and values of other kinds (a number for a text, a list, a text for a date).
+        bytes += record(journal::Store, qint32(9),
+                        QVariantList {QStringLiteral("BIANCHI"), 9, QStringList {QStringLiteral("a")}, false, 42,
+                                      QStringLiteral("2026-12-14")});
+        bytes += record(journal::Remove, qint32(8), qint32(9));
+        const auto found = JournalReader::fromBytes(bytes);
+        QCOMPARE(found.droppedBytes, 0);
+        QCOMPARE(found.count(), 2);
+        QCOMPARE(found.lastNumber, 9);
+
+        Raccomanda expected;
+        const auto row = [&expected](int number, const QString &name, bool ar, const QVariant &note,
+                                     const QVariant &date) {
+            QVector<QVariant> values(expected.fieldCount());
+            values[expected.fieldIndex(QStringLiteral("RecId"))] = number;
+            values[expected.fieldIndex(QStringLiteral("Destinatario"))] = name;
+            values[expected.fieldIndex(QStringLiteral("AR"))] = ar;
+            values[expected.fieldIndex(QStringLiteral("Note"))] = note;
+            values[expected.fieldIndex(QStringLiteral("DataSpedizione"))] = date;
+            return expected.encodeRow(values);
+        };
+        Raccomanda back;
+        JournalReader::restore(found, back);
+        QCOMPARE(back.rows(), (QVector<QByteArray> {row(7, QStringLiteral("Così & Figli"), true, {}, day),
+                                                    row(9, QStringLiteral("BIANCHI"), false, 42,
+                                                        QStringLiteral("2026-12-14"))}));
+        QCOMPARE(found.value(1, QStringLiteral("note")).toString(), QStringLiteral("42"));
+        QCOMPARE(found.value(0, QStringLiteral("DataSpedizione")).toDate(), day);
+        QVERIFY(found.value(0, QStringLiteral("CampoNuovo")).isNull());
+        QCOMPARE(back.lastAutoInc(), 9);
+    }
+
+    // A journal larger than what is read at a time, with a record larger than that too
+    // and a torn tail, reads from the file as it reads from memory.
+    void bigJournalReadsInPieces()
+    {
+        Raccomanda set;
+        set.open();
+        {
+            LetterJournal journal(journalPath());
+            QVERIFY(journal.attach(set));
+            set.disableControls();
+            for (int n = 1; n <= 3000; ++n) {
+                addLetter(set, n % 28 + 1);
+                set.setRowValue(n - 1, set.fieldIndex(QStringLiteral("Note")),
+                                QStringLiteral("nota lunga %1 ").arg(n).repeated(10));
+            }
+            set.enableControls();
+            journal.waitForDisk();
+        }
+        QFile file(journalPath());
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        QVariantList huge(Raccomanda::letterFields().size());
+        huge[0] = 3001;
+        huge[2] = QString(1500 * 1024, QLatin1Char('R'));
+        const QByteArray big = record(journal::Store, qint32(3001), huge);
+        QVERIFY(big.size() > 2 * 1024 * 1024);
+        QVERIFY(file.write(big) == big.size());
+        QVERIFY(file.write(big.left(100)) == 100); // torn
+        file.close();
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        file.close();
+
+        const auto fromFile = JournalReader::read(journalPath());
+        const auto fromMemory = JournalReader::fromBytes(bytes);
+        QCOMPARE(fromFile.count(), 3001);
+        QCOMPARE(fromFile.droppedBytes, 100);
+        QCOMPARE(fromFile.rows, fromMemory.rows);
+        QCOMPARE(fromFile.records, fromMemory.records);
+        QCOMPARE(fromFile.lastNumber, 3001);
+        QCOMPARE(fromFile.unsaved, 3001);
+        QCOMPARE(fromFile.value(3000, QStringLiteral("Destinatario")).toString().size(), 1500 * 1024);
+        QVector<QByteArray> stored = set.rows();
+        stored.append(fromFile.rows.last());
+        QCOMPARE(fromFile.rows, stored);
     }
 
     // The journal exists while the set holds letters: saving keeps it, emptying
