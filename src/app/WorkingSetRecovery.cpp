@@ -129,6 +129,12 @@ QHash<qint32, quint32> WorkingSetRecovery::offerRecovered()
     recovery::RecoveredLetters found = recovery::JournalReader::read(journalPath());
     if (!found.found)
         return {};
+    // A journal that cannot be read may still hold letters: it is said, and kept aside.
+    if (!found.error.isEmpty() && found.count() == 0 && !found.hasPending()) {
+        ui::Prompts::current().error(m_window, found.error);
+        setAside();
+        return {};
+    }
     if (found.count() == 0 && !found.hasPending()) {
         // Nothing that was whole: keep the bytes aside rather than lose them silently.
         if (found.droppedBytes > 0)

@@ -133,6 +133,25 @@ private slots:
         QVERIFY(next.isJournaling());
     }
 
+    // A journal that cannot be read is said and kept aside, never removed.
+    void unreadableJournalIsKeptAside()
+    {
+        QVERIFY(QDir(m_dir->path()).mkdir(WorkingSetRecovery::journalName()));
+        QFile inside(QDir(journalPath()).filePath(QStringLiteral("lettere")));
+        QVERIFY(inside.open(QIODevice::WriteOnly));
+        inside.close();
+        WorkingSetRecovery recovery(*m_form->workingSet(), m_dir->path(), m_form.get());
+        recovery.start();
+        QCOMPARE(m_prompts->errors.size(), 1);
+        QVERIFY2(m_prompts->errors.first().contains(QDir::toNativeSeparators(journalPath())),
+                 qPrintable(m_prompts->errors.first()));
+        const QStringList aside = QDir(m_dir->path()).entryList({QStringLiteral("recupero-*.journal")}, QDir::Dirs);
+        QCOMPARE(aside.size(), 1);
+        QVERIFY(QFile::exists(m_dir->filePath(aside.first() + QStringLiteral("/lettere"))));
+        QVERIFY(recovery.isJournaling());
+        recovery.finish();
+    }
+
     // A second copy of the program must not take over the first one's journal, and
     // its clerk is told that its letters are not protected.
     void secondCopyKeepsNoJournal()
