@@ -925,7 +925,7 @@ void DesignerWindow::buildPageActions(QMenuBar *menus, QToolBar *tools)
     connect(m_pages, &QTabBar::currentChanged, this, &DesignerWindow::updatePageActions);
     connect(pageMenu, &QMenu::aboutToShow, this, [this, removeBackground] {
         const report::ReportPage *page = m_document->page(m_canvas->pageId());
-        const bool has = page && !report::DesignSession::backgroundOf(*page).isEmpty();
+        const bool has = page && !page->background.isEmpty();
         removeBackground->setEnabled(has);
         m_printBackground->setEnabled(has);
     });
@@ -935,8 +935,8 @@ void DesignerWindow::buildPageActions(QMenuBar *menus, QToolBar *tools)
 void DesignerWindow::updatePageActions()
 {
     const report::ReportPage *page = m_document->page(m_canvas->pageId());
-    const bool has = page && !report::DesignSession::backgroundOf(*page).isEmpty();
-    m_printBackground->setChecked(has && report::DesignSession::backgroundPrinted(*page));
+    const bool has = page && !page->background.isEmpty();
+    m_printBackground->setChecked(has && page->background.printed);
 }
 
 bool DesignerWindow::chooseBackground()
@@ -965,8 +965,7 @@ report::PreparedReport DesignerWindow::preparePreview(bool withBackground) const
     report::Report layout = m_document->report();
     if (withBackground) {
         for (report::ReportPage &page : layout.pages) {
-            if (page.attributes.contains(QStringLiteral("BackPicture.PropData")))
-                page.attributes.set(QStringLiteral("BackPicturePrintable"), QStringLiteral("True"));
+            page.background.printed = true;
         }
     }
     report::PreparedReport prepared;

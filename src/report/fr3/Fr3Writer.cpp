@@ -115,6 +115,23 @@ QString formatKindName(DisplayFormat::Kind kind)
     return {};
 }
 
+// A picture kept as the format's hex dump: written anew only when the image
+// changed, removed with the image. True when a readable one was there.
+bool putPicture(AttributeList *attributes, const QString &key, const QByteArray &image, const QString &className)
+{
+    QByteArray oldImage;
+    QString oldClass;
+    const bool had = attributes->contains(key) && Fr3Values::decodePicture(attributes->value(key), &oldImage, &oldClass);
+    if (image.isEmpty()) {
+        if (had)
+            attributes->remove(key);
+    } else if (!had || oldImage != image) {
+        attributes->set(key, Fr3Values::encodePicture(image, className.isEmpty() ? QStringLiteral("TPngImage")
+                                                                                  : className));
+    }
+    return had;
+}
+
 RawElement objectElement(const ReportObject &o, QChar sep)
 {
     RawElement e;
@@ -179,19 +196,7 @@ RawElement objectElement(const ReportObject &o, QChar sep)
         w.boolean(QStringLiteral("Center"), o.pictureCenter, false);
         w.boolean(QStringLiteral("KeepAspectRatio"), o.pictureKeepAspectRatio, true);
         w.boolean(QStringLiteral("Stretched"), o.pictureStretched, true);
-        const QString key = QStringLiteral("Picture.PropData");
-        QByteArray oldImage;
-        QString oldClass;
-        const bool had = e.attributes.contains(key)
-            && Fr3Values::decodePicture(e.attributes.value(key), &oldImage, &oldClass);
-        if (o.pictureData.isEmpty()) {
-            if (had)
-                e.attributes.remove(key);
-        } else if (!had || oldImage != o.pictureData) {
-            e.attributes.set(key, Fr3Values::encodePicture(
-                                      o.pictureData, o.pictureClass.isEmpty() ? QStringLiteral("TPngImage")
-                                                                              : o.pictureClass));
-        }
+        putPicture(&e.attributes, QStringLiteral("Picture.PropData"), o.pictureData, o.pictureClass);
     }
     return e;
 }
@@ -258,6 +263,14 @@ RawElement pageElement(const ReportPage &p, QChar sep)
            p.orientation == ReportPage::Orientation::Landscape ? QStringLiteral("poLandscape")
                                                                : QStringLiteral("poPortrait"),
            true, QStringLiteral("poPortrait"));
+    const QString printedKey = QStringLiteral("BackPicturePrintable");
+    // A background taken away takes whether it printed with it.
+    if (putPicture(&e.attributes, QStringLiteral("BackPicture.PropData"), p.background.image,
+                   p.background.imageClass)
+        && p.background.isEmpty())
+        e.attributes.remove(printedKey);
+    w.boolean(printedKey, p.background.printed, true);
+    w.boolean(QStringLiteral("BackPictureVisible"), p.background.visible, true);
     for (const Band &b : p.bands)
         e.children.append(bandElement(b, sep));
     for (const ReportObject &o : p.objects)

@@ -3,7 +3,6 @@
 #include "report/expr/ExprContext.h"
 #include "report/expr/Expression.h"
 #include "report/expr/TextExpander.h"
-#include "report/fr3/Fr3Values.h"
 #include "report/layout/ObjectEmitter.h"
 #include "report/layout/ReportTotals.h"
 
@@ -182,9 +181,7 @@ struct PageRules
         titleBeforeHeader = boolAttribute(p.attributes, QStringLiteral("TitleBeforeHeader"), true);
         printOnPreviousPage = boolAttribute(p.attributes, QStringLiteral("PrintOnPreviousPage"), false);
         printIfEmpty = boolAttribute(p.attributes, QStringLiteral("PrintIfEmpty"), true);
-        backPicture = !p.attributes.value(QStringLiteral("BackPicture.PropData")).isEmpty()
-            && boolAttribute(p.attributes, QStringLiteral("BackPictureVisible"), true)
-            && boolAttribute(p.attributes, QStringLiteral("BackPicturePrintable"), true);
+        backPicture = !p.background.isEmpty() && p.background.visible && p.background.printed;
     }
 };
 
@@ -519,13 +516,7 @@ void PreparePass::placeBackPicture()
         picture.sourceIndex = -3; // not a template object
         picture.pictureStretched = true;
         picture.pictureKeepAspectRatio = false;
-        QByteArray bytes;
-        QString className;
-        if (!Fr3Values::decodePicture(page.attributes.value(QStringLiteral("BackPicture.PropData")), &bytes, &className)) {
-            addError(page.name, QStringLiteral("immagine di sfondo non leggibile"));
-            return;
-        }
-        const QImage image = QImage::fromData(bytes);
+        const QImage image = QImage::fromData(page.background.image);
         if (image.isNull()) {
             addError(page.name, QStringLiteral("immagine di sfondo non leggibile"));
             return;
