@@ -1,5 +1,6 @@
 #include "spreadsheet/CsvReader.h"
 
+#include "files/Utf8Check.h"
 #include "spreadsheet/SheetBuilder.h"
 
 #include <QBuffer>
@@ -225,68 +226,6 @@ bool parseSource(Parser &parser, BlockSource &source, qint64 begin, OnBlock onBl
     }
 }
 
-// Checks UTF-8 as it comes in blocks, with sequences split between blocks.
-class Utf8Check
-{
-public:
-    void check(QByteArrayView bytes)
-    {
-        const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-        const qsizetype n = bytes.size();
-        qsizetype i = 0;
-        while (i < n && m_valid) {
-            if (m_needed == 0) {
-                // Runs of ASCII, eight bytes at a time.
-                while (i + 8 <= n) {
-                    quint64 word;
-                    std::memcpy(&word, p + i, 8);
-                    if (word & 0x8080808080808080ull)
-                        break;
-                    i += 8;
-                }
-                if (i >= n)
-                    break;
-                const uchar c = p[i++];
-                if (c < 0x80)
-                    continue;
-                m_low = 0x80;
-                m_high = 0xBF;
-                if (c >= 0xC2 && c <= 0xDF) {
-                    m_needed = 1;
-                } else if (c >= 0xE0 && c <= 0xEF) {
-                    m_needed = 2;
-                    if (c == 0xE0)
-                        m_low = 0xA0; // no overlong forms
-                    else if (c == 0xED)
-                        m_high = 0x9F; // no surrogates
-                } else if (c >= 0xF0 && c <= 0xF4) {
-                    m_needed = 3;
-                    if (c == 0xF0)
-                        m_low = 0x90;
-                    else if (c == 0xF4)
-                        m_high = 0x8F; // nothing beyond U+10FFFF
-                } else {
-                    m_valid = false;
-                }
-            } else {
-                const uchar c = p[i++];
-                if (c < m_low || c > m_high)
-                    m_valid = false;
-                m_low = 0x80;
-                m_high = 0xBF;
-                --m_needed;
-            }
-        }
-    }
-    bool valid() const { return m_valid && m_needed == 0; }
-
-private:
-    int m_needed = 0;
-    uchar m_low = 0x80;
-    uchar m_high = 0xBF;
-    bool m_valid = true;
-};
-
 // Keeps each field's bytes in the pool and gives the sheet a cell pointing at them.
 class PoolSink
 {
@@ -470,9 +409,9 @@ std::optional<Sheet> readSource(BlockSource &source, qint64 begin, qint64 sizeHi
     if (separator == 0)
         separator = detectSeparator(sample, whole);
     // The whole text counts for the encoding, the separator hint included.
-    Utf8Check utf8;
+    files::Utf8Check utf8;
     if (!knownUtf8)
-        utf8.check(QByteArrayView(head).first(textBegin - begin));
+        utf8.feed(QByteArrayView(head).first(textBegin - begin));
     qint64 checkedUpTo = textBegin;
     head.clear();
     head.squeeze();
@@ -489,7 +428,7 @@ std::optional<Sheet> readSource(BlockSource &source, qint64 begin, qint64 sizeHi
     const bool ok = parseSource(parser, source, textBegin, [&](QByteArrayView block, qint64 at) {
         if (knownUtf8 || at + block.size() <= checkedUpTo)
             return;
-        utf8.check(block.sliced(checkedUpTo - at));
+        utf8.feed(block.sliced(checkedUpTo - at));
         checkedUpTo = at + block.size();
     });
     if (!ok)
