@@ -1,5 +1,6 @@
 #include "spreadsheet/CsvReader.h"
 
+#include "files/InputFile.h"
 #include "files/Utf8Check.h"
 #include "spreadsheet/SheetBuilder.h"
 
@@ -36,10 +37,24 @@ public:
         , m_next(device->pos())
     {
     }
+    BlockSource(files::InputFile *file, qsizetype blockSize)
+        : m_file(file)
+        , m_blockSize(blockSize)
+        , m_buffer(blockSize, Qt::Uninitialized)
+    {
+    }
 
     // Empty at the end, or after a read error.
     QByteArrayView block(qint64 at)
     {
+        if (m_file) {
+            const qint64 got = m_failed ? -1 : m_file->readPieceAt(at, m_buffer.data(), m_blockSize, nullptr);
+            if (got < 0) {
+                m_failed = true;
+                return {};
+            }
+            return QByteArrayView(m_buffer.constData(), got);
+        }
         if (!m_device)
             return at < m_data.size() ? m_data.sliced(at, qMin(m_blockSize, m_data.size() - at)) : QByteArrayView();
         if (m_failed || (at != m_next && !m_device->seek(at))) {
@@ -59,6 +74,7 @@ public:
 private:
     QByteArrayView m_data;
     QIODevice *m_device = nullptr;
+    files::InputFile *m_file = nullptr;
     qsizetype m_blockSize;
     QByteArray m_buffer;
     qint64 m_next = 0;
@@ -455,6 +471,17 @@ std::optional<Sheet> CsvReader::read(QIODevice &device, const QString &sheetName
     auto sheet = readSource(source, begin, device.isSequential() ? 0 : device.size(), sheetName, blockSize);
     if (!sheet && error)
         *error = device.errorString();
+    return sheet;
+}
+
+std::optional<Sheet> CsvReader::read(files::InputFile &file, const QString &sheetName, QString *error,
+                                     qsizetype blockSize)
+{
+    blockSize = qMax<qsizetype>(blockSize, 1);
+    BlockSource source(&file, blockSize);
+    auto sheet = readSource(source, 0, file.size(), sheetName, blockSize);
+    if (!sheet && error)
+        *error = file.failureReason();
     return sheet;
 }
 

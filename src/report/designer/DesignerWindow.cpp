@@ -1,5 +1,6 @@
 #include "report/designer/DesignerWindow.h"
 
+#include "files/InputFile.h"
 #include "report/builtin/BuiltinLayouts.h"
 #include "report/designer/DataPanel.h"
 #include "report/designer/DesignCanvas.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QInputDialog>
@@ -733,10 +733,12 @@ quint32 DesignerWindow::insertPicture()
                                                          QStringLiteral("Immagini (*.png *.jpg *.jpeg *.bmp)"));
     if (path.isEmpty())
         return 0;
-    QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    QString readError;
+    if (!files::InputFile::read(path, &bytes, &readError, files::InputFile::pictureLimit)) {
+        Prompts::current().error(this, readError);
+        return 0;
+    }
     QImage image;
     if (bytes.isEmpty() || !image.loadFromData(bytes)) {
         Prompts::current().error(this, QStringLiteral("Il file \"%1\" non è un'immagine leggibile.")
@@ -948,10 +950,12 @@ bool DesignerWindow::chooseBackground()
                                                          QStringLiteral("Immagini (*.png *.jpg *.jpeg)"));
     if (path.isEmpty())
         return false;
-    QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    QString readError;
+    if (!files::InputFile::read(path, &bytes, &readError, files::InputFile::pictureLimit)) {
+        Prompts::current().error(this, readError);
+        return false;
+    }
     if (!m_session->setBackground(pageId, bytes)) {
         Prompts::current().error(this, QStringLiteral("Il file \"%1\" non è un'immagine leggibile.")
                                            .arg(QFileInfo(path).fileName()));

@@ -240,9 +240,7 @@ int ObjectEmitter::pictureFromData(const ReportObject &o, int plainIndex)
         if (path.isEmpty())
             return plainIndex;
         QString error;
-        // An image file is never near this size; a larger one is not read.
-        constexpr qint64 pictureLimit = 64ll * 1024 * 1024;
-        if (!files::InputFile::read(path, &bytes, &error, pictureLimit)) {
+        if (!files::InputFile::read(path, &bytes, &error, files::InputFile::pictureLimit)) {
             addError(o.name, error);
             return plainIndex;
         }
