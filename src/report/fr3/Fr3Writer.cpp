@@ -155,7 +155,7 @@ RawElement objectElement(const ReportObject &o, QChar sep)
     w.units(QStringLiteral("Width"), o.width);
     w.units(QStringLiteral("Height"), o.height);
     w.boolean(QStringLiteral("Visible"), o.visible, true);
-    const bool isText = o.type == ReportObject::Type::Memo || o.type == ReportObject::Type::SysMemo;
+    const bool isText = o.isText();
     if (isText) {
         w.text(QStringLiteral("DataField"), o.dataField);
         w.text(QStringLiteral("DataSetName"), o.dataSetName);
@@ -188,15 +188,23 @@ RawElement objectElement(const ReportObject &o, QChar sep)
         w.boolean(QStringLiteral("AutoWidth"), o.autoWidth, false);
         w.text(QStringLiteral("Text"), o.text, false);
     }
-    if (o.type == ReportObject::Type::Shape) {
+    switch (o.type) {
+    case ReportObject::Type::Shape:
         w.text(QStringLiteral("Shape"), o.shape, true, QStringLiteral("skRectangle"));
         w.integer(QStringLiteral("Curve"), o.curve, true, 0);
-    }
-    if (o.type == ReportObject::Type::Picture) {
+        break;
+    case ReportObject::Type::Picture: {
         w.boolean(QStringLiteral("Center"), o.pictureCenter, false);
         w.boolean(QStringLiteral("KeepAspectRatio"), o.pictureKeepAspectRatio, true);
         w.boolean(QStringLiteral("Stretched"), o.pictureStretched, true);
         putPicture(&e.attributes, QStringLiteral("Picture.PropData"), o.pictureData, o.pictureClass);
+        break;
+    }
+    case ReportObject::Type::Memo:
+    case ReportObject::Type::SysMemo:
+    case ReportObject::Type::Line:
+    case ReportObject::Type::Other:
+        break; // a text's own attributes are written above; a line has none
     }
     return e;
 }

@@ -320,8 +320,7 @@ void ObjectEmitter::stretch(const Band *band, BandContent &content)
         bottom[i] = items.at(i).rect.bottom();
         mode[i] = modes(*content.sources.at(i));
         const ReportObject &look = m_out->objects.at(items.at(i).object);
-        if (mode[i].first == Stretch::ToText
-            && (look.type == ReportObject::Type::Memo || look.type == ReportObject::Type::SysMemo)) {
+        if (mode[i].first == Stretch::ToText && look.isText()) {
             const int turn = ((look.rotation % 360) + 360) % 360;
             if (RichText::applies(look))
                 items[i].rect.setHeight(RichText::heightFor(items.at(i).text, look, items.at(i).rect.width()));

@@ -1219,8 +1219,7 @@ void PreparePass::collectTotals()
         const Band *firstData = plan.masters.isEmpty() ? nullptr : plan.masters.first()->band;
         for (const Band &b : page.bands) {
             for (const ReportObject &o : b.objects) {
-                if ((o.type != ReportObject::Type::Memo && o.type != ReportObject::Type::SysMemo)
-                    || !o.text.contains(call))
+                if (!o.isText() || !o.text.contains(call))
                     continue;
                 const qsizetype first = m_totals.totals().size();
                 const QString text = m_totals.takeTotals(o.text, &b, bandNames);
@@ -1308,8 +1307,7 @@ PreparedReport ReportPreparer::prepare()
     for (const ReportPage &page : m_report.pages) {
         for (const Band &band : page.bands) {
             for (const ReportObject &o : band.objects) {
-                if ((o.type == ReportObject::Type::Memo || o.type == ReportObject::Type::SysMemo)
-                    && o.text.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive))
+                if (o.isText() && o.text.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive))
                     needsTotal = true;
             }
         }
