@@ -42,9 +42,11 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
           QStringLiteral("MODELLO.fr3")},
          {QStringLiteral("orientamento"), QStringLiteral("orizzontale (se manca) o verticale"), QStringLiteral("VERSO")},
          {QStringLiteral("margine-alto"), QStringLiteral("margine alto in mm (1 se manca)"), QStringLiteral("MM")},
-         {QStringLiteral("margine-sinistro"), QStringLiteral("margine sinistro in mm (1 se manca)"), QStringLiteral("MM")},
+         {QStringLiteral("margine-sinistro"), QStringLiteral("margine sinistro in mm (1 se manca)"),
+          QStringLiteral("MM")},
          {QStringLiteral("registra"), QStringLiteral("registra le lettere nello storico delle stampe")},
-         {QStringLiteral("calibrazione"), QStringLiteral("correzione della stampante, come la calibrazione"),
+         {QStringLiteral("calibrazione"),
+          QStringLiteral("correzione della stampante: spostamenti in mm e fattori di scala"),
           QStringLiteral("DX,DY,SX,SY")}});
     if (!arguments.parse(args, out, err))
         return arguments.exitCode();
