@@ -1,8 +1,7 @@
 #include "addressbook/EntrySearch.h"
 
 #include "table/RowCodec.h"
-
-#include <array>
+#include "table/SearchText.h"
 
 namespace velmora::addressbook {
 
@@ -32,77 +31,6 @@ void EntrySearch::invalidate()
     m_lastMatches.clear();
 }
 
-namespace {
-
-QString foldSlow(const QString &text)
-{
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (QChar c : decomposed) {
-        if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Mark_SpacingCombining
-            || c.category() == QChar::Mark_Enclosing)
-            continue;
-        out.append(c.toLower());
-    }
-    return out;
-}
-
-// The folded form of every character up to U+00FF (the text the address book holds),
-// worked out once; other characters take the slow road.
-const std::array<QChar, 256> &latinFold()
-{
-    static const std::array<QChar, 256> table = [] {
-        std::array<QChar, 256> t{};
-        for (int c = 0; c < 256; ++c) {
-            const QString folded = foldSlow(QString(QChar(c)));
-            t[size_t(c)] = folded.size() == 1 ? folded.at(0) : QChar(c).toLower();
-        }
-        return t;
-    }();
-    return table;
-}
-
-// Appends the folded text of a stored UTF-8 value.
-void appendFolded(QString &out, QByteArrayView utf8)
-{
-    const std::array<QChar, 256> &fold = latinFold();
-    bool ascii = true;
-    for (char c : utf8) {
-        if (uchar(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        for (char c : utf8)
-            out.append(fold[uchar(c)]);
-        return;
-    }
-    const QString text = QString::fromUtf8(utf8);
-    for (QChar c : text) {
-        if (c.unicode() < 256)
-            out.append(fold[c.unicode()]);
-        else
-            out.append(foldSlow(QString(c)));
-    }
-}
-
-} // namespace
-
-QString EntrySearch::fold(const QString &text)
-{
-    QString out;
-    out.reserve(text.size());
-    for (QChar c : text) {
-        if (c.unicode() < 256)
-            out.append(latinFold()[c.unicode()]);
-        else
-            out.append(foldSlow(QString(c)));
-    }
-    return out;
-}
-
 void EntrySearch::build()
 {
     const int count = m_table ? m_table->recordCount() : 0;
@@ -112,7 +40,7 @@ void EntrySearch::build()
         QString key;
         key.reserve(64);
         for (int f : std::as_const(m_fields)) {
-            appendFolded(key, table::RowCodec::slice(rows.at(row), f));
+            table::SearchText::appendFolded(key, table::RowCodec::slice(rows.at(row), f));
             key += QChar(0x1F);
         }
         m_keys[row] = std::move(key);
@@ -132,7 +60,7 @@ QVector<int> EntrySearch::matches(const QString &text)
         return {};
     if (!m_valid)
         build();
-    const QString needle = fold(text.trimmed());
+    const QString needle = table::SearchText::fold(text.trimmed());
     QVector<int> found;
     if (needle.isEmpty()) {
         found.resize(m_keys.size());

@@ -11,7 +11,7 @@ namespace velmora::addressbook {
 
 // The search box of the address-book list: the entries whose name, city or fiscal
 // code contains the typed text, without regard to case or accents ("citta" finds
-// "CITTÀ"). The folded text of every entry is kept until the table changes, and a
+// "CITTÀ"; see table::SearchText). The folded text of every entry is kept until the table changes, and a
 // text that extends the previous one is looked for only among the previous matches,
 // so that each keystroke costs one pass over at most the entries already found.
 class EntrySearch : public QObject {
@@ -26,9 +26,6 @@ public:
     // Works out the folded text of every entry now (when the search box takes the focus),
     // so that the first keystroke finds it ready.
     void prepare();
-
-    // Lower case, accents and other marks taken off, spaces kept.
-    static QString fold(const QString &text);
 
 private:
     void invalidate();

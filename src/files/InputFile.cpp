@@ -41,10 +41,13 @@ bool InputFile::open(const QString &path, QString *error, qint64 limit)
     m_limit = limit;
     m_size = 0;
     m_place = 0;
+    m_reason.clear();
+    m_tooLarge = false;
     auto fail = [&](const QString &reason) {
         if (m_fd >= 0)
             ::close(m_fd);
         m_fd = -1;
+        m_reason = reason;
         if (error)
             *error = cannotOpen(m_name, reason);
         return false;
@@ -63,6 +66,8 @@ bool InputFile::open(const QString &path, QString *error, qint64 limit)
     if (!S_ISREG(st.st_mode))
         return fail(QStringLiteral("non è un file ordinario (dispositivo, pipe o socket)"));
     if (st.st_size > limit) {
+        m_size = st.st_size;
+        m_tooLarge = true;
         return fail(QStringLiteral("file troppo grande (%1 MB; il limite è %2 MB)")
                         .arg(megabytes(st.st_size), megabytes(limit)));
     }
@@ -87,6 +92,8 @@ qint64 InputFile::readInto(qint64 offset, char *into, qint64 room, QString *erro
             continue;
         if (n < 0) {
             const int saved = errno;
+            m_reason = systemReason(saved);
+            m_tooLarge = false;
             if (error)
                 *error = QStringLiteral("Impossibile leggere il file \"%1\": %2").arg(m_name, systemReason(saved));
             return -1;
@@ -96,6 +103,8 @@ qint64 InputFile::readInto(qint64 offset, char *into, qint64 room, QString *erro
         got += n;
     }
     if (offset + got > m_limit) {
+        m_reason = QStringLiteral("file troppo grande (oltre %1 MB)").arg(megabytes(m_limit));
+        m_tooLarge = true;
         if (error)
             *error = cannotOpen(m_name, QStringLiteral("file troppo grande (oltre %1 MB)").arg(megabytes(m_limit)));
         return -1;

@@ -3,6 +3,7 @@
 #include "files/InputFile.h"
 #include "files/SaveFile.h"
 #include "files/SystemReason.h"
+#include "files/Utf8Check.h"
 #include "letters/Raccomanda.h"
 #include "table/Cp1252.h"
 #include "table/FieldText.h"
@@ -97,65 +98,6 @@ bool isAscii(QByteArrayView bytes)
     }
     return true;
 }
-
-// Checks that text given piece by piece is well-formed UTF-8: no stray
-// continuation byte, no overlong form, no surrogate, nothing above U+10FFFF. A
-// character may be cut between two pieces. Text in Windows-1252 with accented
-// letters practically never passes.
-class Utf8Check {
-public:
-    // False once a byte breaks the form.
-    bool feed(QByteArrayView bytes)
-    {
-        const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-        const auto *end = p + bytes.size();
-        while (p != end) {
-            if (m_more > 0) {
-                if ((*p & 0xC0) != 0x80)
-                    return false;
-                m_code = (m_code << 6) | (*p & 0x3F);
-                ++p;
-                if (--m_more == 0 && (m_code < m_lowest || m_code > 0x10FFFF || (m_code >= 0xD800 && m_code <= 0xDFFF)))
-                    return false;
-                continue;
-            }
-            if (end - p >= 8) {
-                quint64 word;
-                std::memcpy(&word, p, sizeof word);
-                if (!(word & 0x8080808080808080ULL)) {
-                    p += 8;
-                    continue;
-                }
-            }
-            const uchar c = *p++;
-            if (c < 0x80)
-                continue;
-            if (c >= 0xC2 && c <= 0xDF) {
-                m_more = 1;
-                m_lowest = 0x80;
-                m_code = c & 0x1F;
-            } else if (c >= 0xE0 && c <= 0xEF) {
-                m_more = 2;
-                m_lowest = 0x800;
-                m_code = c & 0x0F;
-            } else if (c >= 0xF0 && c <= 0xF4) {
-                m_more = 3;
-                m_lowest = 0x10000;
-                m_code = c & 0x07;
-            } else {
-                return false;
-            }
-        }
-        return true;
-    }
-    // True when no character was left cut off at the end.
-    bool whole() const { return m_more == 0; }
-
-private:
-    int m_more = 0;
-    uint m_lowest = 0;
-    uint m_code = 0;
-};
 
 // Splits at TAB: the text before the first TAB, then the rest, until the rest is
 // empty or holds no TAB (the rest is then the last piece). A trailing TAB
@@ -552,7 +494,7 @@ public:
     template <typename Rest> void decide(QByteArrayView text, Rest &&rest)
     {
         m_known = true;
-        Utf8Check check;
+        files::Utf8Check check;
         if (!check.feed(text))
             return;
         QByteArrayView more;
@@ -560,7 +502,7 @@ public:
             if (!check.feed(more))
                 return;
         }
-        m_utf8 = check.whole();
+        m_utf8 = check.valid();
     }
 
 private:

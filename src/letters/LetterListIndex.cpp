@@ -1,6 +1,7 @@
 #include "letters/LetterListIndex.h"
 
 #include "table/RowCodec.h"
+#include "table/SearchText.h"
 
 #include <algorithm>
 
@@ -92,41 +93,13 @@ LetterListIndex::LetterListIndex(Raccomanda *letters, QObject *parent)
     });
 }
 
-QByteArray LetterListIndex::folded(QByteArrayView utf8)
-{
-    bool ascii = true;
-    for (char c : utf8) {
-        if (uchar(c) >= 0x80) {
-            ascii = false;
-            break;
-        }
-    }
-    if (ascii) {
-        QByteArray out(utf8.data(), utf8.size());
-        for (char &c : out) {
-            if (c >= 'A' && c <= 'Z')
-                c = char(c - 'A' + 'a');
-        }
-        return out;
-    }
-    // "Àlberti" sorts and is found with "alberti".
-    const QString decomposed = QString::fromUtf8(utf8).normalized(QString::NormalizationForm_KD);
-    QString plain;
-    plain.reserve(decomposed.size());
-    for (QChar c : decomposed) {
-        if (c.category() != QChar::Mark_NonSpacing)
-            plain.append(c);
-    }
-    return plain.toLower().toUtf8();
-}
-
 QByteArray LetterListIndex::searchKey(int row) const
 {
     QByteArray key;
     key.reserve(64);
     const QByteArray &raw = m_letters->rawRow(row);
     for (Column c : {Number, Recipient, City, Province}) {
-        key += folded(table::RowCodec::slice(raw, m_fields[c]));
+        key += table::SearchText::foldUtf8(table::RowCodec::slice(raw, m_fields[c]));
         key += kSeparator;
     }
     return key;
@@ -176,7 +149,7 @@ void LetterListIndex::ensureSorted() const
         keys.reserve(count);
         for (int row = 0; row < count; ++row) {
             if (field >= 0) {
-                keys.append(folded(table::RowCodec::slice(m_letters->rawRow(row), field)));
+                keys.append(table::SearchText::foldUtf8(table::RowCodec::slice(m_letters->rawRow(row), field)));
             } else {
                 keys.append(servicesText(m_letters->rowValue(row, m_returnReceipt).toBool(),
                                          m_letters->rowValue(row, m_insured).toBool(),
@@ -196,7 +169,7 @@ void LetterListIndex::setSearch(const QString &text)
     m_search = text;
     m_words.clear();
     for (const QString &word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        m_words.append(folded(word.toUtf8()));
+        m_words.append(table::SearchText::foldUtf8(word.toUtf8()));
 }
 
 void LetterListIndex::setSort(int column, Qt::SortOrder order)

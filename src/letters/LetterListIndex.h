@@ -49,8 +49,6 @@ public:
 
 private:
     QByteArray searchKey(int row) const;
-    // Text folded for searching and sorting: small letters, accents dropped.
-    static QByteArray folded(QByteArrayView utf8);
     void ensureKeys() const;
     void ensureSorted() const;
 

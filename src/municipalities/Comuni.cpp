@@ -1,5 +1,6 @@
 #include "municipalities/Comuni.h"
 
+#include "table/SearchText.h"
 #include "table/SqliteTableFile.h"
 
 #include <QDir>
@@ -7,20 +8,6 @@
 namespace velmora::municipalities {
 
 using table::FieldType;
-
-namespace {
-
-bool isApostrophe(QChar c)
-{
-    return c == QLatin1Char('\'') || c == QLatin1Char('`') || c == QChar(0x00B4) || c == QChar(0x2019);
-}
-
-bool isVowel(QChar c)
-{
-    return QStringLiteral("aeiou").contains(c);
-}
-
-} // namespace
 
 const table::FieldList &Comuni::fields()
 {
@@ -65,27 +52,7 @@ void Comuni::copyInto(table::Table &clienti, const table::Table &comuni)
 
 QString Comuni::matchKey(const QString &name)
 {
-    bool plain = true;
-    for (QChar c : name) {
-        if (c.unicode() >= 0x80) {
-            plain = false;
-            break;
-        }
-    }
-    // Accented letters come apart into the letter and its accent, which is left out.
-    const QString source = plain ? name : name.normalized(QString::NormalizationForm_D);
-    QString out;
-    out.reserve(source.size());
-    for (qsizetype i = 0; i < source.size(); ++i) {
-        const QChar c = source.at(i);
-        if (c.category() == QChar::Mark_NonSpacing)
-            continue;
-        // "FORLI'" is FORLÌ; "D'ADDA" and "SANT'ANNA" keep their apostrophe.
-        if (isApostrophe(c) && !out.isEmpty() && isVowel(out.back()) && (i + 1 == source.size() || !source.at(i + 1).isLetter()))
-            continue;
-        out.append(c.toLower());
-    }
-    return out;
+    return table::SearchText::fold(name);
 }
 
 int Comuni::findStart(const table::Table &comuni, const QString &city, const QString &province, const QString &postcode)

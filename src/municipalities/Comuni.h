@@ -29,7 +29,7 @@ public:
     // A name as the lookup compares names: without case and accents, and with an accent
     // written as an apostrophe after a word's last vowel ("FORLI'", as older lists and
     // typewriters spell it) read as the accented letter it stands for. "Forlì", "FORLI'"
-    // and "forli" all give "forli".
+    // and "forli" all give "forli". The fold of every search (table::SearchText).
     static QString matchKey(const QString &name);
 
     // The row the lookup opens on for an entry: among the rows named as `city` (compared as

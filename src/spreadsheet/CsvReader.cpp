@@ -1,5 +1,7 @@
 #include "spreadsheet/CsvReader.h"
 
+#include "files/InputFile.h"
+#include "files/Utf8Check.h"
 #include "spreadsheet/SheetBuilder.h"
 
 #include <QBuffer>
@@ -35,10 +37,24 @@ public:
         , m_next(device->pos())
     {
     }
+    BlockSource(files::InputFile *file, qsizetype blockSize)
+        : m_file(file)
+        , m_blockSize(blockSize)
+        , m_buffer(blockSize, Qt::Uninitialized)
+    {
+    }
 
     // Empty at the end, or after a read error.
     QByteArrayView block(qint64 at)
     {
+        if (m_file) {
+            const qint64 got = m_failed ? -1 : m_file->readPieceAt(at, m_buffer.data(), m_blockSize, nullptr);
+            if (got < 0) {
+                m_failed = true;
+                return {};
+            }
+            return QByteArrayView(m_buffer.constData(), got);
+        }
         if (!m_device)
             return at < m_data.size() ? m_data.sliced(at, qMin(m_blockSize, m_data.size() - at)) : QByteArrayView();
         if (m_failed || (at != m_next && !m_device->seek(at))) {
@@ -58,6 +74,7 @@ public:
 private:
     QByteArrayView m_data;
     QIODevice *m_device = nullptr;
+    files::InputFile *m_file = nullptr;
     qsizetype m_blockSize;
     QByteArray m_buffer;
     qint64 m_next = 0;
@@ -224,68 +241,6 @@ bool parseSource(Parser &parser, BlockSource &source, qint64 begin, OnBlock onBl
         at += block.size();
     }
 }
-
-// Checks UTF-8 as it comes in blocks, with sequences split between blocks.
-class Utf8Check
-{
-public:
-    void check(QByteArrayView bytes)
-    {
-        const auto *p = reinterpret_cast<const uchar *>(bytes.data());
-        const qsizetype n = bytes.size();
-        qsizetype i = 0;
-        while (i < n && m_valid) {
-            if (m_needed == 0) {
-                // Runs of ASCII, eight bytes at a time.
-                while (i + 8 <= n) {
-                    quint64 word;
-                    std::memcpy(&word, p + i, 8);
-                    if (word & 0x8080808080808080ull)
-                        break;
-                    i += 8;
-                }
-                if (i >= n)
-                    break;
-                const uchar c = p[i++];
-                if (c < 0x80)
-                    continue;
-                m_low = 0x80;
-                m_high = 0xBF;
-                if (c >= 0xC2 && c <= 0xDF) {
-                    m_needed = 1;
-                } else if (c >= 0xE0 && c <= 0xEF) {
-                    m_needed = 2;
-                    if (c == 0xE0)
-                        m_low = 0xA0; // no overlong forms
-                    else if (c == 0xED)
-                        m_high = 0x9F; // no surrogates
-                } else if (c >= 0xF0 && c <= 0xF4) {
-                    m_needed = 3;
-                    if (c == 0xF0)
-                        m_low = 0x90;
-                    else if (c == 0xF4)
-                        m_high = 0x8F; // nothing beyond U+10FFFF
-                } else {
-                    m_valid = false;
-                }
-            } else {
-                const uchar c = p[i++];
-                if (c < m_low || c > m_high)
-                    m_valid = false;
-                m_low = 0x80;
-                m_high = 0xBF;
-                --m_needed;
-            }
-        }
-    }
-    bool valid() const { return m_valid && m_needed == 0; }
-
-private:
-    int m_needed = 0;
-    uchar m_low = 0x80;
-    uchar m_high = 0xBF;
-    bool m_valid = true;
-};
 
 // Keeps each field's bytes in the pool and gives the sheet a cell pointing at them.
 class PoolSink
@@ -470,9 +425,9 @@ std::optional<Sheet> readSource(BlockSource &source, qint64 begin, qint64 sizeHi
     if (separator == 0)
         separator = detectSeparator(sample, whole);
     // The whole text counts for the encoding, the separator hint included.
-    Utf8Check utf8;
+    files::Utf8Check utf8;
     if (!knownUtf8)
-        utf8.check(QByteArrayView(head).first(textBegin - begin));
+        utf8.feed(QByteArrayView(head).first(textBegin - begin));
     qint64 checkedUpTo = textBegin;
     head.clear();
     head.squeeze();
@@ -489,7 +444,7 @@ std::optional<Sheet> readSource(BlockSource &source, qint64 begin, qint64 sizeHi
     const bool ok = parseSource(parser, source, textBegin, [&](QByteArrayView block, qint64 at) {
         if (knownUtf8 || at + block.size() <= checkedUpTo)
             return;
-        utf8.check(block.sliced(checkedUpTo - at));
+        utf8.feed(block.sliced(checkedUpTo - at));
         checkedUpTo = at + block.size();
     });
     if (!ok)
@@ -516,6 +471,17 @@ std::optional<Sheet> CsvReader::read(QIODevice &device, const QString &sheetName
     auto sheet = readSource(source, begin, device.isSequential() ? 0 : device.size(), sheetName, blockSize);
     if (!sheet && error)
         *error = device.errorString();
+    return sheet;
+}
+
+std::optional<Sheet> CsvReader::read(files::InputFile &file, const QString &sheetName, QString *error,
+                                     qsizetype blockSize)
+{
+    blockSize = qMax<qsizetype>(blockSize, 1);
+    BlockSource source(&file, blockSize);
+    auto sheet = readSource(source, 0, file.size(), sheetName, blockSize);
+    if (!sheet && error)
+        *error = file.failureReason();
     return sheet;
 }
 

@@ -8,6 +8,10 @@
 
 class QIODevice;
 
+namespace velmora::files {
+class InputFile;
+}
+
 namespace velmora::spreadsheet {
 
 // Reads delimited text into one sheet of text cells.
@@ -37,6 +41,9 @@ public:
     // or a buffer): the reader goes back once when a quote turns out never to be closed.
     // On a read error returns nothing and says why in `error`.
     static std::optional<Sheet> read(QIODevice &device, const QString &sheetName, QString *error = nullptr,
+                                     qsizetype blockSize = defaultBlockSize);
+    // The same from the start of an input file; `error` then holds the reason alone.
+    static std::optional<Sheet> read(files::InputFile &file, const QString &sheetName, QString *error = nullptr,
                                      qsizetype blockSize = defaultBlockSize);
 };
 

@@ -1,6 +1,6 @@
 #include "spreadsheet/WorkbookReader.h"
 
-#include "files/SystemReason.h"
+#include "files/InputFile.h"
 #include "spreadsheet/CsvReader.h"
 #include "spreadsheet/FormatDetector.h"
 #include "spreadsheet/OrcusReader.h"
@@ -8,10 +8,9 @@
 #include "spreadsheet/ReadResult.h"
 #include "spreadsheet/XlsReader.h"
 
-#include <QFile>
 #include <QFileInfo>
 
-#include <cerrno>
+#include <algorithm>
 
 namespace velmora::spreadsheet {
 
@@ -49,39 +48,42 @@ ReadResult textWorkbook(const Sheet &sheet)
 std::optional<Workbook> WorkbookReader::open(const QString &path, ReadError *error)
 {
     const QString fileName = QFileInfo(path).fileName();
-    QFile file(path);
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        return fail(error, ReadError::Kind::CannotOpen, fileName, info.isDir() ? files::systemReason(EISDIR)
-                                 : QStringLiteral("non è un file ordinario (dispositivo, pipe o socket)"));
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(error, ReadError::Kind::CannotOpen, fileName, files::systemReason(file, errno));
-    if (file.size() > maxFileSize)
-        return fail(error, ReadError::Kind::TooLarge, fileName,
-                    QStringLiteral("%1 MB; il limite è %2 MB").arg((file.size() + 1024 * 1024 - 1) / (1024 * 1024)).arg(maxFileSize / (1024 * 1024)));
+    // Only a regular file is read, never past the limit (see files::InputFile).
+    files::InputFile file;
+    const auto refused = [&] {
+        // A file that grew past the limit while being read is refused as one that had.
+        if (file.failedOnSize())
+            return ReadResult::failure(ReadError::Kind::TooLarge,
+                                       QStringLiteral("%1 MB; il limite è %2 MB")
+                                           .arg((std::max(file.size(), maxFileSize + 1) + 1024 * 1024 - 1) / (1024 * 1024))
+                                           .arg(maxFileSize / (1024 * 1024)));
+        return ReadResult::failure(ReadError::Kind::CannotOpen, file.failureReason());
+    };
+    if (!file.open(path, nullptr, maxFileSize))
+        return finish(refused(), fileName, error);
     // A compound document is read from disk as its records are needed, and delimited text a
     // block at a time; the rest are read whole.
-    const FormatDetector::Kind kind = FormatDetector::detect(file.peek(65536));
-    if (kind == FormatDetector::Kind::CompoundDocument) {
-        file.close();
+    QByteArray head(qsizetype(qMin<qint64>(file.size(), 65536)), Qt::Uninitialized);
+    const qint64 peeked = file.readPieceAt(0, head.data(), head.size(), nullptr);
+    if (peeked < 0)
+        return finish(refused(), fileName, error);
+    head.truncate(qsizetype(peeked));
+    const FormatDetector::Kind kind = FormatDetector::detect(head);
+    if (kind == FormatDetector::Kind::CompoundDocument)
         return finish(XlsReader::readCompoundFile(path), fileName, error);
-    }
     if (kind == FormatDetector::Kind::Text) {
         const ReadResult result = guarded([&] {
-            QString why;
-            if (const auto sheet = CsvReader::read(file, QFileInfo(fileName).completeBaseName(), &why))
+            if (const auto sheet = CsvReader::read(file, QFileInfo(fileName).completeBaseName()))
                 return textWorkbook(*sheet);
-            return ReadResult::failure(ReadError::Kind::CannotOpen, why);
+            return refused();
         });
         return finish(result, fileName, error);
     }
     // One read into a buffer of the right size: no regrowing while a large file comes in.
     QByteArray data(qsizetype(file.size()), Qt::Uninitialized);
-    errno = 0;
-    const qint64 got = file.read(data.data(), data.size());
-    if (got < 0 || file.error() != QFileDevice::NoError)
-        return fail(error, ReadError::Kind::CannotOpen, fileName, files::systemReason(file, errno));
+    const qint64 got = file.readPieceAt(0, data.data(), data.size(), nullptr);
+    if (got < 0)
+        return finish(refused(), fileName, error);
     data.truncate(qsizetype(got));
     return fromData(data, fileName, error);
 }

@@ -37,6 +37,7 @@ private slots:
         QTest::newRow("empty: every entry") << "" << QList<int>{0, 1, 2};
         QTest::newRow("accent typed without") << "forli" << QList<int>{0};
         QTest::newRow("accent typed with, other case") << "CAFFÈ" << QList<int>{0};
+        QTest::newRow("accent typed as an apostrophe") << "cantu'" << QList<int>{2};
         QTest::newRow("fiscal code part") << "a01h5" << QList<int>{0};
         QTest::newRow("two fields match") << "r" << QList<int>{0, 1, 2};
         QTest::newRow("middle of a word") << "anch" << QList<int>{1};

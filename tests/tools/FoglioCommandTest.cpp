@@ -14,10 +14,12 @@ private:
         QString err;
     };
 
-    static Run run(const QStringList &args)
+    static Run run(const QStringList &args) { return runCli(QStringList{QStringLiteral("foglio")} + args); }
+
+    static Run runCli(const QStringList &args)
     {
         QProcess p;
-        p.start(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli"), QStringList{QStringLiteral("foglio")} + args);
+        p.start(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli"), args);
         if (!p.waitForFinished(60000))
             qFatal("velmora-cli did not finish");
         return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -92,6 +94,48 @@ private slots:
         QCOMPARE(run({}).exitCode, 2);
         QCOMPARE(run({fixture("same.xls"), QStringLiteral("--foglio")}).exitCode, 2);
         QCOMPARE(run({fixture("same.xls"), QStringLiteral("--boh")}).exitCode, 2);
+    }
+
+    // The command line's own answers, shared by every command: help, version, a
+    // wrong word, in Italian.
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("shown"); // on the output for 0, else on the errors
+        const QStringList commands{"foglio", "importa", "stampa", "distinta", "modello", "griglia"};
+        QStringList usage{"Uso: velmora-cli COMANDO"};
+        for (const QString &c : commands)
+            usage << QStringLiteral("velmora-cli ") + c;
+        QTest::newRow("help") << QStringList{"--help"} << 0 << usage;
+        QTest::newRow("short help") << QStringList{"-h"} << 0 << usage;
+        QTest::newRow("version") << QStringList{"--version"} << 0 << QStringList{"velmora-cli "};
+        QTest::newRow("command help") << QStringList{"foglio", "--help"} << 0
+                                      << QStringList{"Uso: velmora-cli foglio FILE", "--foglio N", "-h, --help"};
+        QTest::newRow("help of a command with many options")
+            << QStringList{"stampa", "--help"} << 0
+            << QStringList{"--pdf USCITA.pdf", "--margine-sinistro MM", "--registra", "--calibrazione DX,DY,SX,SY"};
+        QTest::newRow("nothing") << QStringList{} << 2 << usage;
+        QTest::newRow("unknown command") << QStringList{"nessuno"} << 2
+                                         << QStringList{"Comando sconosciuto: nessuno", "velmora-cli griglia"};
+        QTest::newRow("unknown option") << QStringList{"--boh"} << 2 << QStringList{"Opzione sconosciuta: --boh"};
+        QTest::newRow("unknown option of a command")
+            << QStringList{"griglia", "--boh"} << 2 << QStringList{"Opzione sconosciuta: --boh"};
+        QTest::newRow("value missing") << QStringList{"griglia", "--pdf"} << 2
+                                       << QStringList{"Manca il valore dopo --pdf"};
+        QTest::newRow("a file too many") << QStringList{"foglio", "a.xls", "b.xls"} << 2
+                                         << QStringList{"Argomento non valido: b.xls"};
+    }
+    void commandLine()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, shown);
+        const Run r = runCli(args);
+        QCOMPARE(r.exitCode, exitCode);
+        const QString &text = exitCode == 0 ? r.out : r.err;
+        for (const QString &s : shown)
+            QVERIFY2(text.contains(s), qPrintable(s + QStringLiteral(" not in:\n") + text));
     }
 };
 

@@ -17,23 +17,16 @@ namespace {
 
 int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString batchPath;
-    QString pdfPath;
-    QString templatePath;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--pdf") && hasValue) {
-            pdfPath = args.at(++i);
-        } else if (a == QLatin1String("--modello") && hasValue) {
-            templatePath = args.at(++i);
-        } else if (!a.startsWith(QLatin1String("--")) && batchPath.isEmpty()) {
-            batchPath = a;
-        } else {
-            err << "Argomento non valido: " << a << "\n";
-            return cli::WrongUsage;
-        }
-    }
+    cli::Arguments arguments(
+        QStringLiteral("distinta"),
+        {{QStringLiteral("pdf"), QStringLiteral("il PDF da scrivere"), QStringLiteral("USCITA.pdf")},
+         {QStringLiteral("modello"), QStringLiteral("il modello della distinta (quello del programma se manca)"),
+          QStringLiteral("Distinta.fr3")}});
+    if (!arguments.parse(args, out, err))
+        return arguments.exitCode();
+    const QString batchPath = arguments.file();
+    const QString pdfPath = arguments.value(QStringLiteral("pdf"));
+    QString templatePath = arguments.value(QStringLiteral("modello"));
     if (batchPath.isEmpty() || pdfPath.isEmpty()) {
         err << "Uso: velmora-cli distinta LETTERE.bck --pdf USCITA.pdf [--modello Distinta.fr3]\n";
         return cli::WrongUsage;

@@ -18,26 +18,13 @@ QString escapeField(QString text)
 
 int runFoglio(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString path;
-    QString sheetArg;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (a == QLatin1String("--foglio")) {
-            if (i + 1 >= args.size()) {
-                err << "Manca il numero del foglio dopo --foglio\n";
-                return velmora::cli::WrongUsage;
-            }
-            sheetArg = args.at(++i);
-        } else if (a.startsWith(QLatin1String("--"))) {
-            err << "Opzione sconosciuta: " << a << "\n";
-            return velmora::cli::WrongUsage;
-        } else if (path.isEmpty()) {
-            path = a;
-        } else {
-            err << "Indicare un solo file\n";
-            return velmora::cli::WrongUsage;
-        }
-    }
+    velmora::cli::Arguments arguments(
+        QStringLiteral("foglio"),
+        {{QStringLiteral("foglio"), QStringLiteral("il foglio da mostrare, da 1 (il primo se manca)"), QStringLiteral("N")}});
+    if (!arguments.parse(args, out, err))
+        return arguments.exitCode();
+    const QString path = arguments.file();
+    const QString sheetArg = arguments.value(QStringLiteral("foglio"));
     if (path.isEmpty()) {
         err << "Uso: velmora-cli foglio FILE [--foglio N]\n";
         return velmora::cli::WrongUsage;

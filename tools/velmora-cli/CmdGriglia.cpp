@@ -13,15 +13,12 @@ namespace {
 
 int runGriglia(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString pdfPath;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args.at(i) == QLatin1String("--pdf") && i + 1 < args.size()) {
-            pdfPath = args.at(++i);
-        } else {
-            err << "Argomento non valido: " << args.at(i) << "\n";
-            return cli::WrongUsage;
-        }
-    }
+    cli::Arguments arguments(QStringLiteral("griglia"),
+                             {{QStringLiteral("pdf"), QStringLiteral("il PDF da scrivere"), QStringLiteral("USCITA.pdf")}},
+                             0);
+    if (!arguments.parse(args, out, err))
+        return arguments.exitCode();
+    const QString pdfPath = arguments.value(QStringLiteral("pdf"));
     if (pdfPath.isEmpty()) {
         err << "Uso: velmora-cli griglia --pdf USCITA.pdf\n";
         return cli::WrongUsage;

@@ -53,37 +53,26 @@ bool parseColumns(const QString &text, QList<ImportColumn> &mapping, QString &er
 
 int runImporta(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString path, archive, columns;
+    velmora::cli::Arguments arguments(
+        QStringLiteral("importa"),
+        {{QStringLiteral("archivio"), QStringLiteral("la rubrica in cui aggiungere le righe"), QStringLiteral("Clienti.d")},
+         {QStringLiteral("colonne"), QStringLiteral("la colonna di ogni campo, come Descrizione=B,Indirizzo=C"),
+          QStringLiteral("Campo=B,...")},
+         {QStringLiteral("prima-riga"), QStringLiteral("la prima riga da aggiungere, da 1 (2 se manca)"),
+          QStringLiteral("N")},
+         {QStringLiteral("azzera"), QStringLiteral("svuota la rubrica prima di aggiungere")}});
+    if (!arguments.parse(args, out, err))
+        return arguments.exitCode();
+    const QString path = arguments.file();
+    const QString archive = arguments.value(QStringLiteral("archivio"));
+    const QString columns = arguments.value(QStringLiteral("colonne"));
+    const bool emptyFirst = arguments.isSet(QStringLiteral("azzera"));
     int firstRow = 2;
-    bool emptyFirst = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        const bool takesValue = a == QLatin1String("--archivio") || a == QLatin1String("--colonne")
-            || a == QLatin1String("--prima-riga");
-        if (takesValue && i + 1 >= args.size()) {
-            err << "Manca il valore dopo " << a << "\n";
-            return velmora::cli::WrongUsage;
-        }
-        if (a == QLatin1String("--archivio")) {
-            archive = args.at(++i);
-        } else if (a == QLatin1String("--colonne")) {
-            columns = args.at(++i);
-        } else if (a == QLatin1String("--prima-riga")) {
-            bool ok = false;
-            firstRow = args.at(++i).toInt(&ok);
-            if (!ok || firstRow < 1) {
-                err << "La prima riga deve essere un numero da 1 in su\n";
-                return velmora::cli::WrongUsage;
-            }
-        } else if (a == QLatin1String("--azzera")) {
-            emptyFirst = true;
-        } else if (a.startsWith(QLatin1String("--"))) {
-            err << "Opzione sconosciuta: " << a << "\n";
-            return velmora::cli::WrongUsage;
-        } else if (path.isEmpty()) {
-            path = a;
-        } else {
-            err << "Indicare un solo foglio\n";
+    if (arguments.isSet(QStringLiteral("prima-riga"))) {
+        bool ok = false;
+        firstRow = arguments.value(QStringLiteral("prima-riga")).toInt(&ok);
+        if (!ok || firstRow < 1) {
+            err << "La prima riga deve essere un numero da 1 in su\n";
             return velmora::cli::WrongUsage;
         }
     }

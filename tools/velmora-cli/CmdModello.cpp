@@ -21,22 +21,15 @@ QString orientationText(report::ReportPage::Orientation o)
 
 int runModello(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString path;
-    QString savePath;
-    bool force = false;
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        if (a == QLatin1String("--salva") && i + 1 < args.size()) {
-            savePath = args.at(++i);
-        } else if (a == QLatin1String("--forza")) {
-            force = true;
-        } else if (!a.startsWith(QLatin1String("--")) && path.isEmpty()) {
-            path = a;
-        } else {
-            err << "Argomento non valido: " << a << "\n";
-            return cli::WrongUsage;
-        }
-    }
+    cli::Arguments arguments(
+        QStringLiteral("modello"),
+        {{QStringLiteral("salva"), QStringLiteral("scrive una copia del modello riletto"), QStringLiteral("COPIA.fr3")},
+         {QStringLiteral("forza"), QStringLiteral("scrive la copia anche se il modello ha errori")}});
+    if (!arguments.parse(args, out, err))
+        return arguments.exitCode();
+    const QString path = arguments.file();
+    const QString savePath = arguments.value(QStringLiteral("salva"));
+    const bool force = arguments.isSet(QStringLiteral("forza"));
     if (path.isEmpty()) {
         err << "Uso: velmora-cli modello MODELLO.fr3 [--salva COPIA.fr3 [--forza]]\n";
         return cli::WrongUsage;

@@ -30,61 +30,67 @@ bool parseMillimetres(const QString &text, double *value)
 
 int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    QString batchPath;
-    QString pdfPath;
-    QString templatePath;
     int orientationItem = 0;
     double top = 1.0;
     double left = 1.0;
-    bool record = false;
     QTransform correction;
 
-    for (int i = 0; i < args.size(); ++i) {
-        const QString &a = args.at(i);
-        const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--registra")) {
-            record = true;
-        } else if (a == QLatin1String("--pdf") && hasValue) {
-            pdfPath = args.at(++i);
-        } else if (a == QLatin1String("--modello") && hasValue) {
-            templatePath = args.at(++i);
-        } else if (a == QLatin1String("--orientamento") && hasValue) {
-            const QString v = args.at(++i).toLower();
-            if (v == QLatin1String("orizzontale")) {
-                orientationItem = 0;
-            } else if (v == QLatin1String("verticale")) {
-                orientationItem = 1;
-            } else {
-                err << "Orientamento non valido: " << args.at(i) << " (orizzontale o verticale)\n";
-                return cli::WrongUsage;
-            }
-        } else if ((a == QLatin1String("--margine-alto") || a == QLatin1String("--margine-sinistro")) && hasValue) {
-            double mm = 0;
-            if (!parseMillimetres(args.at(++i), &mm)) {
-                err << "Margine non valido: " << args.at(i) << "\n";
-                return cli::WrongUsage;
-            }
-            // The bounds of the main window's margin boxes.
-            if (!(mm >= printing::PrintRequest::kMarginMinMm && mm <= printing::PrintRequest::kMarginMaxMm)) {
-                err << "Margine fuori dai limiti: " << args.at(i) << " mm (da " << printing::PrintRequest::kMarginMinMm
-                    << " a " << printing::PrintRequest::kMarginMaxMm << " mm)\n";
-                return cli::Failed;
-            }
-            (a == QLatin1String("--margine-alto") ? top : left) = mm;
-        } else if (a == QLatin1String("--calibrazione") && hasValue) {
-            QString error;
-            const auto parsed = report::PaperCorrection::parse(args.at(++i), &error);
-            if (!parsed) {
-                err << error << "\n";
-                return cli::WrongUsage;
-            }
-            correction = parsed->transform();
-        } else if (!a.startsWith(QLatin1String("--")) && batchPath.isEmpty()) {
-            batchPath = a;
+    cli::Arguments arguments(
+        QStringLiteral("stampa"),
+        {{QStringLiteral("pdf"), QStringLiteral("il PDF da scrivere"), QStringLiteral("USCITA.pdf")},
+         {QStringLiteral("modello"), QStringLiteral("il modello di stampa (quello incorporato se manca)"),
+          QStringLiteral("MODELLO.fr3")},
+         {QStringLiteral("orientamento"), QStringLiteral("orizzontale (se manca) o verticale"), QStringLiteral("VERSO")},
+         {QStringLiteral("margine-alto"), QStringLiteral("margine alto in mm (1 se manca)"), QStringLiteral("MM")},
+         {QStringLiteral("margine-sinistro"), QStringLiteral("margine sinistro in mm (1 se manca)"),
+          QStringLiteral("MM")},
+         {QStringLiteral("registra"), QStringLiteral("registra le lettere nello storico delle stampe")},
+         {QStringLiteral("calibrazione"),
+          QStringLiteral("correzione della stampante: spostamenti in mm e fattori di scala"),
+          QStringLiteral("DX,DY,SX,SY")}});
+    if (!arguments.parse(args, out, err))
+        return arguments.exitCode();
+    const QString batchPath = arguments.file();
+    const QString pdfPath = arguments.value(QStringLiteral("pdf"));
+    const QString templatePath = arguments.value(QStringLiteral("modello"));
+    const bool record = arguments.isSet(QStringLiteral("registra"));
+    if (arguments.isSet(QStringLiteral("orientamento"))) {
+        const QString given = arguments.value(QStringLiteral("orientamento"));
+        const QString v = given.toLower();
+        if (v == QLatin1String("orizzontale")) {
+            orientationItem = 0;
+        } else if (v == QLatin1String("verticale")) {
+            orientationItem = 1;
         } else {
-            err << "Argomento non valido: " << a << "\n";
+            err << "Orientamento non valido: " << given << " (orizzontale o verticale)\n";
             return cli::WrongUsage;
         }
+    }
+    for (const QString &name : {QStringLiteral("margine-alto"), QStringLiteral("margine-sinistro")}) {
+        if (!arguments.isSet(name))
+            continue;
+        const QString given = arguments.value(name);
+        double mm = 0;
+        if (!parseMillimetres(given, &mm)) {
+            err << "Margine non valido: " << given << "\n";
+            return cli::WrongUsage;
+        }
+        // The bounds of the main window's margin boxes.
+        if (!(mm >= printing::PrintRequest::kMarginMinMm && mm <= printing::PrintRequest::kMarginMaxMm)) {
+            err << "Margine fuori dai limiti: " << given << " mm (da " << printing::PrintRequest::kMarginMinMm
+                << " a " << printing::PrintRequest::kMarginMaxMm << " mm)\n";
+            return cli::Failed;
+        }
+        (name == QLatin1String("margine-alto") ? top : left) = mm;
+    }
+    if (arguments.isSet(QStringLiteral("calibrazione"))) {
+        QString error;
+        const auto parsed = report::PaperCorrection::parse(arguments.value(QStringLiteral("calibrazione")), &error);
+        if (!parsed) {
+            err << error << "\n";
+            return cli::WrongUsage;
+        }
+        correction = parsed->transform();
     }
     if (batchPath.isEmpty() || pdfPath.isEmpty()) {
         err << "Uso: velmora-cli stampa LETTERE.bck --pdf USCITA.pdf [--modello MODELLO.fr3] "

@@ -2,6 +2,7 @@
 
 #include "table/ProgramLocale.h"
 
+#include <QCommandLineParser>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -18,19 +19,45 @@ int main(int argc, char *argv[])
     // Dates and numbers as the main window prints them.
     velmora::table::ProgramLocale::install();
 
+    QGuiApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
+
     QTextStream out(stdout);
     QTextStream err(stderr);
-    QStringList args = QGuiApplication::arguments().mid(1);
 
-    auto printUsage = [&]() {
-        err << "Uso: velmora-cli COMANDO [argomenti]\n";
+    // Only the command is read here; what follows it is the command's own.
+    QCommandLineParser parser;
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("mostra questo aiuto; velmora-cli COMANDO --help, l'aiuto del comando"));
+    const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
+                                     QStringLiteral("mostra la versione del programma"));
+    parser.addOptions({help, version});
+    parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+
+    auto usage = [&]() {
+        QString text = helpText(QStringLiteral("COMANDO [argomenti]"), {help, version});
+        text += QStringLiteral("\nComandi:\n");
         for (const CliCommand &c : commands())
-            err << "  velmora-cli " << c.usage << "\n";
-        err.flush();
+            text += QStringLiteral("  velmora-cli ") + c.usage + QLatin1Char('\n');
+        return text;
     };
 
+    if (!parser.parse(QGuiApplication::arguments())) {
+        const QStringList unknown = parser.unknownOptionNames();
+        const QString name = unknown.isEmpty() ? QString() : unknown.first();
+        err << "Opzione sconosciuta: " << (name.size() == 1 ? "-" : "--") << name << "\n" << usage();
+        return WrongUsage;
+    }
+    if (parser.isSet(version)) {
+        out << QGuiApplication::applicationName() << ' ' << QGuiApplication::applicationVersion() << '\n';
+        return Ok;
+    }
+    if (parser.isSet(help)) {
+        out << usage();
+        return Ok;
+    }
+    QStringList args = parser.positionalArguments();
     if (args.isEmpty()) {
-        printUsage();
+        err << usage();
         return WrongUsage;
     }
     const QString name = args.takeFirst();
@@ -42,7 +69,6 @@ int main(int argc, char *argv[])
             return rc;
         }
     }
-    err << "Comando sconosciuto: " << name << "\n";
-    printUsage();
+    err << "Comando sconosciuto: " << name << "\n" << usage();
     return WrongUsage;
 }

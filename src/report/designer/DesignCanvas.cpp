@@ -166,10 +166,10 @@ void DesignCanvas::rebuild()
         return;
     }
     m_view.pages.append({p->paperWidth, p->paperHeight, {}});
-    const QString source = p->attributes.value(QStringLiteral("BackPicture.PropData"));
+    const QByteArray &source = p->background.image;
     if (source != m_backgroundSource) {
         m_backgroundSource = source;
-        m_background = QImage::fromData(report::DesignSession::backgroundOf(*p));
+        m_background = QImage::fromData(source);
         m_backgroundScaled = QPixmap();
     }
     auto add = [this](const ReportObject &o) {

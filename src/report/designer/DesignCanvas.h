@@ -111,7 +111,7 @@ private:
     bool m_gridVisible = true;
 
     // The page's background picture, decoded once, and scaled once per zoom.
-    QString m_backgroundSource;
+    QByteArray m_backgroundSource;
     QImage m_background;
     QPixmap m_backgroundScaled;
     double m_backgroundOpacity = 0.5;

@@ -1,5 +1,6 @@
 #include "report/designer/DesignerWindow.h"
 
+#include "files/InputFile.h"
 #include "report/builtin/BuiltinLayouts.h"
 #include "report/designer/DataPanel.h"
 #include "report/designer/DesignCanvas.h"
@@ -18,7 +19,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QInputDialog>
@@ -733,10 +733,12 @@ quint32 DesignerWindow::insertPicture()
                                                          QStringLiteral("Immagini (*.png *.jpg *.jpeg *.bmp)"));
     if (path.isEmpty())
         return 0;
-    QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    QString readError;
+    if (!files::InputFile::read(path, &bytes, &readError, files::InputFile::pictureLimit)) {
+        Prompts::current().error(this, readError);
+        return 0;
+    }
     QImage image;
     if (bytes.isEmpty() || !image.loadFromData(bytes)) {
         Prompts::current().error(this, QStringLiteral("Il file \"%1\" non è un'immagine leggibile.")
@@ -925,7 +927,7 @@ void DesignerWindow::buildPageActions(QMenuBar *menus, QToolBar *tools)
     connect(m_pages, &QTabBar::currentChanged, this, &DesignerWindow::updatePageActions);
     connect(pageMenu, &QMenu::aboutToShow, this, [this, removeBackground] {
         const report::ReportPage *page = m_document->page(m_canvas->pageId());
-        const bool has = page && !report::DesignSession::backgroundOf(*page).isEmpty();
+        const bool has = page && !page->background.isEmpty();
         removeBackground->setEnabled(has);
         m_printBackground->setEnabled(has);
     });
@@ -935,8 +937,8 @@ void DesignerWindow::buildPageActions(QMenuBar *menus, QToolBar *tools)
 void DesignerWindow::updatePageActions()
 {
     const report::ReportPage *page = m_document->page(m_canvas->pageId());
-    const bool has = page && !report::DesignSession::backgroundOf(*page).isEmpty();
-    m_printBackground->setChecked(has && report::DesignSession::backgroundPrinted(*page));
+    const bool has = page && !page->background.isEmpty();
+    m_printBackground->setChecked(has && page->background.printed);
 }
 
 bool DesignerWindow::chooseBackground()
@@ -948,10 +950,12 @@ bool DesignerWindow::chooseBackground()
                                                          QStringLiteral("Immagini (*.png *.jpg *.jpeg)"));
     if (path.isEmpty())
         return false;
-    QFile file(path);
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    QString readError;
+    if (!files::InputFile::read(path, &bytes, &readError, files::InputFile::pictureLimit)) {
+        Prompts::current().error(this, readError);
+        return false;
+    }
     if (!m_session->setBackground(pageId, bytes)) {
         Prompts::current().error(this, QStringLiteral("Il file \"%1\" non è un'immagine leggibile.")
                                            .arg(QFileInfo(path).fileName()));
@@ -965,8 +969,7 @@ report::PreparedReport DesignerWindow::preparePreview(bool withBackground) const
     report::Report layout = m_document->report();
     if (withBackground) {
         for (report::ReportPage &page : layout.pages) {
-            if (page.attributes.contains(QStringLiteral("BackPicture.PropData")))
-                page.attributes.set(QStringLiteral("BackPicturePrintable"), QStringLiteral("True"));
+            page.background.printed = true;
         }
     }
     report::PreparedReport prepared;

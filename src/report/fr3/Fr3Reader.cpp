@@ -359,6 +359,17 @@ ReportPage readPage(const RawElement &e, QList<Fr3Error> *errors)
     inRange(QStringLiteral("RightMargin"), &p.rightMargin, Fr3Reader::minMarginMm, Fr3Reader::maxMarginMm, 10);
     inRange(QStringLiteral("TopMargin"), &p.topMargin, Fr3Reader::minMarginMm, Fr3Reader::maxMarginMm, 10);
     inRange(QStringLiteral("BottomMargin"), &p.bottomMargin, Fr3Reader::minMarginMm, Fr3Reader::maxMarginMm, 10);
+    if (a.has(QStringLiteral("BackPicture.PropData"))
+        && !Fr3Values::decodePicture(a.text(QStringLiteral("BackPicture.PropData")), &p.background.image,
+                                     &p.background.imageClass))
+        errors->append({QStringLiteral("Immagine di sfondo non leggibile nella pagina %1").arg(p.name), e.line,
+                        e.column});
+    // Read as the engine always took them: a value that is not a yes or no counts as yes.
+    for (const auto &[name, flag] : {std::pair{QStringLiteral("BackPictureVisible"), &p.background.visible},
+                                     std::pair{QStringLiteral("BackPicturePrintable"), &p.background.printed}}) {
+        if (!Fr3Values::parseBool(a.text(name), flag))
+            *flag = true;
+    }
     p.attributes = e.attributes;
     p.sourceIndex = e.sourceIndex;
     const ReportFont pageFont;

@@ -115,6 +115,23 @@ QString formatKindName(DisplayFormat::Kind kind)
     return {};
 }
 
+// A picture kept as the format's hex dump: written anew only when the image
+// changed, removed with the image. True when a readable one was there.
+bool putPicture(AttributeList *attributes, const QString &key, const QByteArray &image, const QString &className)
+{
+    QByteArray oldImage;
+    QString oldClass;
+    const bool had = attributes->contains(key) && Fr3Values::decodePicture(attributes->value(key), &oldImage, &oldClass);
+    if (image.isEmpty()) {
+        if (had)
+            attributes->remove(key);
+    } else if (!had || oldImage != image) {
+        attributes->set(key, Fr3Values::encodePicture(image, className.isEmpty() ? QStringLiteral("TPngImage")
+                                                                                  : className));
+    }
+    return had;
+}
+
 RawElement objectElement(const ReportObject &o, QChar sep)
 {
     RawElement e;
@@ -138,7 +155,7 @@ RawElement objectElement(const ReportObject &o, QChar sep)
     w.units(QStringLiteral("Width"), o.width);
     w.units(QStringLiteral("Height"), o.height);
     w.boolean(QStringLiteral("Visible"), o.visible, true);
-    const bool isText = o.type == ReportObject::Type::Memo || o.type == ReportObject::Type::SysMemo;
+    const bool isText = o.isText();
     if (isText) {
         w.text(QStringLiteral("DataField"), o.dataField);
         w.text(QStringLiteral("DataSetName"), o.dataSetName);
@@ -171,27 +188,23 @@ RawElement objectElement(const ReportObject &o, QChar sep)
         w.boolean(QStringLiteral("AutoWidth"), o.autoWidth, false);
         w.text(QStringLiteral("Text"), o.text, false);
     }
-    if (o.type == ReportObject::Type::Shape) {
+    switch (o.type) {
+    case ReportObject::Type::Shape:
         w.text(QStringLiteral("Shape"), o.shape, true, QStringLiteral("skRectangle"));
         w.integer(QStringLiteral("Curve"), o.curve, true, 0);
-    }
-    if (o.type == ReportObject::Type::Picture) {
+        break;
+    case ReportObject::Type::Picture: {
         w.boolean(QStringLiteral("Center"), o.pictureCenter, false);
         w.boolean(QStringLiteral("KeepAspectRatio"), o.pictureKeepAspectRatio, true);
         w.boolean(QStringLiteral("Stretched"), o.pictureStretched, true);
-        const QString key = QStringLiteral("Picture.PropData");
-        QByteArray oldImage;
-        QString oldClass;
-        const bool had = e.attributes.contains(key)
-            && Fr3Values::decodePicture(e.attributes.value(key), &oldImage, &oldClass);
-        if (o.pictureData.isEmpty()) {
-            if (had)
-                e.attributes.remove(key);
-        } else if (!had || oldImage != o.pictureData) {
-            e.attributes.set(key, Fr3Values::encodePicture(
-                                      o.pictureData, o.pictureClass.isEmpty() ? QStringLiteral("TPngImage")
-                                                                              : o.pictureClass));
-        }
+        putPicture(&e.attributes, QStringLiteral("Picture.PropData"), o.pictureData, o.pictureClass);
+        break;
+    }
+    case ReportObject::Type::Memo:
+    case ReportObject::Type::SysMemo:
+    case ReportObject::Type::Line:
+    case ReportObject::Type::Other:
+        break; // a text's own attributes are written above; a line has none
     }
     return e;
 }
@@ -258,6 +271,14 @@ RawElement pageElement(const ReportPage &p, QChar sep)
            p.orientation == ReportPage::Orientation::Landscape ? QStringLiteral("poLandscape")
                                                                : QStringLiteral("poPortrait"),
            true, QStringLiteral("poPortrait"));
+    const QString printedKey = QStringLiteral("BackPicturePrintable");
+    // A background taken away takes whether it printed with it.
+    if (putPicture(&e.attributes, QStringLiteral("BackPicture.PropData"), p.background.image,
+                   p.background.imageClass)
+        && p.background.isEmpty())
+        e.attributes.remove(printedKey);
+    w.boolean(printedKey, p.background.printed, true);
+    w.boolean(QStringLiteral("BackPictureVisible"), p.background.visible, true);
     for (const Band &b : p.bands)
         e.children.append(bandElement(b, sep));
     for (const ReportObject &o : p.objects)

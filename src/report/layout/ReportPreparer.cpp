@@ -1,18 +1,13 @@
 #include "report/layout/ReportPreparer.h"
 
-#include "report/expr/CompiledText.h"
 #include "report/expr/ExprContext.h"
 #include "report/expr/Expression.h"
-#include "report/model/Units.h"
-#include "report/fr3/Fr3Values.h"
-#include "report/layout/ReportTotals.h"
-#include "files/InputFile.h"
 #include "report/expr/TextExpander.h"
-#include "report/paint/Barcode.h"
-#include "report/paint/RichText.h"
-#include "report/paint/TextLayout.h"
+#include "report/layout/ObjectEmitter.h"
+#include "report/layout/ReportTotals.h"
 
 #include <QHash>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -130,15 +125,6 @@ PagePlan planPage(const ReportPage &page)
     return plan;
 }
 
-bool boolAttribute(const AttributeList &attributes, const QString &name, bool fallback)
-{
-    const QString text = attributes.value(name);
-    bool value = fallback;
-    if (!text.isEmpty() && Fr3Values::parseBool(text, &value))
-        return value;
-    return fallback;
-}
-
 // What a band's attributes say about where it prints.
 struct BandRules
 {
@@ -195,31 +181,13 @@ struct PageRules
         titleBeforeHeader = boolAttribute(p.attributes, QStringLiteral("TitleBeforeHeader"), true);
         printOnPreviousPage = boolAttribute(p.attributes, QStringLiteral("PrintOnPreviousPage"), false);
         printIfEmpty = boolAttribute(p.attributes, QStringLiteral("PrintIfEmpty"), true);
-        backPicture = !p.attributes.value(QStringLiteral("BackPicture.PropData")).isEmpty()
-            && boolAttribute(p.attributes, QStringLiteral("BackPictureVisible"), true)
-            && boolAttribute(p.attributes, QStringLiteral("BackPicturePrintable"), true);
+        backPicture = !p.background.isEmpty() && p.background.visible && p.background.printed;
     }
 };
 
 // An endless page is as tall as what it holds: until it is finished it has
 // room without end.
 constexpr double endlessRoom = 100000;
-
-enum class Stretch { None, ToText, ToBand };
-// What a text box does with a value equal to the one above it on the page.
-enum class Repeated { Show, Hide, Clear, Merge };
-
-Repeated repeatedMode(const ReportObject &o)
-{
-    const QString mode = o.attributes.value(QStringLiteral("Duplicates"));
-    if (mode == QLatin1String("dmHide") || boolAttribute(o.attributes, QStringLiteral("SuppressRepeated"), false))
-        return Repeated::Hide;
-    if (mode == QLatin1String("dmClear"))
-        return Repeated::Clear;
-    if (mode == QLatin1String("dmMerge"))
-        return Repeated::Merge;
-    return Repeated::Show;
-}
 
 // The last value a text box that hides repeats printed, and where.
 struct LastValue
@@ -239,16 +207,6 @@ struct Keep
     double y = 0;
     qsizetype reprint = 0;      // headers to print again that were already open
 };
-enum class Shift { Always, WhenOverlapped, Never };
-
-// A band's objects as they print for the current row: boxes relative to the
-// band's top-left corner, and the band's height once its objects have grown.
-struct BandContent
-{
-    double height = 0;
-    QList<PreparedItem> items;
-    QList<const ReportObject *> sources; // the object of each item
-};
 
 } // namespace
 
@@ -260,7 +218,11 @@ public:
                 PreparedReport *out, bool dry, int totalPages, const ReportPreparer::Progress &progress,
                 const ReportPreparer::PagesSoFar &pagesSoFar = {})
         : m_report(report), m_dataSets(dataSets), m_now(now), m_out(out), m_dry(dry),
-          m_totalPages(totalPages), m_progress(progress), m_pagesSoFar(pagesSoFar) {}
+          m_totalPages(totalPages), m_progress(progress), m_pagesSoFar(pagesSoFar),
+          m_emitter(report, out, dry, *this,
+                    [this](const QString &objectName, const QString &message) { addError(objectName, message); })
+    {
+    }
 
     int run();
     // Pages in each stretch numbered from 1 (a report page may start the numbering again).
@@ -284,23 +246,15 @@ private:
     void finishPage(bool lastPage = false);
     void printBand(const Band *band, bool allowBreak = true);
     BandContent contentOf(const Band *band);
-    void stretch(const Band *band, BandContent &content);
     void place(const Band *band, const BandContent &content, double y, double x = 0);
     void placeItems(const QList<PreparedItem> &items, double x, double y);
     void closeColumns();
     void splitAcrossPages(const Band *band, BandContent &content);
-    void emitObject(const ReportObject &o, const Band *band, QList<PreparedItem> *into,
-                    QList<const ReportObject *> *sources);
-    void emitBarcode(const ReportObject &o, const Band *band, const QRectF &rect, QList<PreparedItem> *into);
-    int objectIndex(const ReportObject &o, const Band *band);
-    int highlightIndex(const ReportObject &o, int plainIndex);
-    bool highlighted(const ReportObject &o);
     QString groupKey(const Band *groupHeader);
     void addError(const QString &objectName, const QString &message);
     void stop(const QString &reason);
     bool goOn();
     const BandRules &rules(const Band *band);
-    QPair<Stretch, Shift> modes(const ReportObject &o);
     void collectTotals();
     void addToTotals(const Band *dataBand);
     void resetTotals(const Band *holder);
@@ -308,9 +262,6 @@ private:
     void startKeep(const void *owner);
     void endKeep(const void *owner);
     void moveKeptToNewPage();
-    int pictureFromData(const ReportObject &o, int plainIndex);
-    void flowTexts(const Band *band);
-    QString textOf(const ReportObject &o);
     void printChild(const Band *band, bool allowBreak);
 
     const Report &m_report;
@@ -350,17 +301,8 @@ private:
     double m_subBottom = 0; // the lowest end of the subreports of the band being laid out
 
     Keep m_keep;
-    QHash<int, Repeated> m_repeated; // by look index
+    ObjectEmitter m_emitter;
     QHash<QString, LastValue> m_lastValues; // by object name
-    QHash<const ReportObject *, QHash<QByteArray, int>> m_dataPictures;
-    QHash<QString, QString> m_flowIn;             // text that goes on in the named box
-    QHash<const ReportObject *, QString> m_flowOwn; // what a box that flows on keeps
-    QHash<const ReportObject *, int> m_objectIndex;
-    QHash<const ReportObject *, CompiledText> m_compiled;
-    QHash<const ReportObject *, QString> m_textWithTotals;
-    QHash<const ReportObject *, Expression> m_conditions;
-    QHash<const ReportObject *, int> m_highlightIndex;
-    QHash<const ReportObject *, QPair<Stretch, Shift>> m_modes;
     QHash<const Band *, std::shared_ptr<BandRules>> m_rules;
     QHash<const Band *, Expression> m_filters;
     ReportTotals m_totals;
@@ -574,13 +516,7 @@ void PreparePass::placeBackPicture()
         picture.sourceIndex = -3; // not a template object
         picture.pictureStretched = true;
         picture.pictureKeepAspectRatio = false;
-        QByteArray bytes;
-        QString className;
-        if (!Fr3Values::decodePicture(page.attributes.value(QStringLiteral("BackPicture.PropData")), &bytes, &className)) {
-            addError(page.name, QStringLiteral("immagine di sfondo non leggibile"));
-            return;
-        }
-        const QImage image = QImage::fromData(bytes);
+        const QImage image = QImage::fromData(page.background.image);
         if (image.isNull()) {
             addError(page.name, QStringLiteral("immagine di sfondo non leggibile"));
             return;
@@ -598,23 +534,6 @@ const BandRules &PreparePass::rules(const Band *band)
     if (it == m_rules.end())
         it = m_rules.insert(band, std::make_shared<BandRules>(*band));
     return *it.value();
-}
-
-QPair<Stretch, Shift> PreparePass::modes(const ReportObject &o)
-{
-    auto it = m_modes.find(&o);
-    if (it == m_modes.end()) {
-        const QString stretchText = o.attributes.value(QStringLiteral("StretchMode"));
-        const QString shiftText = o.attributes.value(QStringLiteral("ShiftMode"));
-        const Stretch stretchMode = stretchText == QLatin1String("smActualHeight") ? Stretch::ToText
-            : stretchText == QLatin1String("smMaxHeight")                         ? Stretch::ToBand
-                                                                                   : Stretch::None;
-        const Shift shiftMode = shiftText == QLatin1String("smWhenOverlapped") ? Shift::WhenOverlapped
-            : shiftText == QLatin1String("smDontShift")                        ? Shift::Never
-                                                                                : Shift::Always;
-        it = m_modes.insert(&o, {stretchMode, shiftMode});
-    }
-    return it.value();
 }
 
 bool PreparePass::rowPasses(const Band *band)
@@ -842,7 +761,7 @@ void PreparePass::newPage()
             placeBackPicture();
         QList<PreparedItem> items;
         for (const ReportObject &o : page.objects)
-            emitObject(o, nullptr, &items, nullptr);
+            m_emitter.emitObject(o, nullptr, &items, nullptr);
         placeItems(items, leftMargin(), page.topMargin);
         if (m_plan->overlay && m_plan->overlay->visible)
             place(m_plan->overlay, contentOf(m_plan->overlay), 0);
@@ -1186,87 +1105,21 @@ BandContent PreparePass::contentOf(const Band *band)
     content.items.reserve(band->objects.size());
     content.sources.reserve(band->objects.size());
     if (rules(band).hasFlow)
-        flowTexts(band);
+        m_emitter.flowTexts(band);
     for (const ReportObject &o : band->objects) {
         if (o.className == QLatin1String("TfrxSubreport")) {
             if (o.visible)
                 emitSubreport(o, QRectF(o.left, o.top, o.width, o.height), &subreports);
             continue;
         }
-        emitObject(o, band, &content.items, &content.sources);
+        m_emitter.emitObject(o, band, &content.items, &content.sources);
     }
     if (rules(band).stretched)
-        stretch(band, content);
+        m_emitter.stretch(band, content);
     content.height = std::max(content.height, m_subBottom);
     m_subBottom = savedSubBottom;
     content.items.append(subreports);
     return content;
-}
-
-// A stretched band: text boxes that stretch take the height of their text,
-// the objects below them move down by as much as the box above them grew
-// (always, or only when it now overlaps them), the band takes the height of
-// its lowest object, and boxes stretching to the band take its height.
-void PreparePass::stretch(const Band *band, BandContent &content)
-{
-    QList<PreparedItem> &items = content.items;
-    const qsizetype n = items.size();
-    QList<double> top(n), bottom(n);
-    QList<QPair<Stretch, Shift>> mode(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        top[i] = items.at(i).rect.top();
-        bottom[i] = items.at(i).rect.bottom();
-        mode[i] = modes(*content.sources.at(i));
-        const ReportObject &look = m_out->objects.at(items.at(i).object);
-        if (mode[i].first == Stretch::ToText
-            && (look.type == ReportObject::Type::Memo || look.type == ReportObject::Type::SysMemo)) {
-            const int turn = ((look.rotation % 360) + 360) % 360;
-            if (RichText::applies(look))
-                items[i].rect.setHeight(RichText::heightFor(items.at(i).text, look, items.at(i).rect.width()));
-            else if (turn == 0 || turn == 180)
-                items[i].rect.setHeight(TextLayout::heightFor(items.at(i).text, look, items.at(i).rect.width()));
-        }
-    }
-    QList<qsizetype> order(n);
-    for (qsizetype i = 0; i < n; ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return top.at(a) < top.at(b); });
-    for (qsizetype k = 0; k < n; ++k) {
-        const qsizetype i = order.at(k);
-        if (mode.at(i).second == Shift::Never)
-            continue;
-        const QRectF &me = items.at(i).rect;
-        double shift = 0;
-        bool moved = false;
-        for (qsizetype m = 0; m < k; ++m) {
-            const qsizetype j = order.at(m);
-            const QRectF &above = items.at(j).rect;
-            if (bottom.at(j) > top.at(i) + epsilon)
-                continue; // not above this one
-            if (above.left() >= me.right() - epsilon || me.left() >= above.right() - epsilon)
-                continue; // not over it
-            double by = 0;
-            if (mode.at(i).second == Shift::Always)
-                by = above.bottom() - bottom.at(j);
-            else
-                by = std::max(0.0, above.bottom() - top.at(i));
-            if (!moved || by > shift)
-                shift = by;
-            moved = true;
-        }
-        if (moved && shift != 0)
-            items[i].rect.translate(0, shift);
-    }
-    double lowest = band->height;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (mode.at(i).first != Stretch::ToBand)
-            lowest = std::max(lowest, items.at(i).rect.bottom());
-    }
-    content.height = lowest;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (mode.at(i).first == Stretch::ToBand)
-            items[i].rect.setBottom(std::max(items.at(i).rect.top(), lowest));
-    }
 }
 
 void PreparePass::place(const Band *band, const BandContent &content, double y, double x)
@@ -1317,6 +1170,7 @@ void PreparePass::placeItems(const QList<PreparedItem> &items, double x, double 
     PreparedPage &page = m_out->pages.last();
     const qsizetype pageIndex = m_out->pages.size() - 1;
     const bool endlessWidth = m_pageRules && m_pageRules->endlessWidth;
+    const QHash<int, Repeated> &repeated = m_emitter.repeated();
     for (PreparedItem item : items) {
         item.rect.translate(x, y);
         const QRectF &rect = item.rect;
@@ -1326,9 +1180,9 @@ void PreparePass::placeItems(const QList<PreparedItem> &items, double x, double 
             if (!(rect.height() == 0 && rect.top() >= 0 && rect.top() <= page.height))
                 continue;
         }
-        if (!m_repeated.isEmpty()) {
-            const auto mode = m_repeated.constFind(item.object);
-            if (mode != m_repeated.constEnd()) {
+        if (!repeated.isEmpty()) {
+            const auto mode = repeated.constFind(item.object);
+            if (mode != repeated.constEnd()) {
                 LastValue &last = m_lastValues[m_out->objects.at(item.object).name];
                 if (last.page == pageIndex && last.text == item.text) {
                     if (mode.value() == Repeated::Hide)
@@ -1350,225 +1204,6 @@ void PreparePass::placeItems(const QList<PreparedItem> &items, double x, double 
     }
 }
 
-int PreparePass::objectIndex(const ReportObject &o, const Band *band)
-{
-    const auto it = m_objectIndex.constFind(&o);
-    if (it != m_objectIndex.constEnd())
-        return it.value();
-    const ReportObject copy = ReportPreparer::lookOf(m_report, o, band);
-    m_out->objects.append(copy);
-    const int index = int(m_out->objects.size()) - 1;
-    if (o.type == ReportObject::Type::Picture && !o.pictureData.isEmpty()) {
-        const QImage image = QImage::fromData(o.pictureData);
-        if (image.isNull())
-            addError(o.name, QStringLiteral("immagine non leggibile"));
-        else
-            m_out->pictures.insert(index, image);
-    }
-    if (o.isText()) {
-        const Repeated mode = repeatedMode(o);
-        if (mode != Repeated::Show)
-            m_repeated.insert(index, mode);
-    }
-    m_objectIndex.insert(&o, index);
-    return index;
-}
-
-bool PreparePass::highlighted(const ReportObject &o)
-{
-    auto it = m_conditions.find(&o);
-    if (it == m_conditions.end())
-        it = m_conditions.insert(&o, Expression::parse(o.highlightCondition));
-    if (!it->isValid()) {
-        addError(o.name, it->errorMessage());
-        return false;
-    }
-    QString error;
-    const QVariant value = it->evaluate(*this, &error);
-    if (!error.isEmpty()) {
-        addError(o.name, error);
-        return false;
-    }
-    return value.toBool();
-}
-
-int PreparePass::highlightIndex(const ReportObject &o, int plainIndex)
-{
-    const auto it = m_highlightIndex.constFind(&o);
-    if (it != m_highlightIndex.constEnd())
-        return it.value();
-    ReportObject look = m_out->objects.at(plainIndex);
-    if (o.highlightHasFont)
-        look.font = o.highlightFont;
-    if (o.highlightFill != ReportColor::none)
-        look.fillColor = o.highlightFill;
-    if (o.highlightFrameSides >= 0)
-        look.frame.sides = o.highlightFrameSides & 15;
-    m_out->objects.append(look);
-    const int index = int(m_out->objects.size()) - 1;
-    if (m_repeated.contains(plainIndex))
-        m_repeated.insert(index, m_repeated.value(plainIndex));
-    m_highlightIndex.insert(&o, index);
-    return index;
-}
-
-// The object as it prints for the current row, its box relative to its band.
-void PreparePass::emitObject(const ReportObject &o, const Band *band, QList<PreparedItem> *into,
-                             QList<const ReportObject *> *sources)
-{
-    if (!o.visible)
-        return;
-    QRectF rect(o.left, o.top, o.width, o.height);
-    const qsizetype before = into->size();
-    switch (o.type) {
-    case ReportObject::Type::Memo:
-    case ReportObject::Type::SysMemo: {
-        QString text;
-        if (!m_flowOwn.isEmpty() && m_flowOwn.contains(&o))
-            text = m_flowOwn.take(&o); // the part of its text that fits it
-        else if (!m_flowIn.isEmpty() && m_flowIn.contains(o.name))
-            text = m_flowIn.take(o.name); // what the box before it could not hold
-        else
-            text = textOf(o);
-        if (text.isEmpty() && o.frame.sides == 0 && o.fillColor == ReportColor::none && o.highlightCondition.isEmpty()
-            && (o.styleName.isEmpty() || !m_report.findStyle(o.styleName)))
-            return; // nothing to paint
-        int index = objectIndex(o, band);
-        if (!o.highlightCondition.isEmpty() && highlighted(o))
-            index = highlightIndex(o, index);
-        if (o.autoWidth && !text.isEmpty()) {
-            double widest = 0;
-            for (const QString &line : text.split(QLatin1Char('\n')))
-                widest = std::max(widest, TextLayout::textWidthMm(line.trimmed(), m_out->objects.at(index)));
-            rect.setWidth(widest + 2 * o.gapX + 0.01);
-        }
-        into->append({rect, index, text});
-        break;
-    }
-    case ReportObject::Type::Line:
-    case ReportObject::Type::Shape:
-        into->append({rect, objectIndex(o, band), {}});
-        break;
-    case ReportObject::Type::Picture: {
-        int index = objectIndex(o, band);
-        if (!o.dataField.isEmpty() || !o.attributes.value(QStringLiteral("FileLink")).isEmpty())
-            index = pictureFromData(o, index);
-        into->append({rect, index, {}});
-        break;
-    }
-    case ReportObject::Type::Other:
-        if (Barcode::isBarcode(o))
-            emitBarcode(o, band, rect, into);
-        break; // anything else is carried in the template, not drawn
-    }
-    if (sources && into->size() > before)
-        sources->append(&o);
-}
-
-QString PreparePass::textOf(const ReportObject &o)
-{
-    auto it = m_compiled.find(&o);
-    if (it == m_compiled.end())
-        it = m_compiled.insert(&o, CompiledText(m_textWithTotals.value(&o, o.text)));
-    if (!it->hasExpressions())
-        return o.text;
-    const ExpandResult r = it->expand(*this, o.displayFormat, o.hideZeros);
-    for (const QString &e : r.errors)
-        addError(o.name, e);
-    return r.text;
-}
-
-// A picture taken from the current row (an image stored in a field, or a
-// file named by a field or by FileLink) gets a look of its own for each
-// image, so that the prepared pages keep each image once.
-int PreparePass::pictureFromData(const ReportObject &o, int plainIndex)
-{
-    QVariant value;
-    if (!o.dataField.isEmpty()) {
-        ReportDataSet *ds = findDataSet(o.dataSetName);
-        if (!ds || !ds->value(o.dataField, value)) {
-            addError(o.name, QStringLiteral("il campo \"%1\" dell'immagine non esiste").arg(o.dataField));
-            return plainIndex;
-        }
-    } else {
-        const QString link = o.attributes.value(QStringLiteral("FileLink"));
-        value = link.contains(QLatin1Char('[')) ? expandText(link, *this).text : link;
-    }
-    QByteArray bytes;
-    if (value.typeId() == QMetaType::QByteArray) {
-        bytes = value.toByteArray();
-    } else {
-        const QString path = value.toString().trimmed();
-        if (path.isEmpty())
-            return plainIndex;
-        QString error;
-        // An image file is never near this size; a larger one is not read.
-        constexpr qint64 pictureLimit = 64ll * 1024 * 1024;
-        if (!files::InputFile::read(path, &bytes, &error, pictureLimit)) {
-            addError(o.name, error);
-            return plainIndex;
-        }
-    }
-    if (bytes.isEmpty())
-        return plainIndex;
-    QHash<QByteArray, int> &known = m_dataPictures[&o];
-    const auto found = known.constFind(bytes);
-    if (found != known.constEnd())
-        return found.value();
-    const QImage image = QImage::fromData(bytes);
-    if (image.isNull()) {
-        addError(o.name, QStringLiteral("immagine non leggibile"));
-        known.insert(bytes, plainIndex);
-        return plainIndex;
-    }
-    if (m_dry)
-        return plainIndex;
-    m_out->objects.append(m_out->objects.at(plainIndex));
-    const int index = int(m_out->objects.size()) - 1;
-    m_out->pictures.insert(index, image);
-    known.insert(bytes, index);
-    return index;
-}
-
-// Text that does not fit a box with FlowTo goes on in the box it names,
-// in this band or a later one; the box keeps the lines that fit it.
-void PreparePass::flowTexts(const Band *band)
-{
-    for (const ReportObject &o : band->objects) {
-        const QString target = o.isText() && o.visible ? o.attributes.value(QStringLiteral("FlowTo")) : QString();
-        if (target.isEmpty())
-            continue;
-        const QString text = m_flowIn.contains(o.name) ? m_flowIn.take(o.name) : textOf(o);
-        const ReportObject &look = m_out->objects.at(objectIndex(o, band));
-        const QPair<QString, QString> parts = TextLayout::splitToFit(text, look, o.width, o.height);
-        m_flowOwn.insert(&o, parts.first);
-        m_flowIn.insert(target, parts.second); // empty when all of it fits here
-    }
-}
-
-void PreparePass::emitBarcode(const ReportObject &o, const Band *band, const QRectF &rect, QList<PreparedItem> *into)
-{
-    auto it = m_compiled.find(&o);
-    if (it == m_compiled.end())
-        it = m_compiled.insert(&o, CompiledText(Barcode::dataSource(o)));
-    QString data;
-    if (it->hasExpressions()) {
-        const ExpandResult r = it->expand(*this, DisplayFormat(), false);
-        for (const QString &e : r.errors)
-            addError(o.name, e);
-        data = r.text;
-    } else {
-        data = it->text();
-    }
-    // Data the symbology refuses leaves the box empty, and says so.
-    QString error;
-    if (Barcode::encode(o, data, &error).isEmpty() && !error.isEmpty()) {
-        addError(o.name, error);
-        data.clear();
-    }
-    into->append({rect, objectIndex(o, band), data});
-}
-
 // Totals are found once, in the texts of every band; each follows the data
 // band it names, or else the one its band belongs to (the first data band
 // of the page for summaries, page and column footers).
@@ -1584,14 +1219,13 @@ void PreparePass::collectTotals()
         const Band *firstData = plan.masters.isEmpty() ? nullptr : plan.masters.first()->band;
         for (const Band &b : page.bands) {
             for (const ReportObject &o : b.objects) {
-                if ((o.type != ReportObject::Type::Memo && o.type != ReportObject::Type::SysMemo)
-                    || !o.text.contains(call))
+                if (!o.isText() || !o.text.contains(call))
                     continue;
                 const qsizetype first = m_totals.totals().size();
                 const QString text = m_totals.takeTotals(o.text, &b, bandNames);
                 if (m_totals.totals().size() == first)
                     continue;
-                m_textWithTotals.insert(&o, text);
+                m_emitter.setTextWithTotals(&o, text);
                 for (qsizetype i = first; i < m_totals.totals().size(); ++i) {
                     ReportTotals::Total &t = m_totals.totals()[i];
                     t.dataBand = t.bandName.isEmpty() ? plan.owner.value(&b, b.isDataBand() ? &b : firstData)
@@ -1657,33 +1291,7 @@ ReportPreparer::ReportPreparer(const Report &report) : m_report(report) {}
 
 ReportObject ReportPreparer::lookOf(const Report &report, const ReportObject &o, const Band *band)
 {
-    ReportObject copy = o;
-    if (o.isText()) {
-        double gap = 0;
-        if (Fr3Values::parseDouble(o.attributes.value(QStringLiteral("ParagraphGap")), &gap))
-            copy.paragraphGap = Units::toMm(gap);
-        copy.wordBreak = boolAttribute(o.attributes, QStringLiteral("WordBreak"), false);
-    }
-    // Barcodes and boxes with HTML keep their options in their attributes.
-    if (!Barcode::isBarcode(o) && !RichText::applies(o))
-        copy.attributes = AttributeList();
-    copy.children.clear();
-    // Boxes that follow their band's font take it now, so that a font
-    // changed on the band reaches them. Objects on the page follow the
-    // default font.
-    static const ReportFont pageFont;
-    copy.font = o.effectiveFont(band ? band->font : pageFont);
-    if (!o.styleName.isEmpty()) {
-        if (const ReportStyle *style = report.findStyle(o.styleName)) {
-            if (style->hasFont)
-                copy.font = style->font;
-            if (style->hasFill)
-                copy.fillColor = style->fillColor;
-            if (style->hasFrame)
-                copy.frame = style->frame;
-        }
-    }
-    return copy;
+    return ObjectEmitter::lookOf(report, o, band);
 }
 
 void ReportPreparer::addDataSet(ReportDataSet *dataSet)
@@ -1699,8 +1307,7 @@ PreparedReport ReportPreparer::prepare()
     for (const ReportPage &page : m_report.pages) {
         for (const Band &band : page.bands) {
             for (const ReportObject &o : band.objects) {
-                if ((o.type == ReportObject::Type::Memo || o.type == ReportObject::Type::SysMemo)
-                    && o.text.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive))
+                if (o.isText() && o.text.contains(QLatin1String("TotalPages"), Qt::CaseInsensitive))
                     needsTotal = true;
             }
         }

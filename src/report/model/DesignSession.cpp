@@ -1,13 +1,7 @@
 #include "report/model/DesignSession.h"
 
 #include "report/model/DataCatalog.h"
-#include "report/fr3/Fr3Reader.h"
-#include "report/fr3/Fr3Values.h"
-#include "report/fr3/Fr3Writer.h"
-
-#include <QImage>
-#include <QBuffer>
-#include <QRegularExpression>
+#include "report/model/DesignClipboard.h"
 
 #include <QSet>
 
@@ -306,9 +300,7 @@ QSet<QString> DesignSession::takenNames() const
     return taken;
 }
 
-namespace {
-
-QString nextFreeName(const QString &prefix, QSet<QString> *taken)
+QString DesignSession::nextFreeName(const QString &prefix, QSet<QString> *taken)
 {
     for (int n = 1;; ++n) {
         const QString name = prefix + QString::number(n);
@@ -318,8 +310,6 @@ QString nextFreeName(const QString &prefix, QSet<QString> *taken)
         }
     }
 }
-
-} // namespace
 
 QString DesignSession::uniqueName(const QString &prefix) const
 {
@@ -674,105 +664,9 @@ void DesignSession::sendToBack()
 
 namespace velmora::report {
 
-namespace {
-
-// The objects of the selection in the order they are painted (their order
-// in the document), so that copies keep what lies over what.
-QList<const ReportObject *> inDrawingOrder(const ReportDocument &document, const QList<quint32> &ids)
-{
-    QList<const ReportObject *> out;
-    auto take = [&](const ReportObject &o) {
-        if (ids.contains(o.id))
-            out << &o;
-    };
-    for (const ReportPage &page : document.report().pages) {
-        for (const Band &band : page.bands) {
-            for (const ReportObject &o : band.objects)
-                take(o);
-        }
-        for (const ReportObject &o : page.objects)
-            take(o);
-    }
-    return out;
-}
-
-// A pasted object's name when its own is taken: the same stem, next number.
-QString freeNameFor(const ReportObject &o, QSet<QString> *taken)
-{
-    if (!o.name.isEmpty() && !taken->contains(o.name.toLower())) {
-        taken->insert(o.name.toLower());
-        return o.name;
-    }
-    QString stem = o.name;
-    while (!stem.isEmpty() && stem.back().isDigit())
-        stem.chop(1);
-    if (stem.isEmpty()) {
-        stem = o.className.startsWith(QLatin1String("Tfrx")) ? o.className.mid(4) : o.className;
-        if (stem.endsWith(QLatin1String("View")))
-            stem.chop(4);
-    }
-    return nextFreeName(stem, taken);
-}
-
-// Lengths kept as read use the separator of the file they came from; a copy
-// going into a file written with the other one takes that one, so that the
-// file stays readable by programs that accept only one.
-void useSeparator(ReportObject *o, QChar from, QChar to)
-{
-    if (from == to)
-        return;
-    static const QRegularExpression number(QStringLiteral("^-?\\d+[.,]\\d+$"));
-    static const QStringList names = {QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("Width"),
-                                      QStringLiteral("Height"), QStringLiteral("GapX"), QStringLiteral("GapY"),
-                                      QStringLiteral("LineSpacing"), QStringLiteral("ParagraphGap"),
-                                      QStringLiteral("CharSpacing")};
-    AttributeList kept;
-    for (const AttributeList::Entry &e : o->attributes.entries()) {
-        QString value = e.value;
-        if ((names.contains(e.name) || e.name.endsWith(QLatin1String(".Width"))) && number.match(value).hasMatch())
-            value.replace(from, to);
-        kept.set(e.name, value);
-    }
-    o->attributes = kept;
-}
-
-bool sameSpot(const ReportObject &a, const ReportObject &b)
-{
-    return a.className == b.className && std::abs(a.left - b.left) < 1e-6 && std::abs(a.top - b.top) < 1e-6;
-}
-
-} // namespace
-
 QString DesignSession::copySelection() const
 {
-    const QList<const ReportObject *> objects = inDrawingOrder(*m_document, m_selection);
-    if (objects.isEmpty())
-        return {};
-    const Report &source = m_document->report();
-    Report clip;
-    clip.version = source.version.isEmpty() ? QStringLiteral("5.6") : source.version;
-    clip.decimalSeparator = source.decimalSeparator;
-    ReportPage page;
-    page.name = QStringLiteral("Page1");
-    if (const ReportPage *from = m_document->pageOf(m_selection.first())) {
-        page.paperWidth = from->paperWidth;
-        page.paperHeight = from->paperHeight;
-        page.paperSize = from->paperSize;
-    }
-    // Positions relative to the first picked object's band, as on paper.
-    const ReportObject *first = m_document->object(m_selection.first());
-    const QPointF origin = m_document->paperRect(first->id).topLeft() - QPointF(first->left, first->top);
-    for (const ReportObject *o : objects) {
-        ReportObject copy = *o;
-        const QPointF at = m_document->paperRect(o->id).topLeft() - origin;
-        copy.left = at.x();
-        copy.top = at.y();
-        copy.id = 0;
-        copy.sourceIndex = -1;
-        page.objects << copy;
-    }
-    clip.pages << page;
-    return QString::fromUtf8(Fr3Writer::toData(clip));
+    return DesignClipboard::copy(*m_document, m_selection);
 }
 
 QString DesignSession::cutSelection()
@@ -788,63 +682,10 @@ QString DesignSession::cutSelection()
 
 QList<quint32> DesignSession::paste(quint32 parentId, const QString &text)
 {
-    const ReportDocument::Kind kind = m_document->kindOf(parentId);
-    if (kind != ReportDocument::Kind::Band && kind != ReportDocument::Kind::Page)
-        return {};
-    if (!text.trimmed().startsWith(QLatin1Char('<')))
-        return {};
-    const Fr3ReadResult read = Fr3Reader::readData(text.toUtf8());
-    if (!read.ok() || read.report.pages.isEmpty())
-        return {};
-    QList<ReportObject> objects = read.report.pages.first().objects;
+    QSet<QString> taken = takenNames();
+    const QList<ReportObject> objects = DesignClipboard::forPaste(*m_document, parentId, text, gridStepOrOne(), &taken);
     if (objects.isEmpty())
         return {};
-
-    // The room: the band, or the area inside the page's margins.
-    const ReportPage *page = m_document->pageOf(parentId);
-    const Band *band = m_document->band(parentId);
-    const double roomWidth = band && band->width > 0 ? band->width
-                                                     : page->paperWidth - page->leftMargin - page->rightMargin;
-    const double roomHeight = band ? band->height : page->paperHeight - page->topMargin - page->bottomMargin;
-    QRectF box;
-    for (const ReportObject &o : std::as_const(objects)) {
-        const QRectF r(o.left, o.top, o.width, o.height);
-        box = box.isNull() ? r : box.united(r);
-    }
-    // A group that does not lie within the room is brought into it, from
-    // the top-left corner when it is larger.
-    double dx = 0;
-    double dy = 0;
-    if (box.left() < 0 || box.right() > roomWidth)
-        dx = std::max(0.0, std::min(box.left(), roomWidth - box.width())) - box.left();
-    if (box.top() < 0 || box.bottom() > roomHeight)
-        dy = std::max(0.0, std::min(box.top(), roomHeight - box.height())) - box.top();
-    // Over its original, a copy would not be seen: it moves until it is.
-    const QList<ReportObject> &there = band ? band->objects : page->objects;
-    const double step = m_gridStep > 0 ? m_gridStep : 1.0;
-    for (int tries = 0; tries < 1000; ++tries) {
-        const bool covers = std::any_of(objects.cbegin(), objects.cend(), [&](const ReportObject &o) {
-            ReportObject moved = o;
-            moved.left += dx;
-            moved.top += dy;
-            return std::any_of(there.cbegin(), there.cend(),
-                               [&](const ReportObject &t) { return sameSpot(t, moved); });
-        });
-        if (!covers)
-            break;
-        dx += step;
-        dy += step;
-    }
-
-    QSet<QString> taken = takenNames();
-    for (ReportObject &o : objects) {
-        o.left += dx;
-        o.top += dy;
-        o.name = freeNameFor(o, &taken);
-        o.sourceIndex = -1;
-        o.id = 0;
-        useSeparator(&o, read.report.decimalSeparator, m_document->report().decimalSeparator);
-    }
     const QList<quint32> ids = m_document->addObjects(QList<quint32>(objects.size(), parentId), objects,
                                                       QStringLiteral("Incolla"));
     select(ids);
@@ -853,23 +694,12 @@ QList<quint32> DesignSession::paste(quint32 parentId, const QString &text)
 
 QList<quint32> DesignSession::duplicateSelection()
 {
-    const QList<const ReportObject *> originals = inDrawingOrder(*m_document, m_selection);
-    if (originals.isEmpty())
-        return {};
-    const double step = m_gridStep > 0 ? m_gridStep : 1.0;
     QSet<QString> taken = takenNames();
     QList<quint32> parents;
-    QList<ReportObject> copies;
-    for (const ReportObject *o : originals) {
-        const Band *band = m_document->bandOf(o->id);
-        parents << (band ? band->id : m_document->pageOf(o->id)->id);
-        ReportObject copy = *o;
-        copy.left += step;
-        copy.top += step;
-        copy.name = freeNameFor(copy, &taken);
-        copy.sourceIndex = -1;
-        copies << copy;
-    }
+    const QList<ReportObject> copies =
+        DesignClipboard::duplicates(*m_document, m_selection, gridStepOrOne(), &taken, &parents);
+    if (copies.isEmpty())
+        return {};
     const QList<quint32> ids = m_document->addObjects(parents, copies, QStringLiteral("Duplica"));
     select(ids);
     return ids;
@@ -879,36 +709,16 @@ QList<quint32> DesignSession::duplicateSelection()
 
 namespace velmora::report {
 
-namespace {
-
-const QString backgroundKey = QStringLiteral("BackPicture.PropData");
-const QString backgroundPrintedKey = QStringLiteral("BackPicturePrintable");
-
-} // namespace
-
 bool DesignSession::setBackground(quint32 pageId, const QByteArray &image)
 {
     const ReportPage *page = m_document->page(pageId);
-    const QImage decoded = QImage::fromData(image);
-    if (!page || decoded.isNull())
+    if (!page)
         return false;
-    // PNG and JPEG are kept as they are (a scan is far smaller as JPEG);
-    // anything else becomes PNG.
-    QByteArray bytes = image;
-    QString className = QStringLiteral("TPngImage");
-    if (image.startsWith("\xFF\xD8")) {
-        className = QStringLiteral("TJPEGImage");
-    } else if (!image.startsWith("\x89PNG")) {
-        bytes.clear();
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        decoded.save(&buffer, "PNG");
-    }
     ReportPage changed = *page;
-    changed.attributes.set(backgroundKey, Fr3Values::encodePicture(bytes, className));
+    if (!changed.background.setImage(image))
+        return false;
     // The paper already carries the form: the scan is a guide on screen.
-    if (backgroundPrinted(changed))
-        changed.attributes.set(backgroundPrintedKey, Fr3Values::formatBool(false));
+    changed.background.printed = false;
     m_document->setPage(changed, QStringLiteral("Sfondo"));
     return true;
 }
@@ -916,39 +726,21 @@ bool DesignSession::setBackground(quint32 pageId, const QByteArray &image)
 void DesignSession::removeBackground(quint32 pageId)
 {
     const ReportPage *page = m_document->page(pageId);
-    if (!page || !page->attributes.contains(backgroundKey))
+    if (!page || page->background.isEmpty())
         return;
     ReportPage changed = *page;
-    changed.attributes.remove(backgroundKey);
-    changed.attributes.remove(backgroundPrintedKey);
+    changed.background = PageBackground();
     m_document->setPage(changed, QStringLiteral("Rimuovi sfondo"));
 }
 
 void DesignSession::setBackgroundPrinted(quint32 pageId, bool printed)
 {
     const ReportPage *page = m_document->page(pageId);
-    if (!page || backgroundPrinted(*page) == printed)
+    if (!page || page->background.printed == printed)
         return;
     ReportPage changed = *page;
-    changed.attributes.set(backgroundPrintedKey, Fr3Values::formatBool(printed));
+    changed.background.printed = printed;
     m_document->setPage(changed, QStringLiteral("Stampa sfondo"));
-}
-
-QByteArray DesignSession::backgroundOf(const ReportPage &page)
-{
-    QByteArray bytes;
-    QString className;
-    if (!Fr3Values::decodePicture(page.attributes.value(backgroundKey), &bytes, &className))
-        return {};
-    return bytes;
-}
-
-bool DesignSession::backgroundPrinted(const ReportPage &page)
-{
-    bool printed = true;
-    if (page.attributes.contains(backgroundPrintedKey))
-        Fr3Values::parseBool(page.attributes.value(backgroundPrintedKey), &printed);
-    return printed;
 }
 
 } // namespace velmora::report

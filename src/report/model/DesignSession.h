@@ -103,10 +103,8 @@ public:
     void bringToFront();
     void sendToBack();
 
-    // The clipboard. The selected objects travel as template text: a report
-    // with one page holding copies of them, every attribute kept, placed as
-    // they lie on the paper relative to the first one's band. Empty when
-    // nothing is selected.
+    // The clipboard (see DesignClipboard): the selected objects as template
+    // text. Empty when nothing is selected.
     QString copySelection() const;
     // The same text; the objects are removed in one step.
     QString cutSelection();
@@ -119,17 +117,17 @@ public:
     // right, in one step.
     QList<quint32> duplicateSelection();
 
-    // The scanned paper form behind a page: an image (PNG or JPEG bytes)
-    // stretched to the paper, kept in the page's own background picture
-    // attributes. Not printed unless setBackgroundPrinted(true).
+    // The scanned paper form behind a page (ReportPage::background), one
+    // undo step each. A new one is not printed unless
+    // setBackgroundPrinted(true); false when the bytes are not an image.
     bool setBackground(quint32 pageId, const QByteArray &image);
     void removeBackground(quint32 pageId);
     void setBackgroundPrinted(quint32 pageId, bool printed);
-    static QByteArray backgroundOf(const ReportPage &page);
-    static bool backgroundPrinted(const ReportPage &page);
 
     // A name like prefix1, prefix2, ... that no page, band or object has.
     QString uniqueName(const QString &prefix) const;
+    // The same among the names in taken (lower case), which gets the new one.
+    static QString nextFreeName(const QString &prefix, QSet<QString> *taken);
 
     // The smallest size a drag or Shift+arrows leaves an object.
     static constexpr double minimumSize = 0.1;
@@ -142,6 +140,7 @@ private:
     quint32 add(quint32 parentId, ReportObject object, const QString &text);
     int runKey();
     QSet<QString> takenNames() const;
+    double gridStepOrOne() const { return m_gridStep > 0 ? m_gridStep : 1.0; }
 
     ReportDocument *m_document;
     QList<quint32> m_selection;

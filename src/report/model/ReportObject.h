@@ -87,7 +87,20 @@ struct ReportObject
     quint32 id = 0; // the document's handle; 0 outside a document
 
     static Type typeForClass(const QString &className);
-    bool isText() const { return type == Type::Memo || type == Type::SysMemo; }
+    bool isText() const
+    {
+        switch (type) {
+        case Type::Memo:
+        case Type::SysMemo:
+            return true;
+        case Type::Line:
+        case Type::Shape:
+        case Type::Picture:
+        case Type::Other:
+            return false;
+        }
+        return false;
+    }
     // The font the box is painted with: its band's when it follows it.
     const ReportFont &effectiveFont(const ReportFont &parentFontValue) const
     {

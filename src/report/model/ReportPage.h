@@ -2,6 +2,7 @@
 
 #include "report/model/AttributeList.h"
 #include "report/model/Band.h"
+#include "report/model/PageBackground.h"
 #include "report/model/RawElement.h"
 #include "report/model/ReportObject.h"
 
@@ -26,6 +27,7 @@ struct ReportPage
     double rightMargin = 10;
     double topMargin = 10;
     double bottomMargin = 10;
+    PageBackground background;
 
     QList<Band> bands;
     QList<ReportObject> objects;

@@ -1040,7 +1040,7 @@ void TestDesignerWindow::previewShowsTheLayoutAsItStands()
     QVERIFY(window.canvas()->hasBackground());
     QCOMPARE(pictures(window.preparePreview(false)), 0);
     QCOMPARE(pictures(window.preparePreview(true)), 1);
-    QVERIFY(!DesignSession::backgroundPrinted(doc.report().pages.first()));
+    QVERIFY(!doc.report().pages.first().background.printed);
 
     // "Anteprima" opens the preview window over those pages.
     int pagesShown = -1;
@@ -1150,7 +1150,7 @@ void TestDesignerWindow::templateFromNothingPrintsTheLetters()
     const QStringList listed = QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(listed.size(), 2); // the two heading lines only
     // Saved and read again, the background is there.
-    QVERIFY(!DesignSession::backgroundOf(Fr3Reader::readFile(path).report.pages.first()).isEmpty());
+    QVERIFY(!Fr3Reader::readFile(path).report.pages.first().background.isEmpty());
 }
 
 QTEST_MAIN(TestDesignerWindow)

@@ -262,13 +262,18 @@ void TestDesignClipboard::backgroundIsKeptInThePageAttributes()
     const ReportPage &p = reread.pages.first();
     QVERIFY(p.attributes.value(QStringLiteral("BackPicture.PropData")).contains(QStringLiteral("0A544A504547496D616765")));
     QCOMPARE(p.attributes.value(QStringLiteral("BackPicturePrintable")), QStringLiteral("False"));
-    QCOMPARE(DesignSession::backgroundOf(p), jpeg);
-    QVERIFY(!DesignSession::backgroundPrinted(p));
+    QCOMPARE(p.background.image, jpeg);
+    QCOMPARE(p.background.imageClass, QStringLiteral("TJPEGImage"));
+    QVERIFY(!p.background.printed);
 
     m_from->setBackgroundPrinted(page, true);
-    QVERIFY(DesignSession::backgroundPrinted(*m_source.page(page)));
+    QVERIFY(m_source.page(page)->background.printed);
     m_from->removeBackground(page);
-    QVERIFY(DesignSession::backgroundOf(*m_source.page(page)).isEmpty());
+    QVERIFY(m_source.page(page)->background.isEmpty());
+    // Saved without it: neither the picture nor whether it prints is left behind.
+    const QByteArray saved = Fr3Writer::toData(m_source.report());
+    QVERIFY(!saved.contains("BackPicture.PropData"));
+    QVERIFY(!saved.contains("BackPicturePrintable"));
     QCOMPARE(m_source.undoStack()->count(), 3);
     checkUndoRedo(m_source, m_original);
 }
