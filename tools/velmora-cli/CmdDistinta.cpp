@@ -2,14 +2,18 @@
 // template and preparation as the main window's "Stampa distinta".
 #include "CliCommand.h"
 
+#include "history/PrintHistory.h"
 #include "letters/Raccomanda.h"
 #include "printing/DepositList.h"
 #include "printing/HeldReport.h"
-#include "report/paint/PdfExporter.h"
+#include "printing/PdfPrint.h"
+#include "printing/PrintJob.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <optional>
 
 using namespace velmora;
 
@@ -20,10 +24,13 @@ int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
     QString batchPath;
     QString pdfPath;
     QString templatePath;
+    bool record = false;
     for (int i = 0; i < args.size(); ++i) {
         const QString &a = args.at(i);
         const bool hasValue = i + 1 < args.size();
-        if (a == QLatin1String("--pdf") && hasValue) {
+        if (a == QLatin1String("--registra")) {
+            record = true;
+        } else if (a == QLatin1String("--pdf") && hasValue) {
             pdfPath = args.at(++i);
         } else if (a == QLatin1String("--modello") && hasValue) {
             templatePath = args.at(++i);
@@ -35,7 +42,7 @@ int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
         }
     }
     if (batchPath.isEmpty() || pdfPath.isEmpty()) {
-        err << "Uso: velmora-cli distinta LETTERE.bck --pdf USCITA.pdf [--modello Distinta.fr3]\n";
+        err << "Uso: velmora-cli distinta LETTERE.bck --pdf USCITA.pdf [--modello Distinta.fr3] [--registra]\n";
         return cli::WrongUsage;
     }
     // The shipped template in the program folder, unless another is given.
@@ -66,11 +73,23 @@ int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
         err << outcome.notice << "\n";
         return cli::Failed;
     }
+    // --registra: into the program's print history, as "stampa --registra" does.
+    std::optional<history::PrintHistory> printHistory;
+    if (record) {
+        printHistory.emplace(QDir(history::PrintHistory::userDataFolder()).filePath(history::PrintHistory::fileName()));
+        printHistory->open();
+        printHistory->setRecordsFilePrints(true);
+    }
     QString writeError;
-    if (!report::PdfExporter::write(outcome.prepared, pdfPath, &writeError)) {
+    QString notRecorded;
+    if (!printing::PdfPrint::write(printing::PrintJob::of(printing::PrintDocument::DepositList, held, letters,
+                                                          outcome.prepared),
+                                   pdfPath, printHistory ? &*printHistory : nullptr, &writeError, &notRecorded)) {
         err << writeError << "\n";
         return cli::Failed;
     }
+    if (!notRecorded.isEmpty())
+        err << notRecorded << "\n";
     if (lists > 1)
         out << lists << " distinte, una per mittente e ufficio postale: ";
     else
@@ -85,7 +104,7 @@ int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
 }
 
 const bool registered = cli::registerCommand(
-    {QStringLiteral("distinta"), QStringLiteral("distinta LETTERE.bck --pdf USCITA.pdf [--modello Distinta.fr3]"),
+    {QStringLiteral("distinta"), QStringLiteral("distinta LETTERE.bck --pdf USCITA.pdf [--modello Distinta.fr3] [--registra]"),
      &runDistinta});
 
 } // namespace
