@@ -62,11 +62,13 @@ void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccoma
         });
         // Printed or exported from the preview: the print road, with the pages on
         // show and the layout as the preview's page set-up left it.
-        const auto job = [&, document = outcome.document] {
+        const auto job = [&held, &letters, &preview, document = outcome.document] {
             return PrintJob::of(document, held, letters, preview.prepared());
         };
-        preview.setPrintPages([&](int currentPage) { return PrintRoad::print(&preview, job(), sink, currentPage); });
-        preview.setAfterExport([&](const QString &file) { PrintRoad::exported(&preview, job(), file, sink); });
+        preview.setPrintPages([job, sink, &preview](int currentPage) {
+            return PrintRoad::print(&preview, job(), sink, currentPage);
+        });
+        preview.setAfterExport([job, sink, &preview](const QString &file) { PrintRoad::exported(&preview, job(), file, sink); });
         preview.exec();
         break;
     }

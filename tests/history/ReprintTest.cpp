@@ -4,6 +4,7 @@
 #include "common/PdfWords.h"
 #include "history/PrintHistory.h"
 #include "history/TStoricoStampe.h"
+#include "printing/HeldReport.h"
 #include "printing/PrintJob.h"
 #include "printing/SampleLetters.h"
 #include "report/ui/FakePrintDialogs.h"
