@@ -2,7 +2,7 @@
 
 set_property(GLOBAL PROPERTY VELMORA_CORE_TARGETS "")
 
-# A library that must stay free of widgets: it may use QtCore, QtGui and QtSql only.
+# A library that must stay free of widgets: it may use QtCore and QtGui only.
 function(velmora_core_library name)
   add_library(${name} STATIC ${ARGN})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)

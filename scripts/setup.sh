@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config ccache
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-translations-l10n
+  qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
+  libqt6sql6-sqlite # only the table benchmark's comparison with Qt's SQLite driver
   libgl-dev libsqlite3-dev sqlite3
   libgsf-1-dev liborcus-dev libzint-dev zbar-tools
   fonts-liberation fonts-dejavu-core

@@ -1016,7 +1016,7 @@ void TFormPrincipale::print(printing::PrintDocument document, int orientationIte
     }
     if (m_outlineOnly && outcome.next == printing::PrintOutcome::Next::Print)
         outcome.prepared = printing::FormOutline::of(outcome.prepared);
-    printing::PrintPresenter::present(this, *m_report, *m_letters, std::move(outcome),
+    printing::PrintPresenter::present(this, *m_report, *m_letters, std::move(outcome), m_printSink,
                                       preview && preview->preparing() ? preview.get() : nullptr);
 }
 

@@ -25,6 +25,7 @@ class RecordNavigator;
 
 namespace velmora::printing {
 class HeldReport;
+class PrintSink;
 enum class PrintDocument;
 enum class PrintMode;
 } // namespace velmora::printing
@@ -94,6 +95,8 @@ public:
     printing::HeldReport &heldReport() const { return *m_report; }
     QString templateFolder() const;
     void setTemplateFolder(const QString &folder) { m_templateFolder = folder; }
+    // Where every print of the window is handed (the print history); none keeps nothing.
+    void setPrintSink(printing::PrintSink *sink) { m_printSink = sink; }
     // Says in the status bar which folder holds the data files, when it is not the program's own.
     void showDataFolder(const QString &folder);
 
@@ -215,6 +218,7 @@ private:
     QPushButton *m_trialButton = nullptr;
     QLabel *m_profileLine = nullptr; // the default printer's profile
     bool m_outlineOnly = false; // the next print is "Prova su modulo"
+    printing::PrintSink *m_printSink = nullptr;
     // The lower half of the receipt tab (the recipient's card and its page set-up).
     QWidget *m_recipientHalf = nullptr;
     QWidget *m_recipientSetup = nullptr;

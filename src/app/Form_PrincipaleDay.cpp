@@ -238,7 +238,7 @@ void TFormPrincipale::printDepositList()
     const QString path = QDir(templateFolder()).filePath(printing::DepositList::templateName());
     printing::PrintPresenter::present(
         this, *m_depositReport, *m_letters,
-        printing::DepositList::run(*m_depositReport, *m_letters, path, printing::PrintMode::Preview));
+        printing::DepositList::run(*m_depositReport, *m_letters, path, printing::PrintMode::Preview), m_printSink);
 }
 
 } // namespace velmora::app

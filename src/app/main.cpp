@@ -5,7 +5,6 @@
 #include "app/WindowRefs.h"
 #include "app/WorkingSetRecovery.h"
 #include "history/PrintHistory.h"
-#include "history/PrintRecorder.h"
 #include "history/TStoricoStampe.h"
 #include "settings/SettingsFile.h"
 #include "table/ProgramLocale.h"
@@ -261,7 +260,7 @@ int main(int argc, char *argv[])
         keepDays = stored->value(history::PrintHistory::keepDaysKey(), keepDays).toInt();
     history::PrintHistory printHistory(QDir(dataFolder).filePath(history::PrintHistory::fileName()));
     printHistory.open(keepDays); // a failure is said at the first print, which goes on regardless
-    history::PrintRecorder::install(&printHistory);
+    main->setPrintSink(&printHistory);
     if (QMenu *menu = main->templatesButton()->menu()) {
         QAction *historyItem = menu->addAction(QStringLiteral("Storico stampe"));
         historyItem->setObjectName(QStringLiteral("StoricoStampe1"));
@@ -273,7 +272,7 @@ int main(int argc, char *argv[])
         QAction *recordFiles = menu->addAction(QStringLiteral("Registra nello storico anche le stampe su PDF"));
         recordFiles->setObjectName(QStringLiteral("RegistraPdf1"));
         recordFiles->setCheckable(true);
-        QObject::connect(recordFiles, &QAction::toggled, [](bool on) { history::PrintRecorder::setRecordFilePrints(on); });
+        QObject::connect(recordFiles, &QAction::toggled, [&printHistory](bool on) { printHistory.setRecordsFilePrints(on); });
     }
 
     main->show();
@@ -307,7 +306,6 @@ int main(int argc, char *argv[])
     QTimer::singleShot(0, main, [&calls] { calls.answer(); });
 
     const int result = QApplication::exec();
-    history::PrintRecorder::install(nullptr);
     recovery.finish();
     return result;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printing/PrintDocument.h"
+#include "printing/PrintSink.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -8,6 +9,8 @@
 #include <QString>
 #include <QVariant>
 #include <QVector>
+
+#include <memory>
 
 namespace velmora::letters {
 class Raccomanda;
@@ -50,10 +53,15 @@ using PrintedLetter = QVector<QVariant>; // in the order of Raccomanda::letterFi
 
 // The history file: a year of prints by default. Every call returns an Italian
 // message on failure and leaves the file as it was.
-class PrintHistory {
+//
+// It is also where every print of the program and of the command line is handed
+// (printing::PrintSink): prints to a printer are recorded; prints to a file (PDF)
+// only while the clerk asked for it ("registra"). Recording never stops a print:
+// a history that cannot be written gives a message the first time only.
+class PrintHistory : public printing::PrintSink {
 public:
     explicit PrintHistory(const QString &path);
-    ~PrintHistory();
+    ~PrintHistory() override;
     PrintHistory(const PrintHistory &) = delete;
     PrintHistory &operator=(const PrintHistory &) = delete;
 
@@ -78,14 +86,27 @@ public:
     QList<PrintEntry> prints(const QString &search = {}, QString *error = nullptr) const;
     QList<PrintedLetter> letters(qint64 printId, QString *error = nullptr) const;
 
+    // Whether prints to a file are recorded too (off until the clerk asks).
+    void setRecordsFilePrints(bool on) { m_recordsFilePrints = on; }
+    bool recordsFilePrints() const { return m_recordsFilePrints; }
+    // Records a finished print by the rule above. Returns the message to show,
+    // empty when recorded, not to be recorded, or already reported.
+    QString printed(const printing::PrintJob &job) override;
+
     // Prints still told apart from the outside world: a file that could not be
     // opened or written is reported once per run.
     bool takeFirstFailure();
 
+    // A template bigger than this is not kept in the history (a reprint then uses the
+    // built-in letter layout, as for a template that could not be read).
+    static constexpr qint64 kMaxTemplateBytes = 16 * 1024 * 1024;
+
 private:
+    struct Connection;
     QString m_path;
-    QString m_connection;
+    std::unique_ptr<Connection> m_db;
     bool m_failureReported = false;
+    bool m_recordsFilePrints = false;
 };
 
 } // namespace velmora::history

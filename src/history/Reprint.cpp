@@ -44,8 +44,8 @@ void Reprint::fill(letters::Raccomanda &set, const QList<PrintedLetter> &letters
     set.setRows(std::move(rows));
 }
 
-report::PreparedReport Reprint::prepare(const PrintEntry &entry, const QList<PrintedLetter> &letters,
-                                        const QList<int> &positions, QStringList *errors)
+printing::PrintJob Reprint::job(const PrintEntry &entry, const QList<PrintedLetter> &letters,
+                               const QList<int> &positions, QStringList *errors)
 {
     printing::HeldReport held = layoutOf(entry, errors);
     letters::Raccomanda set;
@@ -56,7 +56,17 @@ report::PreparedReport Reprint::prepare(const PrintEntry &entry, const QList<Pri
         : printing::PrintOperation::prepare(held.report(), set);
     if (errors)
         errors->append(prepared.errors);
-    return prepared;
+    printing::PrintJob reprinted = printing::PrintJob::of(entry.document, held, set, std::move(prepared));
+    // The template as the history kept it, whatever its file holds today.
+    if (!held.fileName().isEmpty())
+        reprinted.templateContent = entry.templateContent;
+    return reprinted;
+}
+
+report::PreparedReport Reprint::prepare(const PrintEntry &entry, const QList<PrintedLetter> &letters,
+                                        const QList<int> &positions, QStringList *errors)
+{
+    return job(entry, letters, positions, errors).pages;
 }
 
 void Reprint::appendTo(letters::Raccomanda &set, const QList<PrintedLetter> &letters)

@@ -3,6 +3,7 @@
 #include "history/PrintHistory.h"
 #include "letters/Raccomanda.h"
 #include "printing/HeldReport.h"
+#include "printing/PrintJob.h"
 #include "report/layout/PreparedReport.h"
 
 #include <QStringList>
@@ -17,6 +18,10 @@ public:
     // `positions` are 0-based places of letters in the print; empty means all.
     static report::PreparedReport prepare(const PrintEntry &entry, const QList<PrintedLetter> &letters,
                                           const QList<int> &positions = {}, QStringList *errors = nullptr);
+    // The same as a print for the print road: the pages, the layout and template as
+    // printed the first time, and the chosen letters.
+    static printing::PrintJob job(const PrintEntry &entry, const QList<PrintedLetter> &letters,
+                                  const QList<int> &positions = {}, QStringList *errors = nullptr);
 
     // The held layout the print used, with its page set-up.
     static printing::HeldReport layoutOf(const PrintEntry &entry, QStringList *errors = nullptr);

@@ -1,10 +1,8 @@
 #include "history/TStoricoStampe.h"
 
-#include "history/PrintRecorder.h"
 #include "history/Reprint.h"
 #include "letters/Raccomanda.h"
-#include "report/ui/PrintDialogs.h"
-#include "report/ui/ReportPrinter.h"
+#include "printing/PrintRoad.h"
 #include "ui/Prompts.h"
 
 #include <QHBoxLayout>
@@ -12,11 +10,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QPrinter>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
-#include <QTransform>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -192,36 +188,17 @@ void TStoricoStampe::reprint(const QList<int> &positions)
         return;
     ui::Prompts &prompts = ui::Prompts::current();
     QStringList errors;
-    letters::Raccomanda chosen;
-    Reprint::fill(chosen, m_shown, positions);
-    report::PreparedReport prepared = Reprint::prepare(*entry, m_shown, positions, &errors);
+    printing::PrintJob job = Reprint::job(*entry, m_shown, positions, &errors);
     if (!errors.isEmpty())
         prompts.error(this, errors.join(QLatin1Char('\n')));
-    if (prepared.pages.isEmpty()) {
+    if (job.pages.pages.isEmpty()) {
         prompts.information(this, QStringLiteral("Non ci sono pagine da stampare."));
         return;
     }
-    // The printer's calibration applies to a reprint as to any print.
-    QPrinter printer(QPrinter::HighResolution);
-    QTransform correction;
-    if (!reportui::PrintDialogs::askPrintCorrected(this, printer, int(prepared.pages.size()), -1, &correction))
+    // A reprint is a print like any other: the printer's calibration, and into the
+    // history with the template it used.
+    if (!printing::PrintRoad::print(this, std::move(job), &m_history))
         return;
-    QString error;
-    if (reportui::ReportPrinter::print(prepared, printer, -1, &error, correction) < 0) {
-        prompts.error(this, error);
-        return;
-    }
-    // A reprint is a print too, and goes into the history with the template it used.
-    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
-    if (PrintRecorder::history() && (!toFile || PrintRecorder::recordsFilePrints())) {
-        PrintEntry again = *entry;
-        again.id = 0;
-        again.printedAt = {};
-        again.printer = toFile ? printer.outputFileName() : printer.printerName();
-        const QString failed = PrintRecorder::history()->record(again, chosen);
-        if (!failed.isEmpty() && PrintRecorder::history()->takeFirstFailure())
-            prompts.error(this, failed);
-    }
     refresh();
 }
 

@@ -1,14 +1,11 @@
 #include "printing/PrintPresenter.h"
 
-#include "history/PrintRecorder.h"
 #include "printing/DepositList.h"
+#include "printing/PrintJob.h"
+#include "printing/PrintRoad.h"
 
 #include "report/ui/PreviewWindow.h"
-#include "report/ui/PrintDialogs.h"
-#include "report/ui/ReportPrinter.h"
 #include "ui/Prompts.h"
-
-#include <QPrinter>
 
 #include <optional>
 
@@ -29,7 +26,7 @@ QString PrintPresenter::documentName(PrintDocument document)
 }
 
 void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccomanda &letters, PrintOutcome outcome,
-                             reportui::PreviewWindow *shown)
+                             PrintSink *sink, reportui::PreviewWindow *shown)
 {
     ui::Prompts &prompts = ui::Prompts::current();
     if (shown) {
@@ -63,34 +60,21 @@ void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccoma
             return document == PrintDocument::DepositList ? DepositList::prepare(held.report(), letters)
                                                           : PrintOperation::prepare(held.report(), letters);
         });
-        // Printed from the preview: into the history like any print (a file only with "registra").
-        preview.setAfterPrint([&, document = outcome.document](const QString &target, bool toFile) {
-            const QString notRecorded = history::PrintRecorder::recordPrint(held, document, target, toFile, letters);
-            if (!notRecorded.isEmpty())
-                prompts.error(&preview, notRecorded);
+        // Printed or exported from the preview: the print road, with the pages on
+        // show and the layout as the preview's page set-up left it.
+        const auto job = [&held, &letters, &preview, document = outcome.document] {
+            return PrintJob::of(document, held, letters, preview.prepared());
+        };
+        preview.setPrintPages([job, sink, &preview](int currentPage) {
+            return PrintRoad::print(&preview, job(), sink, currentPage);
         });
+        preview.setAfterExport([job, sink, &preview](const QString &file) { PrintRoad::exported(&preview, job(), file, sink); });
         preview.exec();
         break;
     }
-    case PrintOutcome::Next::Print: {
-        QPrinter printer(QPrinter::HighResolution);
-        const int pages = int(outcome.prepared.pages.size());
-        QTransform correction;
-        if (!reportui::PrintDialogs::askPrintCorrected(parent, printer, pages, -1, &correction))
-            return;
-        QString error;
-        if (reportui::ReportPrinter::print(outcome.prepared, printer, -1, &error, correction) < 0) {
-            prompts.error(parent, error);
-            break;
-        }
-        // Into the print history; a history that cannot be written is said once and stops nothing.
-        const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
-        const QString notRecorded = history::PrintRecorder::recordPrint(
-            held, outcome.document, toFile ? printer.outputFileName() : printer.printerName(), toFile, letters);
-        if (!notRecorded.isEmpty())
-            prompts.error(parent, notRecorded);
+    case PrintOutcome::Next::Print:
+        PrintRoad::print(parent, PrintJob::of(outcome.document, held, letters, std::move(outcome.prepared)), sink);
         break;
-    }
     case PrintOutcome::Next::Nothing:
         break;
     }

@@ -1,14 +1,20 @@
 #include "history/PrintHistory.h"
 #include "letters/Raccomanda.h"
+#include "printing/HeldReport.h"
+#include "printing/PrintJob.h"
 
 #include <QDate>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+#include <sys/stat.h>
+
 using velmora::history::PrintEntry;
 using velmora::history::PrintHistory;
 using velmora::letters::Raccomanda;
 using velmora::printing::PrintDocument;
+using velmora::printing::PrintJob;
 
 class TestPrintHistory : public QObject {
     Q_OBJECT
@@ -154,6 +160,121 @@ private slots:
         QVERIFY(error.startsWith(QStringLiteral("Impossibile scrivere lo storico delle stampe")));
         QVERIFY(history.takeFirstFailure());
         QVERIFY(!history.takeFirstFailure());
+    }
+
+    // A history written by the earlier versions (through Qt's SQLite driver) opens
+    // as it is: its prints, their letters, and new prints go on after them.
+    void readsAHistoryWrittenBefore()
+    {
+        QFile script(QStringLiteral(VELMORA_TEST_DATA "/history/written-by-qtsql.sql"));
+        QVERIFY(script.open(QIODevice::ReadOnly));
+        sqlite3 *db = nullptr;
+        QCOMPARE(sqlite3_open(QFile::encodeName(m_path).constData(), &db), SQLITE_OK);
+        const int loaded = sqlite3_exec(db, script.readAll().constData(), nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        QCOMPARE(loaded, SQLITE_OK);
+
+        PrintHistory history(m_path);
+        QCOMPARE(history.open(0), QString()); // kept whatever their age
+        QList<PrintEntry> prints = history.prints();
+        QCOMPARE(prints.size(), 2);
+        const PrintEntry &receipt = prints.last();
+        QCOMPARE(receipt.printedAt, QDateTime(QDate(2025, 3, 4), QTime(9, 30, 15, 250)));
+        QCOMPARE(receipt.document, PrintDocument::SenderReceipt);
+        QCOMPARE(receipt.templatePath, QStringLiteral("/programma/AvvisoRicevimentoMittente.fr3"));
+        QCOMPARE(receipt.templateContent, QByteArray("<TfrxReport/>"));
+        PrintEntry expected = entryAt({});
+        QCOMPARE(receipt.templateHash, expected.templateHash);
+        QCOMPARE(receipt.printer, QStringLiteral("Ufficio-HP"));
+        QCOMPARE(receipt.paperWidth, 297.0);
+        QVERIFY(receipt.landscape);
+        QCOMPARE(receipt.leftMargin, -3.5);
+        QCOMPARE(receipt.topMargin, 50.0);
+        QCOMPARE(receipt.letterCount, 2);
+        QCOMPARE(receipt.firstRecipient, QStringLiteral("Società Rossi"));
+        const PrintEntry &list = prints.first();
+        QCOMPARE(list.document, PrintDocument::DepositList);
+        QVERIFY(list.templatePath.isEmpty());
+        QVERIFY(list.templateContent.isEmpty());
+
+        const auto letters = history.letters(receipt.id);
+        QCOMPARE(letters.size(), 2);
+        const Raccomanda fields;
+        const auto value = [&](int row, const char *field) {
+            return letters.at(row).value(fields.fieldIndex(QString::fromLatin1(field)));
+        };
+        QCOMPARE(value(0, "AssegnoEuro").toDouble(), 12.34);
+        QCOMPARE(value(0, "DataSpedizione").toDate(), QDate(2025, 3, 4));
+        QCOMPARE(value(0, "AR").toBool(), true);
+        QCOMPARE(value(1, "RecId").toInt(), 2);
+        QCOMPARE(history.prints(QStringLiteral("100%")).size(), 1);
+
+        Raccomanda set;
+        set.open();
+        addLetter(set, QStringLiteral("Neri"), QStringLiteral("RA555IT"));
+        QCOMPARE(history.record(entryAt(QDateTime::currentDateTime()), set), QString());
+        prints = history.prints();
+        QCOMPARE(prints.size(), 3);
+        QCOMPARE(prints.first().id, 3);
+        QCOMPARE(history.letters(3).size(), 1);
+    }
+
+    // What a print road hands over: a print to a printer is recorded, one to a file
+    // only while asked; the template is read as it is on disk, through the guards of
+    // any file the clerk was sent (a FIFO is not waited on).
+    void handedPrintsFollowTheRule_data()
+    {
+        QTest::addColumn<bool>("toFile");
+        QTest::addColumn<bool>("recordFiles");
+        QTest::addColumn<QString>("templateKind");
+        QTest::addColumn<bool>("recorded");
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("printer, built-in layout") << false << false << "" << true << QByteArray();
+        QTest::newRow("printer, template") << false << false << "file" << true << QByteArray("<TfrxReport a=\"1\"/>");
+        QTest::newRow("file, not asked") << true << false << "file" << false << QByteArray();
+        QTest::newRow("file, asked") << true << true << "file" << true << QByteArray("<TfrxReport a=\"1\"/>");
+        QTest::newRow("template is a FIFO") << false << false << "fifo" << true << QByteArray();
+        QTest::newRow("template gone") << false << false << "missing" << true << QByteArray();
+    }
+
+    void handedPrintsFollowTheRule()
+    {
+        QFETCH(bool, toFile);
+        QFETCH(bool, recordFiles);
+        QFETCH(QString, templateKind);
+        QFETCH(bool, recorded);
+        QFETCH(QByteArray, content);
+        const QString templatePath = m_path + QStringLiteral(".fr3");
+        if (templateKind == QLatin1String("file")) {
+            QFile file(templatePath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("<TfrxReport a=\"1\"/>");
+        } else if (templateKind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(templatePath).constData(), 0600), 0);
+        }
+        Raccomanda set;
+        set.open();
+        addLetter(set, QStringLiteral("Rossi"), QStringLiteral("RA1"));
+        PrintJob job = PrintJob::of(PrintDocument::RecipientReceipt, velmora::printing::HeldReport(), set);
+        if (!templateKind.isEmpty())
+            job.templatePath = templatePath;
+        job.toFile = toFile;
+        job.target = toFile ? QStringLiteral("/uscita/avvisi.pdf") : QStringLiteral("Ufficio-HP");
+
+        PrintHistory history(m_path);
+        QCOMPARE(history.open(), QString());
+        history.setRecordsFilePrints(recordFiles);
+        QCOMPARE(history.printed(job), QString());
+        const QList<PrintEntry> prints = history.prints();
+        QCOMPARE(prints.size(), recorded ? 1 : 0);
+        if (!recorded)
+            return;
+        QCOMPARE(prints.first().document, PrintDocument::RecipientReceipt);
+        QCOMPARE(prints.first().printer, job.target);
+        QCOMPARE(prints.first().templatePath, job.templatePath);
+        QCOMPARE(prints.first().templateContent, content);
+        QCOMPARE(prints.first().paperWidth, job.pageSetup()->paperWidth);
+        QCOMPARE(history.letters(prints.first().id).size(), 1);
     }
 };
 

@@ -3,8 +3,9 @@
 #include "common/ModalBox.h"
 #include "common/PdfWords.h"
 #include "history/PrintHistory.h"
-#include "history/PrintRecorder.h"
 #include "history/TStoricoStampe.h"
+#include "printing/HeldReport.h"
+#include "printing/PrintJob.h"
 #include "printing/SampleLetters.h"
 #include "report/ui/FakePrintDialogs.h"
 #include "report/ui/PreviewWindow.h"
@@ -30,7 +31,6 @@
 
 using namespace velmora;
 using history::PrintHistory;
-using history::PrintRecorder;
 using history::TStoricoStampe;
 
 // Two prints from the main window into PDF files (with "registra" on), then the
@@ -84,10 +84,10 @@ private slots:
 
         PrintHistory printHistory(m_dir.filePath(PrintHistory::fileName()));
         QCOMPARE(printHistory.open(), QString());
-        PrintRecorder::install(&printHistory);
-        PrintRecorder::setRecordFilePrints(true);
+        printHistory.setRecordsFilePrints(true);
 
         app::TFormPrincipale form;
+        form.setPrintSink(&printHistory);
         form.setTemplateFolder(program);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -109,10 +109,10 @@ private slots:
         form.button(QStringLiteral("TeButton3"))->click();
 
         // Without "registra" a print to a file is not recorded.
-        PrintRecorder::setRecordFilePrints(false);
+        printHistory.setRecordsFilePrints(false);
         dialogs.pdfFile = m_dir.filePath(QStringLiteral("non-registrata.pdf"));
         form.button(QStringLiteral("TeButton3"))->click();
-        PrintRecorder::setRecordFilePrints(true);
+        printHistory.setRecordsFilePrints(true);
         QCOMPARE(printHistory.prints().size(), 2);
         QVERIFY(prompts.errors.isEmpty());
 
@@ -156,7 +156,6 @@ private slots:
         set.last();
         QCOMPARE(set.value(QStringLiteral("RecId")).toInt(), 6);
         QCOMPARE(set.value(QStringLiteral("Destinatario")).toString(), QStringLiteral("Studio Bianchi & Figli S.r.l."));
-        PrintRecorder::install(nullptr);
     }
 
     // A reprint goes through the printer's calibration as the first print did: the
@@ -167,13 +166,8 @@ private slots:
         FakePrintDialogs dialogs;
         PrintHistory printHistory(m_dir.filePath(QStringLiteral("calibrata.sqlite")));
         QCOMPARE(printHistory.open(), QString());
-        PrintRecorder::install(&printHistory);
-        PrintRecorder::setRecordFilePrints(true); // the fake printer writes a file
-        const auto uninstall = qScopeGuard([] {
-            PrintRecorder::setRecordFilePrints(false);
-            PrintRecorder::install(nullptr);
-            settings::PrinterProfiles::remove(QStringLiteral("Ufficio"));
-        });
+        printHistory.setRecordsFilePrints(true); // the fake printer writes a file
+        const auto forget = qScopeGuard([] { settings::PrinterProfiles::remove(QStringLiteral("Ufficio")); });
         settings::PrinterProfile profile;
         profile.printer = QStringLiteral("Ufficio");
         profile.name = QStringLiteral("Ufficio A4");
@@ -184,6 +178,7 @@ private slots:
         QVERIFY(settings::PrinterProfiles::store(profile));
 
         app::TFormPrincipale form;
+        form.setPrintSink(&printHistory);
         form.setTemplateFolder(programFolder());
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
@@ -221,6 +216,29 @@ private slots:
         const QList<PdfWord> plain = reprint(QStringLiteral("ristampa-senza.pdf"), true);
         QCOMPARE(plain.size(), first.size());
         QVERIFY(first.at(0).xMin * ptToMm - plain.at(0).xMin * ptToMm > 1.9);
+
+        // And it is recorded as the first print was: the same document, template,
+        // page set-up and letters; only where it went differs.
+        const QList<history::PrintEntry> prints = printHistory.prints();
+        QCOMPARE(prints.size(), 3);
+        const history::PrintEntry &original = prints.last();
+        const history::PrintEntry &firstReprint = prints.at(1);
+        QCOMPARE(firstReprint.printer, m_dir.filePath(QStringLiteral("ristampa-calibrata.pdf")));
+        QVERIFY(!original.templatePath.isEmpty());
+        QVERIFY(!original.templateContent.isEmpty());
+        for (const history::PrintEntry &e : {firstReprint, prints.first()}) {
+            QCOMPARE(e.document, original.document);
+            QCOMPARE(e.templatePath, original.templatePath);
+            QCOMPARE(e.templateHash, original.templateHash);
+            QCOMPARE(e.templateContent, original.templateContent);
+            QCOMPARE(e.landscape, original.landscape);
+            QCOMPARE(e.paperWidth, original.paperWidth);
+            QCOMPARE(e.paperHeight, original.paperHeight);
+            QCOMPARE(e.topMargin, original.topMargin);
+            QCOMPARE(e.leftMargin, original.leftMargin);
+            QCOMPARE(e.letterCount, original.letterCount);
+            QCOMPARE(printHistory.letters(e.id), printHistory.letters(original.id));
+        }
     }
 
     // "Carica nelle raccomandate" over letters in progress asks whether the print's
@@ -235,11 +253,9 @@ private slots:
             letters::Raccomanda printed;
             printed.open();
             addSampleLetters(printed);
-            PrintRecorder::install(&printHistory);
-            const QString failed = PrintRecorder::recordPrint(printing::HeldReport(), printing::PrintDocument::LetterForm,
-                                                              QStringLiteral("Ufficio"), false, printed);
-            PrintRecorder::install(nullptr);
-            QCOMPARE(failed, QString());
+            printing::PrintJob job = printing::PrintJob::of(printing::PrintDocument::LetterForm, printing::HeldReport(), printed);
+            job.target = QStringLiteral("Ufficio");
+            QCOMPARE(printHistory.printed(job), QString());
         }
         letters::Raccomanda set;
         set.open();
@@ -306,11 +322,9 @@ private slots:
         letters::Raccomanda set;
         set.open();
         addSampleLetters(set);
-        PrintRecorder::install(&printHistory);
-        QCOMPARE(PrintRecorder::recordPrint(printing::HeldReport(), printing::PrintDocument::LetterForm,
-                                            QStringLiteral("Ufficio"), false, set),
-                 QString());
-        PrintRecorder::install(nullptr);
+        printing::PrintJob job = printing::PrintJob::of(printing::PrintDocument::LetterForm, printing::HeldReport(), set);
+        job.target = QStringLiteral("Ufficio");
+        QCOMPARE(printHistory.printed(job), QString());
         set.clearAll();
         set.newLetter();
         set.setValue(QStringLiteral("Destinatario"), QStringLiteral("In corso"));
@@ -357,9 +371,8 @@ private slots:
         FakePrompts prompts;
         FakePrintDialogs dialogs;
         PrintHistory printHistory(m_dir.filePath(QStringLiteral("anteprima.sqlite")));
-        PrintRecorder::install(&printHistory);
-        PrintRecorder::setRecordFilePrints(false);
         app::TFormPrincipale form;
+        form.setPrintSink(&printHistory);
         form.setTemplateFolder(programFolder());
         form.show();
         addSampleLetters(*form.workingSet());
@@ -391,7 +404,7 @@ private slots:
         });
         QCOMPARE(printHistory.prints().size(), 0);
 
-        PrintRecorder::setRecordFilePrints(true);
+        printHistory.setRecordsFilePrints(true);
         dialogs.pdfFile = m_dir.filePath(QStringLiteral("anteprima-2.pdf"));
         prompts.fileNames = {m_dir.filePath(QStringLiteral("esportata-2.pdf"))};
         inPreview([](reportui::PreviewWindow *preview) {
@@ -404,8 +417,6 @@ private slots:
         QCOMPARE(prints.first().letterCount, 3);
         QVERIFY(!prints.first().landscape); // a preview is portrait, and so was what it printed
         QVERIFY(prompts.errors.isEmpty());
-        PrintRecorder::setRecordFilePrints(false);
-        PrintRecorder::install(nullptr);
     }
 };
 

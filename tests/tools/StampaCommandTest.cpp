@@ -141,7 +141,7 @@ void TestCli::stampaWithTemplateAndLandscape()
     QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12]"))));
 }
 
-// --registra puts the print into the program's history, with the template as read and
+// --registra puts the print (or the deposit list) into the program's history, with the template as read and
 // the page as set up; without it nothing is recorded.
 void TestCli::stampaRegistraRecordsThePrint()
 {
@@ -179,6 +179,17 @@ void TestCli::stampaRegistraRecordsThePrint()
     QVERIFY2(r.exitCode == 0 && !r.err.contains(QStringLiteral("storico")), qPrintable(r.err));
     QCOMPARE(history.prints().size(), 2);
     QCOMPARE(history.prints().first().templatePath, QString());
+
+    // The deposit list takes the same road: recorded as a deposit list.
+    const QString list = QStringLiteral(VELMORA_TEMPLATES_DIR "/Distinta.fr3");
+    r = run({QStringLiteral("distinta"), letters, QStringLiteral("--pdf"), dir.filePath(QStringLiteral("d.pdf")),
+             QStringLiteral("--modello"), list, QStringLiteral("--registra")},
+            dir.path());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.err));
+    QCOMPARE(history.prints().size(), 3);
+    QCOMPARE(history.prints().first().document, velmora::printing::PrintDocument::DepositList);
+    QCOMPARE(history.prints().first().templatePath, list);
+    QCOMPARE(history.letters(history.prints().first().id).size(), 3);
 }
 
 // Every word of every page lands at p × scale + offset of where it lands

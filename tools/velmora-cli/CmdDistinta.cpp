@@ -2,14 +2,18 @@
 // template and preparation as the main window's "Stampa distinta".
 #include "CliCommand.h"
 
+#include "history/PrintHistory.h"
 #include "letters/Raccomanda.h"
 #include "printing/DepositList.h"
 #include "printing/HeldReport.h"
-#include "report/paint/PdfExporter.h"
+#include "printing/PdfPrint.h"
+#include "printing/PrintJob.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+
+#include <optional>
 
 using namespace velmora;
 
@@ -21,14 +25,16 @@ int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
         QStringLiteral("distinta"),
         {{QStringLiteral("pdf"), QStringLiteral("il PDF da scrivere"), QStringLiteral("USCITA.pdf")},
          {QStringLiteral("modello"), QStringLiteral("il modello della distinta (quello del programma se manca)"),
-          QStringLiteral("Distinta.fr3")}});
+          QStringLiteral("Distinta.fr3")},
+         {QStringLiteral("registra"), QStringLiteral("registra la distinta nello storico delle stampe")}});
     if (!arguments.parse(args, out, err))
         return arguments.exitCode();
     const QString batchPath = arguments.file();
     const QString pdfPath = arguments.value(QStringLiteral("pdf"));
     QString templatePath = arguments.value(QStringLiteral("modello"));
+    const bool record = arguments.isSet(QStringLiteral("registra"));
     if (batchPath.isEmpty() || pdfPath.isEmpty()) {
-        err << "Uso: velmora-cli distinta LETTERE.bck --pdf USCITA.pdf [--modello Distinta.fr3]\n";
+        err << "Uso: velmora-cli distinta LETTERE.bck --pdf USCITA.pdf [--modello Distinta.fr3] [--registra]\n";
         return cli::WrongUsage;
     }
     // The shipped template in the program folder, unless another is given.
@@ -59,11 +65,23 @@ int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
         err << outcome.notice << "\n";
         return cli::Failed;
     }
+    // --registra: into the program's print history, as "stampa --registra" does.
+    std::optional<history::PrintHistory> printHistory;
+    if (record) {
+        printHistory.emplace(QDir(history::PrintHistory::userDataFolder()).filePath(history::PrintHistory::fileName()));
+        printHistory->open();
+        printHistory->setRecordsFilePrints(true);
+    }
     QString writeError;
-    if (!report::PdfExporter::write(outcome.prepared, pdfPath, &writeError)) {
+    QString notRecorded;
+    if (!printing::PdfPrint::write(printing::PrintJob::of(printing::PrintDocument::DepositList, held, letters,
+                                                          outcome.prepared),
+                                   pdfPath, printHistory ? &*printHistory : nullptr, &writeError, &notRecorded)) {
         err << writeError << "\n";
         return cli::Failed;
     }
+    if (!notRecorded.isEmpty())
+        err << notRecorded << "\n";
     if (lists > 1)
         out << lists << " distinte, una per mittente e ufficio postale: ";
     else
@@ -78,7 +96,7 @@ int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
 }
 
 const bool registered = cli::registerCommand(
-    {QStringLiteral("distinta"), QStringLiteral("distinta LETTERE.bck --pdf USCITA.pdf [--modello Distinta.fr3]"),
+    {QStringLiteral("distinta"), QStringLiteral("distinta LETTERE.bck --pdf USCITA.pdf [--modello Distinta.fr3] [--registra]"),
      &runDistinta});
 
 } // namespace

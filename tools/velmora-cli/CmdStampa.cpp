@@ -3,17 +3,19 @@
 #include "CliCommand.h"
 
 #include "history/PrintHistory.h"
-#include "history/PrintRecorder.h"
 #include "letters/Raccomanda.h"
 #include "printing/HeldReport.h"
+#include "printing/PdfPrint.h"
+#include "printing/PrintJob.h"
 #include "printing/PrintOperation.h"
 #include "report/layout/LeftOut.h"
 #include "report/paint/PaperCorrection.h"
-#include "report/paint/PdfExporter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 using namespace velmora;
 
@@ -140,25 +142,26 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
         return cli::Failed;
     }
 
+    // --registra: the print goes into the program's print history too; a history
+    // that cannot be written is said, and the print stands.
+    std::optional<history::PrintHistory> printHistory;
+    if (record) {
+        printHistory.emplace(QDir(history::PrintHistory::userDataFolder()).filePath(history::PrintHistory::fileName()));
+        printHistory->open();
+        printHistory->setRecordsFilePrints(true);
+    }
+    printing::PrintJob job = printing::PrintJob::of(printing::PrintDocument::LetterForm, held, letters, outcome.prepared);
+    job.calibration = correction;
     QString writeError;
-    if (!report::PdfExporter::write(outcome.prepared, pdfPath, &writeError, correction)) {
+    QString notRecorded;
+    if (!printing::PdfPrint::write(std::move(job), pdfPath, printHistory ? &*printHistory : nullptr, &writeError,
+                                   &notRecorded)) {
         outcome.errors << writeError;
         reportErrors();
         return cli::Failed;
     }
-    // --registra: the print goes into the program's print history too; a history
-    // that cannot be written is said, and the print stands.
-    if (record) {
-        history::PrintHistory printHistory(QDir(history::PrintHistory::userDataFolder()).filePath(history::PrintHistory::fileName()));
-        printHistory.open();
-        history::PrintRecorder::install(&printHistory);
-        history::PrintRecorder::setRecordFilePrints(true);
-        const QString notRecorded = history::PrintRecorder::recordPrint(
-            held, printing::PrintDocument::LetterForm, QFileInfo(pdfPath).absoluteFilePath(), true, letters);
-        history::PrintRecorder::install(nullptr);
-        if (!notRecorded.isEmpty())
-            err << notRecorded << "\n";
-    }
+    if (!notRecorded.isEmpty())
+        err << notRecorded << "\n";
     const QString pdfName = QFileInfo(pdfPath).fileName();
     const auto pages = outcome.prepared.pages.size();
     if (outcome.walksLetters)

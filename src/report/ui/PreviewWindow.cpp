@@ -478,6 +478,8 @@ bool PreviewWindow::printPages()
         return false;
     if (pageCount() == 0)
         return false;
+    if (m_printPages)
+        return m_printPages(m_current);
     QPrinter printer(QPrinter::HighResolution);
     QTransform correction;
     if (!PrintDialogs::askPrintCorrected(this, printer, pageCount(), m_current, &correction))
@@ -486,10 +488,6 @@ bool PreviewWindow::printPages()
     if (ReportPrinter::print(m_prepared, printer, m_current, &error, correction) < 0) {
         ui::Prompts::current().error(this, error);
         return false;
-    }
-    if (m_afterPrint) {
-        const bool toFile = printer.outputFormat() == QPrinter::PdfFormat;
-        m_afterPrint(toFile ? printer.outputFileName() : printer.printerName(), toFile);
     }
     return true;
 }
@@ -520,8 +518,8 @@ bool PreviewWindow::exportPdf()
         ui::Prompts::current().error(this, error);
         return false;
     }
-    if (m_afterPrint)
-        m_afterPrint(path, true);
+    if (m_afterExport)
+        m_afterExport(path);
     return true;
 }
 

@@ -73,11 +73,16 @@ public:
     // The hit boxes marked on the page on show, in mm.
     QList<QRectF> highlightedBoxes() const;
 
-    // Told after the pages went to a printer (its name) or to a file (its path).
-    using Printed = std::function<void(const QString &printerOrFile, bool toFile)>;
-    void setAfterPrint(Printed printed) { m_afterPrint = std::move(printed); }
+    // Who prints the pages on show, given the page on show (0-based): the
+    // program's print road, which also keeps the print. Without one the window
+    // prints through the print dialog by itself. True when printed.
+    using PrintPages = std::function<bool(int currentPage)>;
+    void setPrintPages(PrintPages print) { m_printPages = std::move(print); }
+    // Told after "Esporta in PDF" wrote the pages to a file (its path).
+    using Exported = std::function<void(const QString &file)>;
+    void setAfterExport(Exported exported) { m_afterExport = std::move(exported); }
 
-    // Through the print dialog; false when cancelled or failed.
+    // Through the print road or the print dialog; false when cancelled or failed.
     bool printPages();
     // What the pages are, as a file name would say it ("Raccomandate"); "Stampa" unless set.
     void setDocumentName(const QString &name) { m_documentName = name; }
@@ -132,7 +137,8 @@ private:
     void printClicked() { printPages(); }
     void exportClicked() { exportPdf(); }
 
-    Printed m_afterPrint;
+    PrintPages m_printPages;
+    Exported m_afterExport;
     QString m_documentName = QStringLiteral("Stampa");
     report::PreparedReport m_prepared;
     report::ReportPage *m_setupPage = nullptr;
