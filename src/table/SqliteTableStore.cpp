@@ -72,6 +72,23 @@ QByteArray rowOf(const Table &table, qint32 number)
     return row < 0 ? QByteArray() : table.rows().at(row);
 }
 
+// The entries holding these numbers, in one pass: a write after a confirm needs one or two,
+// and the table's own index would be built anew for them after every store.
+Rows rowsOf(const Table &table, const QSet<qint32> &numbers)
+{
+    Rows out;
+    out.reserve(numbers.size());
+    for (const QByteArray &row : table.rows()) {
+        const std::optional<qint32> n = table.numberOf(row);
+        if (n && numbers.contains(*n) && !out.contains(*n)) {
+            out.insert(*n, row);
+            if (out.size() == numbers.size())
+                break;
+        }
+    }
+    return out;
+}
+
 // One look at the file from a connection inside a transaction.
 class FileLook {
 public:
@@ -389,12 +406,6 @@ SqliteTableStore::Outcome SqliteTableStore::writeOnce(Table &table, bool &busy)
     const QString name = columns.tableName;
     const QString log = quoted(sqlite::changeLogTable(name));
     const QString state = quoted(sqlite::changeStateTable(name));
-    if (!c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Versione INTEGER NOT NULL, Codice INTEGER)").arg(log))
-        || !c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Versione)")
-                       .arg(quoted(sqlite::changeLogTable(name) + QStringLiteral("_Versione")), log))
-        || !c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Versione INTEGER NOT NULL, UltimoCodice INTEGER NOT NULL)")
-                       .arg(state)))
-        return fail(c.reason());
     // A field the file has no column for yet gets one.
     for (int f = 0; f < table.fieldCount(); ++f) {
         if (columns.columnOfField.at(f) >= 0)
@@ -411,6 +422,15 @@ SqliteTableStore::Outcome SqliteTableStore::writeOnce(Table &table, bool &busy)
     qint32 lastNumber = 0;
     if (const QString why = sqlite::readChangeState(c, name, version, lastNumber); !why.isEmpty())
         return fail(why);
+    // The first write of a store on this file makes the log (every later one finds it).
+    if (version == 0
+        && (!c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Versione INTEGER NOT NULL, Codice INTEGER)").arg(log))
+            || !c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Versione)")
+                           .arg(quoted(sqlite::changeLogTable(name) + QStringLiteral("_Versione")), log))
+            || !c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Versione INTEGER NOT NULL, UltimoCodice INTEGER "
+                                      "NOT NULL)")
+                           .arg(state))))
+        return fail(c.reason());
 
     const bool emptied = table.emptiedSinceCommit();
     std::optional<QSet<qint32>> mine = changedHere(table);
@@ -453,7 +473,7 @@ SqliteTableStore::Outcome SqliteTableStore::writeOnce(Table &table, bool &busy)
             const Rows before = byNumber(table, table.restorePoint());
             QList<qint32> moving;
             for (const qint32 n : std::as_const(*mine)) {
-                if (n > m_lastNumber && n <= lastNumber && !before.contains(n) && table.rowOfNumber(n) >= 0)
+                if (n > m_lastNumber && n <= lastNumber && !before.contains(n) && !rowOf(table, n).isEmpty())
                     moving.append(n);
             }
             std::sort(moving.begin(), moving.end());
@@ -505,6 +525,7 @@ SqliteTableStore::Outcome SqliteTableStore::writeOnce(Table &table, bool &busy)
         QList<qint32> numbers(mine->begin(), mine->end());
         // Ascending numbers keep SQLite from splitting pages all over.
         std::sort(numbers.begin(), numbers.end());
+        const Rows current = rowsOf(table, *mine);
         for (const qint32 n : std::as_const(numbers)) {
             if (!emptied) {
                 sqlite3_reset(drop.stmt);
@@ -512,7 +533,7 @@ SqliteTableStore::Outcome SqliteTableStore::writeOnce(Table &table, bool &busy)
                 if (sqlite3_step(drop.stmt) != SQLITE_DONE)
                     return fail(c.reason());
             }
-            const QByteArray row = rowOf(table, n);
+            const QByteArray row = current.value(n);
             if (!row.isEmpty() && !store(row))
                 return fail(c.reason());
         }
@@ -550,7 +571,9 @@ SqliteTableStore::Outcome SqliteTableStore::writeOnce(Table &table, bool &busy)
             }
         }
     }
-    if (!c.exec(QStringLiteral("DELETE FROM %1 WHERE Versione <= %2").arg(log).arg(newVersion - kLoggedWrites))
+    // The log is trimmed now and then, not at every write.
+    if ((newVersion % 64 == 0
+         && !c.exec(QStringLiteral("DELETE FROM %1 WHERE Versione <= %2").arg(log).arg(newVersion - kLoggedWrites)))
         || !c.exec(QStringLiteral("DELETE FROM %1").arg(state))
         || !c.exec(QStringLiteral("INSERT INTO %1 (Versione, UltimoCodice) VALUES (%2, %3)")
                        .arg(state)
