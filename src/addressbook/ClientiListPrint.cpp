@@ -1,6 +1,6 @@
 #include "addressbook/ClientiListPrint.h"
 
-#include "addressbook/ClientiDataSet.h"
+#include "printing/TableDataSet.h"
 #include "report/builtin/BuiltinLayouts.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/layout/ReportPreparer.h"
@@ -34,7 +34,7 @@ bool ClientiListPrint::load(const QString &programFolder, QStringList *errors)
 
 report::PreparedReport ClientiListPrint::prepare(table::Table &clienti) const
 {
-    ClientiDataSet dataSet(clienti);
+    printing::TableDataSet dataSet(clienti);
     report::ReportPreparer preparer(m_report);
     preparer.addDataSet(&dataSet);
     // One refresh of the bound controls at the end, not one per entry.

@@ -3,14 +3,14 @@
 #include "report/layout/ReportDataSet.h"
 #include "table/Table.h"
 
-namespace velmora::addressbook {
+namespace velmora::printing {
 
-// The address book as list templates see it: "frxDBDataset1", every field under its
-// own name, rows in the table's current order. Walking it walks the table's own cursor:
+// A table as templates see it: the dataset "frxDBDataset1", every field under its own
+// name, rows in the table's current order. Walking it walks the table's own cursor, so
 // the first step settles an entry being typed and the walk ends on the last entry.
-class ClientiDataSet : public report::ReportDataSet {
+class TableDataSet : public report::ReportDataSet {
 public:
-    explicit ClientiDataSet(table::Table &clienti);
+    explicit TableDataSet(table::Table &table);
 
     static QString dataSetName() { return QStringLiteral("frxDBDataset1"); }
 
@@ -22,7 +22,7 @@ public:
     bool value(const QString &field, QVariant &out) const override;
 
 private:
-    table::Table &m_clienti;
+    table::Table &m_table;
 };
 
-} // namespace velmora::addressbook
+} // namespace velmora::printing
