@@ -4,7 +4,7 @@
 // loaded from a file read in small pieces, which must give the same letters.
 #include "FuzzCommon.h"
 #include "letters/LetterFile.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 
 #include <QLocale>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-void loadFirst(velmora::letters::Raccomanda &set)
+void loadFirst(velmora::letters::WorkingSet &set)
 {
     set.open();
     set.append();
@@ -28,14 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const QLocale italian(QLocale::Italian, QLocale::Italy);
     const QByteArray input = fuzzInput(data, size);
-    velmora::letters::Raccomanda set;
+    velmora::letters::WorkingSet set;
     loadFirst(set);
     const auto whole = velmora::letters::LetterFile::fromBytes(set, input, italian);
 
     // The file in memory, read a few bytes at a time (how many: the input's size).
     static const int fd = memfd_create("lettere", 0);
     if (fd >= 0 && ftruncate(fd, 0) == 0 && pwrite(fd, data, size, 0) == ssize_t(size)) {
-        velmora::letters::Raccomanda pieces;
+        velmora::letters::WorkingSet pieces;
         loadFirst(pieces);
         const auto read = velmora::letters::LetterFile::load(
             pieces, QStringLiteral("/proc/self/fd/%1").arg(fd), italian, qsizetype(4 + size % 29));

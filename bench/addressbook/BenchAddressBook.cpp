@@ -3,7 +3,7 @@
 // keystroke by keystroke, and opening the municipality lookup on the installed list.
 // Prints one figure per line.
 #include "addressbook/AnagraficaClienti.h"
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "municipalities/Comuni_Form.h"
 #include "ui/TableGrid.h"
 
@@ -87,7 +87,7 @@ int main(int argc, char **argv)
     QTextStream out(stdout);
     const int count = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 100000;
     QTemporaryDir dir;
-    addressbook::TDataModule1 data(dir.path());
+    addressbook::AddressBook data(dir.path());
     data.clienti().open();
     fill(data.clienti(), count);
 

@@ -1,12 +1,13 @@
 // The address book on disk, with 100,000 entries (or the count given as the first
-// argument), in a folder on the disk (the second argument, or a temporary folder):
+// argument), in a folder on the disk (the second argument, or a temporary folder), with
+// 40 confirmations (or the third argument):
 //  - "Conferma" of one changed entry, against a bare SQLite UPDATE in one transaction with
 //    the same journal and sync, opening the file each time as the program does, and on a
 //    connection kept open;
 //  - the program's start to a visible main window, with an empty book and with the big
 //    one, run alternately in the same run (the program folder copied beside the book).
 // Prints one figure per line as "name: value unit".
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "table/SqliteTableFile.h"
 
 #include <QCoreApplication>
@@ -140,7 +141,7 @@ int main(int argc, char **argv)
     const QString folder = tmp.path();
     const QString bookPath = QDir(folder).filePath(QStringLiteral("Clienti.d"));
     {
-        table::Table book(QStringLiteral("Clienti"), addressbook::TDataModule1::clientiFields());
+        table::Table book(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
         fill(book, count);
         if (const table::TableError e = table::SqliteTableFile(bookPath).writeAll(book)) {
             out << e.message << "\n";
@@ -151,11 +152,11 @@ int main(int argc, char **argv)
     out << "book_size: " << QFileInfo(bookPath).size() / 1048576.0 << " MB\n";
 
     // "Conferma" of one entry.
-    constexpr int kRounds = 40;
+    const int kRounds = argc > 3 ? QString::fromLatin1(argv[3]).toInt() : 40;
     QRandomGenerator random(7);
     QVector<double> confirm;
     {
-        addressbook::TDataModule1 data(folder);
+        addressbook::AddressBook data(folder);
         if (const table::TableError e = data.DataModuleCreate()) {
             out << e.message << "\n";
             return 1;
@@ -202,10 +203,13 @@ int main(int argc, char **argv)
     out << "confirm_vs_bare_update_open_connection: " << median(confirm) / median(bareOpen) << " ratio\n";
     out.flush();
 
-    // Start-up to a visible window, the empty book and the big one taking turns.
+    // Start-up to a visible window, the empty book and the big one taking turns (left out
+    // with BENCH_ONLY_CONFIRM set).
+    if (qEnvironmentVariableIsSet("BENCH_ONLY_CONFIRM"))
+        return 0;
     const QString programFolder = QStringLiteral(VELMORA_PROGRAM_DIR);
     const QString emptyBook = QDir(folder).filePath(QStringLiteral("vuoto.d"));
-    if (addressbook::TDataModule1::createEmptyFile(emptyBook))
+    if (addressbook::AddressBook::createEmptyFile(emptyBook))
         return 1;
     const QString emptyCopy = QDir(folder).filePath(QStringLiteral("programma-vuoto"));
     const QString bigCopy = QDir(folder).filePath(QStringLiteral("programma-grande"));

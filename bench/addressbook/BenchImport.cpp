@@ -4,7 +4,7 @@
 // address-book window serves its event loop (the progress window's cancel button) meanwhile.
 //   bench_import FILE.xls
 #include "addressbook/AnagraficaClienti.h"
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "addressbook/ClientiImport.h"
 #include "addressbook/ColumnPanel.h"
 #include "spreadsheet/ColumnLetters.h"
@@ -28,7 +28,7 @@
 using namespace velmora;
 using addressbook::ClientiImport;
 using addressbook::ImportColumn;
-using addressbook::TDataModule1;
+using addressbook::AddressBook;
 
 namespace {
 
@@ -45,8 +45,8 @@ const QList<ImportColumn> kMapping = {
 
 QString emptyBook(const QTemporaryDir &dir)
 {
-    table::Table t(QStringLiteral("Clienti"), TDataModule1::clientiFields());
-    if (table::SqliteTableFile(QDir(dir.path()).filePath(TDataModule1::clientiFileName())).writeAll(t))
+    table::Table t(QStringLiteral("Clienti"), AddressBook::clientiFields());
+    if (table::SqliteTableFile(QDir(dir.path()).filePath(AddressBook::clientiFileName())).writeAll(t))
         qFatal("cannot write the book");
     return dir.path();
 }
@@ -81,7 +81,7 @@ Timing bareSqlite(const spreadsheet::Sheet &sheet, const QString &path, BareTabl
     QStringList bound;
     QList<int> sheetColumns;
     if (kind == BareTable::BookColumns) {
-        for (const table::FieldDef &f : TDataModule1::clientiFields())
+        for (const table::FieldDef &f : AddressBook::clientiFields())
             columns.append(QLatin1Char('"') + f.name + QLatin1Char('"'));
         for (const ImportColumn &c : kMapping) {
             bound.append(QLatin1Char('"') + c.field + QLatin1Char('"'));
@@ -164,7 +164,7 @@ int main(int argc, char **argv)
         bareSqlite(workbook->sheet(0), bareDir.filePath(QStringLiteral("sheet.db")), BareTable::SheetColumns);
 
     QTemporaryDir dir;
-    TDataModule1 data(emptyBook(dir));
+    AddressBook data(emptyBook(dir));
     if (data.DataModuleCreate())
         qFatal("cannot open the book");
     t.start();
@@ -179,7 +179,7 @@ int main(int argc, char **argv)
     // thread: on a busy machine the wall clock mostly measures the others).
     {
         QTemporaryDir stepDir;
-        TDataModule1 stepData(emptyBook(stepDir));
+        AddressBook stepData(emptyBook(stepDir));
         if (stepData.DataModuleCreate())
             qFatal("cannot open the book");
         double mark = threadSeconds();
@@ -218,7 +218,7 @@ int main(int argc, char **argv)
 
     // The window: a timer that would fire every 5 ms records the longest wait between firings.
     QTemporaryDir windowDir;
-    TDataModule1 windowData(emptyBook(windowDir));
+    AddressBook windowData(emptyBook(windowDir));
     if (windowData.DataModuleCreate())
         qFatal("cannot open the book");
     BenchPrompts prompts;

@@ -2,10 +2,10 @@
 // first argument): building the selection copy, "Seleziona (tutti)", and a creation pass
 // with every entry ticked (one letter per entry appended, stored, and shown once).
 // Memory is the growth of the process's resident size. Prints one figure per line.
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "batch/BatchCreation.h"
 #include "batch/SelectionCopy.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -87,7 +87,7 @@ int main(int argc, char *argv[])
     QTextStream out(stdout);
 
     const qint64 start = resident();
-    table::Table book(QStringLiteral("Clienti"), addressbook::TDataModule1::clientiFields());
+    table::Table book(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
     fill(book, count);
     const qint64 bookBytes = resident() - start;
     book.first();
@@ -109,7 +109,7 @@ int main(int argc, char *argv[])
     out << "copy_memory_ratio: " << double(copyBytes) / double(bookBytes) << " x\n";
     out.flush();
 
-    letters::Raccomanda letters;
+    letters::WorkingSet letters;
     letters.open();
     int resets = 0;
     QObject::connect(&letters, &table::Table::rowsReset, [&] { ++resets; });

@@ -2,7 +2,7 @@
 // and finding its line ends. Prints `name: value unit` lines.
 
 #include "letters/LetterFile.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -20,7 +20,7 @@
 #include <time.h>
 
 using velmora::letters::LetterFile;
-using velmora::letters::Raccomanda;
+using velmora::letters::WorkingSet;
 
 namespace {
 
@@ -28,7 +28,7 @@ namespace {
 int kLetters = 100000;
 int kRuns = 3;
 
-void fill(Raccomanda &set)
+void fill(WorkingSet &set)
 {
     const QDate base(2024, 1, 1);
     for (int i = 0; i < kLetters; ++i) {
@@ -113,7 +113,7 @@ int main(int argc, char **argv)
     QTemporaryDir dir;
     const QString file = dir.filePath("lettere.bck");
 
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     QElapsedTimer fillTimer;
     fillTimer.start();
@@ -147,14 +147,14 @@ int main(int argc, char **argv)
     QByteArray bytes;
     const Timing toBytes = best([&] { ok = LetterFile::toBytes(set, bytes, italian).ok && ok; });
     const Timing fromBytes = best([&] {
-        Raccomanda back;
+        WorkingSet back;
         back.open();
         ok = LetterFile::fromBytes(back, bytes, italian).ok && ok;
     });
 
     int loaded = 0;
     const Timing load = best([&] {
-        Raccomanda back;
+        WorkingSet back;
         back.open();
         const auto r = LetterFile::load(back, file, italian);
         ok = r.ok && ok;
@@ -170,7 +170,7 @@ int main(int argc, char **argv)
             out.write(in.readAll().replace("\r\n", "\n"));
     }
     const Timing loadLf = best([&] {
-        Raccomanda back;
+        WorkingSet back;
         back.open();
         const auto r = LetterFile::load(back, lfFile, italian);
         ok = r.ok && r.letters == kLetters && ok;

@@ -1,7 +1,7 @@
 // The list of the set at a glance with 100,000 letters: opening it, sorting it and
 // narrowing it key by key. Prints one figure per line as "name: value unit".
 #include "app/LetterListPanel.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "ui/TableGrid.h"
 
 #include <QApplication>
@@ -29,7 +29,7 @@ private:
     qint64 m_start = 0;
 };
 
-using velmora::letters::Raccomanda;
+using velmora::letters::WorkingSet;
 
 int main(int argc, char *argv[])
 {
@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
     const QStringList provinces = {QStringLiteral("RM"), QStringLiteral("MI"), QStringLiteral("NA"), QStringLiteral("TO"),
                                    QStringLiteral("PA"), QStringLiteral("GE"), QStringLiteral("BO"), QStringLiteral("FI"),
                                    QStringLiteral("RO")};
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     set.disableControls();
     for (int i = 0; i < count; ++i) {

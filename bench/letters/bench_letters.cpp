@@ -11,7 +11,7 @@
 // peak resident memory is its own. The machine may be shared: processor time
 // is printed beside wall time, with the load average at the start.
 #include "letters/LetterFile.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -29,7 +29,7 @@
 #include <time.h>
 
 using velmora::letters::LetterFile;
-using velmora::letters::Raccomanda;
+using velmora::letters::WorkingSet;
 using velmora::table::FieldType;
 
 namespace {
@@ -72,7 +72,7 @@ bool writeLetterFile(const QString &path, int count, bool full)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
-    std::string out = Raccomanda::storedFieldNames().join(QLatin1Char('\t')).toStdString() + "\r\n";
+    std::string out = WorkingSet::storedFieldNames().join(QLatin1Char('\t')).toStdString() + "\r\n";
     const QDate base(2024, 1, 1);
     char buf[1024];
     for (int i = 0; i < count; ++i) {
@@ -106,7 +106,7 @@ bool writeLetterFile(const QString &path, int count, bool full)
 int loadChild(const QString &path)
 {
     const QLocale italian(QLocale::Italian, QLocale::Italy);
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     QElapsedTimer wall;
     const double cpu0 = cpuNow();
@@ -127,7 +127,7 @@ int loadChild(const QString &path)
 int saveChild(const QString &path)
 {
     const QLocale italian(QLocale::Italian, QLocale::Italy);
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     if (!LetterFile::load(set, path, italian).ok)
         return 1;
@@ -168,9 +168,9 @@ double median(std::vector<double> v)
 
 void workingSet(int count)
 {
-    Raccomanda set;
+    WorkingSet set;
     set.open();
-    const auto &fields = Raccomanda::letterFields();
+    const auto &fields = WorkingSet::letterFields();
 
     // Realistic texts of about the usual lengths, varied per letter; made before
     // the clock starts so that only the working set is measured.

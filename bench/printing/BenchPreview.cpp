@@ -10,7 +10,7 @@
 //   bench_preview [COUNT]          default 100000
 //   bench_preview --list [COUNT]   the same letters held as a list of values
 //                                  (figures named preview_list_COUNT_...)
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/HeldReport.h"
 #include "printing/LetterDataSet.h"
 #include "printing/PrintOperation.h"
@@ -68,9 +68,9 @@ QVariantList letterValues(int i)
 }
 
 // As batch creation or a loaded letter file fills the working set.
-void fill(letters::Raccomanda &set, int count)
+void fill(letters::WorkingSet &set, int count)
 {
-    const QStringList &names = letters::Raccomanda::storedFieldNames();
+    const QStringList &names = letters::WorkingSet::storedFieldNames();
     QList<int> fieldIndex;
     for (const QString &name : names)
         fieldIndex.append(set.fieldIndex(name));
@@ -134,7 +134,7 @@ int main(int argc, char *argv[])
     const QString name = QString::fromLatin1(asList ? "preview_list_%1" : "preview_%1").arg(count);
     const QString loadBefore = loadAverage();
 
-    letters::Raccomanda letters;
+    letters::WorkingSet letters;
     letters.open();
     report::ListDataSet listed(printing::LetterDataSet::dataSetName(), printing::LetterDataSet(letters).fieldNames());
     if (asList)

@@ -18,7 +18,7 @@ using namespace velmora;
 
 namespace {
 
-void fill(letters::Raccomanda &letters, int count)
+void fill(letters::WorkingSet &letters, int count)
 {
     for (int i = 0; i < count; ++i) {
         letters.newLetter();
@@ -54,7 +54,7 @@ int main(int argc, char **argv)
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 1000;
     QTemporaryDir dir;
 
-    letters::Raccomanda letters;
+    letters::WorkingSet letters;
     letters.open();
     fill(letters, count);
     out << "letters: " << count << " letters\n";

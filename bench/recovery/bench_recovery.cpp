@@ -8,7 +8,7 @@
 // figure per line as "name: value unit".
 //
 //   bench_recovery [--letters N] [folder]
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "recovery/JournalReader.h"
 #include "recovery/LetterJournal.h"
 
@@ -25,11 +25,11 @@
 #include <cstdio>
 #include <ctime>
 
-using velmora::letters::Raccomanda;
+using velmora::letters::WorkingSet;
 using velmora::recovery::JournalReader;
 using velmora::recovery::LetterJournal;
 
-static void typeLetter(Raccomanda &set, int i)
+static void typeLetter(WorkingSet &set, int i)
 {
     set.newLetter();
     set.setValue(QStringLiteral("NumRaccomandata"), QStringLiteral("RR%1IT").arg(i, 9, 10, QLatin1Char('0')));
@@ -71,7 +71,7 @@ static double statusMb(const char *key)
 static int writeBigJournal(int count, const QString &path)
 {
     const double before = statusMb("VmRSS:");
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     for (int i = 1; i <= count; ++i) {
         typeLetter(set, i);
@@ -99,7 +99,7 @@ static int restoreBigJournal(const QString &path)
     QElapsedTimer clock;
     clock.start();
     const std::clock_t cpuStart = std::clock();
-    Raccomanda set;
+    WorkingSet set;
     velmora::recovery::JournalReader::restore(velmora::recovery::JournalReader::read(path), set);
     const double ms = clock.nsecsElapsed() / 1e6;
     const double cpuMs = double(std::clock() - cpuStart) * 1000.0 / CLOCKS_PER_SEC;
@@ -166,7 +166,7 @@ int main(int argc, char *argv[])
     constexpr int kSet = 10000;
     constexpr int kConfirms = 300;
 
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     for (int i = 1; i <= kSet; ++i) {
         typeLetter(set, i);
@@ -180,7 +180,7 @@ int main(int argc, char *argv[])
     std::printf("journal_write_10000: %.1f ms\n", clock.nsecsElapsed() / 1e6);
 
     // The same confirmations without a journal, for comparison.
-    Raccomanda bare;
+    WorkingSet bare;
     bare.open();
     for (int i = 1; i <= kSet; ++i) {
         typeLetter(bare, i);
@@ -227,7 +227,7 @@ int main(int argc, char *argv[])
 
     clock.start();
     const auto recovered = JournalReader::read(path);
-    Raccomanda back;
+    WorkingSet back;
     JournalReader::restore(recovered, back);
     std::printf("recover_10000: %.1f ms\n", clock.nsecsElapsed() / 1e6);
     std::printf("recovered_letters: %d count\n", back.recordCount());

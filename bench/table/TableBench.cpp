@@ -1,6 +1,6 @@
 // The address book at office scale: 100,000 entries with the 22 fields the program
 // uses filled in. Prints one figure per line as "name: value unit".
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "table/RowCodec.h"
 
 #include <QCoreApplication>
@@ -25,7 +25,7 @@
 #include <vector>
 
 using namespace velmora;
-using addressbook::TDataModule1;
+using addressbook::AddressBook;
 
 namespace {
 
@@ -316,7 +316,7 @@ void report(const char *name, const Stopwatch &t)
 int measure(const QString &folder, int count, bool openOnly)
 {
     const long baseKb = statusKb("VmRSS:");
-    TDataModule1 dm(folder);
+    AddressBook dm(folder);
     Stopwatch timer;
     timer.restart();
     if (const table::TableError e = dm.DataModuleCreate()) {
@@ -437,7 +437,7 @@ int main(int argc, char **argv)
     if (!dir.isValid())
         return 1;
     {
-        table::Table seed(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+        table::Table seed(QStringLiteral("Clienti"), AddressBook::clientiFields());
         fill(seed, count);
         if (const table::TableError e = table::SqliteTableFile(dir.filePath(QStringLiteral("Clienti.d"))).writeAll(seed)) {
             std::fprintf(stderr, "%s\n", qPrintable(e.message));

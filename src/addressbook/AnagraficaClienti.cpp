@@ -1,6 +1,6 @@
 #include "addressbook/AnagraficaClienti.h"
 
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "addressbook/ClientiImport.h"
 #include "addressbook/ColumnPanel.h"
 #include "addressbook/EntryPanel.h"
@@ -68,7 +68,7 @@ QSize TAnagaClienti::designedSize(qreal dpi)
     return {qRound(816 * dpi / kDesignDpi), qRound(565 * dpi / kDesignDpi)};
 }
 
-TAnagaClienti::TAnagaClienti(TDataModule1 &dataModule, const QString &programFolder, QWidget *parent)
+TAnagaClienti::TAnagaClienti(AddressBook &dataModule, const QString &programFolder, QWidget *parent)
     : QDialog(parent)
     , m_dataModule(dataModule)
     , m_programFolder(programFolder) // FormCreate: the folder of the list template
@@ -125,7 +125,7 @@ TAnagaClienti::TAnagaClienti(TDataModule1 &dataModule, const QString &programFol
     connect(&clienti, &table::Table::rowInserted, this, &TAnagaClienti::ClientiSouStateChange);
     connect(&clienti, &table::Table::rowRemoved, this, &TAnagaClienti::ClientiSouStateChange);
     connect(&clienti, &table::Table::rowChanged, this, &TAnagaClienti::ClientiSouStateChange);
-    connect(&m_dataModule, &TDataModule1::committed, this, &TAnagaClienti::ClientiSouStateChange);
+    connect(&m_dataModule, &AddressBook::committed, this, &TAnagaClienti::ClientiSouStateChange);
     connect(qApp, &QApplication::focusChanged, this, &TAnagaClienti::focusMoved);
     ClientiSouStateChange();
     showMarkerOfOrder();
@@ -437,7 +437,7 @@ void TAnagaClienti::DBInspector1Row4EditButtonClick()
     lookup.exec();
 }
 
-bool TAnagaClienti::settleUnwrittenChanges(QWidget *parent, TDataModule1 &dataModule)
+bool TAnagaClienti::settleUnwrittenChanges(QWidget *parent, AddressBook &dataModule)
 {
     if (!dataModule.hasUnwrittenChanges())
         return true;

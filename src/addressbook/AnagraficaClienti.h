@@ -23,7 +23,7 @@ namespace velmora::addressbook {
 class ColumnPanel;
 class EntryPanel;
 class EntrySearch;
-class TDataModule1;
+class AddressBook;
 
 // The address-book window: the list of entries on the left, the entry panel on the
 // right, the toolbar and the navigator at the bottom. It works on the data module's
@@ -32,7 +32,7 @@ class TDataModule1;
 class TAnagaClienti : public QDialog {
     Q_OBJECT
 public:
-    TAnagaClienti(TDataModule1 &dataModule, const QString &programFolder, QWidget *parent = nullptr);
+    TAnagaClienti(AddressBook &dataModule, const QString &programFolder, QWidget *parent = nullptr);
     ~TAnagaClienti() override;
 
     static QSize designedSize(qreal dpi);
@@ -41,7 +41,7 @@ public:
     // not written, asks "Salvare le modifiche all'anagrafica?". Sì writes them as "Conferma"
     // does, No drops them as "Annulla" does. True when the closing may go on; false for
     // Annulla, a dismissed box, or changes that could not be stored or written.
-    static bool settleUnwrittenChanges(QWidget *parent, TDataModule1 &dataModule);
+    static bool settleUnwrittenChanges(QWidget *parent, AddressBook &dataModule);
 
     // Controls, for the windows and tests that drive them.
     QToolButton *button(const QString &objectName) const { return m_buttons.value(objectName); }
@@ -90,7 +90,7 @@ private:
     void showMarkerOfOrder();
     void reportError(const QString &message);
 
-    TDataModule1 &m_dataModule;
+    AddressBook &m_dataModule;
     QString m_programFolder;
     ClientiListPrint m_listPrint;
     qreal m_scale = 1;

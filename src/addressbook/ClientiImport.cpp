@@ -1,6 +1,6 @@
 #include "addressbook/ClientiImport.h"
 
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "spreadsheet/ColumnLetters.h"
 #include "spreadsheet/ReadError.h"
 #include "spreadsheet/WorkbookReader.h"
@@ -351,7 +351,7 @@ ImportResult ClientiImport::run(table::Table &clienti, const spreadsheet::Sheet 
     return result;
 }
 
-ClientiImport::FileOutcome ClientiImport::importFile(TDataModule1 &data, const QString &path,
+ClientiImport::FileOutcome ClientiImport::importFile(AddressBook &data, const QString &path,
                                                      QList<ImportColumn> mapping, int firstRow, bool emptyFirst,
                                                      const std::function<bool(const ImportProgress &)> &progress)
 {
@@ -412,7 +412,7 @@ ClientiImport::FileOutcome ClientiImport::importFile(TDataModule1 &data, const Q
     return outcome;
 }
 
-QString ClientiImport::backupPath(const TDataModule1 &data)
+QString ClientiImport::backupPath(const AddressBook &data)
 {
     return data.clientiPath() + QStringLiteral(".bak");
 }
@@ -422,7 +422,7 @@ QString ClientiImport::question(bool emptyFirst, int entries)
     QString text = QStringLiteral("Sei sicuro di importare le anagrafiche da file excel?");
     if (!emptyFirst || entries <= 0)
         return text;
-    const QString backup = TDataModule1::clientiFileName() + QStringLiteral(".bak");
+    const QString backup = AddressBook::clientiFileName() + QStringLiteral(".bak");
     if (entries == 1)
         return text + QStringLiteral("\n\n\"Azzera anagrafiche\" è selezionato: l'anagrafica ora presente nella rubrica "
                                      "sarà cancellata (una copia resta in %1).").arg(backup);

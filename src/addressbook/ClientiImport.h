@@ -11,7 +11,7 @@
 
 namespace velmora::addressbook {
 
-class TDataModule1;
+class AddressBook;
 
 // One column box of the import panel: its object name, its label and the field it fills.
 struct ImportBox {
@@ -97,13 +97,13 @@ public:
         QString backupPath; // where the emptied book was copied, when it was
         QString writeError; // the import went through but the file could not be written
     };
-    static FileOutcome importFile(TDataModule1 &data, const QString &path, QList<ImportColumn> mapping,
+    static FileOutcome importFile(AddressBook &data, const QString &path, QList<ImportColumn> mapping,
                                   int firstRow, bool emptyFirst,
                                   const std::function<bool(const ImportProgress &)> &progress = {});
 
     // "Clienti.d.bak" in the book's folder: the entries as they were before the last import
     // that emptied the book.
-    static QString backupPath(const TDataModule1 &data);
+    static QString backupPath(const AddressBook &data);
 
     // The question before an import. With "Azzera anagrafiche" ticked and `entries` in the
     // book it says they will be deleted and where their copy stays.

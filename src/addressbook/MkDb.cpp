@@ -1,6 +1,6 @@
 // velmora-mkdb <file>: creates an empty address book when none is there.
 // The build runs it for the program folder; an existing file is never touched.
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     const QFileInfo info(path);
     if (info.exists() || info.isSymLink())
         return 0;
-    if (const velmora::table::TableError e = velmora::addressbook::TDataModule1::createEmptyFile(path)) {
+    if (const velmora::table::TableError e = velmora::addressbook::AddressBook::createEmptyFile(path)) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message));
         return 1;
     }

@@ -1,6 +1,6 @@
 #include "app/DataFolder.h"
 
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "files/InputFile.h"
 #include "files/DiskOps.h"
 #include "files/SaveFile.h"
@@ -207,12 +207,12 @@ DataFolder::Outcome DataFolder::prepare(const QString &shipped, const QString &d
     }
 
     // The address book is made empty once; a book the user has (or lost later) is theirs.
-    const QString book = to.filePath(addressbook::TDataModule1::clientiFileName());
+    const QString book = to.filePath(addressbook::AddressBook::clientiFileName());
     if (firstStart && !present(book)) {
-        if (const table::TableError e = addressbook::TDataModule1::createEmptyFile(book))
+        if (const table::TableError e = addressbook::AddressBook::createEmptyFile(book))
             out.errors << e.message;
         else
-            out.copied << addressbook::TDataModule1::clientiFileName();
+            out.copied << addressbook::AddressBook::clientiFileName();
     }
 
     if (firstStart || record != before) {

@@ -2,7 +2,7 @@
 
 #include "app/LetterListPanel.h"
 #include "addressbook/AnagraficaClienti.h"
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "app/MarginEdit.h"
 #include "app/OrientationGroup.h"
 #include "app/PaperBox.h"
@@ -89,7 +89,7 @@ TFormPrincipale::TFormPrincipale(QWidget *parent)
 {
     setObjectName(QStringLiteral("FormPrincipale"));
     setWindowTitle(QStringLiteral("Programma per la stampa delle Raccomandate"));
-    m_letters = new letters::Raccomanda(this);
+    m_letters = new letters::WorkingSet(this);
     m_report = std::make_unique<printing::HeldReport>();
     printing::CalibrationDialog::useStoredProfiles();
     FormCreate();
@@ -834,7 +834,7 @@ void TFormPrincipale::FormActivate()
     // While the address book is still being read at start-up, the batch window is made
     // when the read ends, so that the window takes input at once.
     if (addressbook::DataModule1 && addressbook::DataModule1->isReading()) {
-        connect(addressbook::DataModule1, &addressbook::TDataModule1::readFinished, this,
+        connect(addressbook::DataModule1, &addressbook::AddressBook::readFinished, this,
                 [this](const QString &error) {
                     if (error.isEmpty() && isActiveWindow())
                         FormActivate();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "letters/LetterKind.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -46,7 +46,7 @@ public:
     explicit TFormPrincipale(QWidget *parent = nullptr);
     ~TFormPrincipale() override;
 
-    letters::Raccomanda *workingSet() const { return m_letters; }
+    letters::WorkingSet *workingSet() const { return m_letters; }
     letters::LetterKind letterKind() const;
 
     // Controls, for the windows and tests that drive them.
@@ -186,7 +186,7 @@ private:
     void print(printing::PrintDocument document, int orientationItem, double topMm, double leftMm,
                printing::PrintMode mode);
 
-    letters::Raccomanda *m_letters = nullptr;
+    letters::WorkingSet *m_letters = nullptr;
     MarginEdit *m_letterTopMargin = nullptr;
     MarginEdit *m_letterLeftMargin = nullptr;
     MarginEdit *m_senderTopMargin = nullptr;

@@ -14,7 +14,7 @@ namespace velmora::app {
 
 using letters::LetterListIndex;
 
-LetterListPanel::LetterListPanel(letters::Raccomanda *letters, qreal designDpi, QWidget *parent)
+LetterListPanel::LetterListPanel(letters::WorkingSet *letters, qreal designDpi, QWidget *parent)
     : QWidget(parent)
     , m_letters(letters)
     , m_index(letters)

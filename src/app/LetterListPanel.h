@@ -1,7 +1,7 @@
 #pragma once
 
 #include "letters/LetterListIndex.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 
 #include <QWidget>
 
@@ -20,7 +20,7 @@ namespace velmora::app {
 class LetterListPanel : public QWidget {
     Q_OBJECT
 public:
-    LetterListPanel(letters::Raccomanda *letters, qreal designDpi, QWidget *parent = nullptr);
+    LetterListPanel(letters::WorkingSet *letters, qreal designDpi, QWidget *parent = nullptr);
 
     ui::TableGrid *grid() const { return m_grid; }
     QLineEdit *searchBox() const { return m_search; }
@@ -40,7 +40,7 @@ private:
     void rebuildRows();
     void updateShownCount();
 
-    letters::Raccomanda *m_letters;
+    letters::WorkingSet *m_letters;
     letters::LetterListIndex m_index;
     ui::TableGrid *m_grid = nullptr;
     QLineEdit *m_search = nullptr;

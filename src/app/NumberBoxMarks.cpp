@@ -9,7 +9,7 @@ const char kHintProperty[] = "numberHint";
 const QColor kMarked(0xFF, 0xD6, 0xD6);
 } // namespace
 
-NumberBoxMarks::NumberBoxMarks(letters::Raccomanda *letters, QList<QLineEdit *> boxes, QObject *parent)
+NumberBoxMarks::NumberBoxMarks(letters::WorkingSet *letters, QList<QLineEdit *> boxes, QObject *parent)
     : QObject(parent)
     , m_letters(letters)
     , m_uses(letters)

@@ -18,7 +18,7 @@ namespace velmora::app {
 class NumberBoxMarks : public QObject {
     Q_OBJECT
 public:
-    NumberBoxMarks(letters::Raccomanda *letters, QList<QLineEdit *> boxes, QObject *parent = nullptr);
+    NumberBoxMarks(letters::WorkingSet *letters, QList<QLineEdit *> boxes, QObject *parent = nullptr);
 
     letters::NumberUses &uses() { return m_uses; }
     // Why a box is marked; empty when it is not.
@@ -32,7 +32,7 @@ private:
     void markAll();
     void mark(QLineEdit *box);
 
-    letters::Raccomanda *m_letters;
+    letters::WorkingSet *m_letters;
     letters::NumberUses m_uses;
     QList<QPointer<QLineEdit>> m_boxes;
     QHash<const QLineEdit *, QPalette> m_plainPalettes;

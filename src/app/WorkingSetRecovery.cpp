@@ -2,7 +2,7 @@
 
 #include "files/DiskOps.h"
 #include "files/SystemReason.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "recovery/JournalReader.h"
 #include "recovery/LetterJournal.h"
 #include "ui/BoundLineEdit.h"
@@ -40,7 +40,7 @@ QString WorkingSetRecovery::question(int letters)
         .arg(letters);
 }
 
-WorkingSetRecovery::WorkingSetRecovery(letters::Raccomanda &set, const QString &folder, QWidget *window,
+WorkingSetRecovery::WorkingSetRecovery(letters::WorkingSet &set, const QString &folder, QWidget *window,
                                        QObject *parent)
     : QObject(parent), m_set(set), m_folder(folder), m_window(window),
       m_lock(QDir(folder).filePath(QStringLiteral("recupero.lock")))

@@ -12,7 +12,7 @@
 class QWidget;
 
 namespace velmora::letters {
-class Raccomanda;
+class WorkingSet;
 }
 namespace velmora::ui {
 class BoundLineEdit;
@@ -27,7 +27,7 @@ class WorkingSetRecovery : public QObject {
     Q_OBJECT
 public:
     // `folder` is the data folder the program runs on; the journal and its lock live there.
-    WorkingSetRecovery(letters::Raccomanda &set, const QString &folder, QWidget *window,
+    WorkingSetRecovery(letters::WorkingSet &set, const QString &folder, QWidget *window,
                        QObject *parent = nullptr);
     ~WorkingSetRecovery() override;
 
@@ -51,7 +51,7 @@ private:
     void followTyping();
     recovery::LetterJournal::PendingLetter pendingLetter() const;
 
-    letters::Raccomanda &m_set;
+    letters::WorkingSet &m_set;
     QString m_folder;
     QWidget *m_window = nullptr;
     QLockFile m_lock;

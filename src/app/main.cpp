@@ -1,4 +1,4 @@
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "app/DataFolder.h"
 #include "app/Form_Principale.h"
 #include "app/InstanceGuard.h"
@@ -212,10 +212,10 @@ int main(int argc, char *argv[])
 
     // The data module opens the address book; the program cannot run without it. The book
     // is read while the window comes up; a window that needs it first waits for the read.
-    auto *dataModule = new addressbook::TDataModule1(folder.data, &app);
+    auto *dataModule = new addressbook::AddressBook(folder.data, &app);
     addressbook::DataModule1 = dataModule;
     bool bookFailed = false;
-    QObject::connect(dataModule, &addressbook::TDataModule1::readFinished, main, [&bookFailed, main, noBoxes](const QString &error) {
+    QObject::connect(dataModule, &addressbook::AddressBook::readFinished, main, [&bookFailed, main, noBoxes](const QString &error) {
         if (error.isEmpty() || bookFailed)
             return;
         bookFailed = true;
@@ -232,16 +232,16 @@ int main(int argc, char *argv[])
     dataModule->setConflictChooser([](const QString &question) {
         const int answer = ui::Prompts::current().choose(
             QApplication::activeWindow(), question,
-            {addressbook::TDataModule1::keepMineText(), addressbook::TDataModule1::keepTheirsText(),
+            {addressbook::AddressBook::keepMineText(), addressbook::AddressBook::keepTheirsText(),
              QStringLiteral("Annulla")},
             2);
         switch (answer) {
         case 0:
-            return addressbook::TDataModule1::ConflictChoice::KeepMine;
+            return addressbook::AddressBook::ConflictChoice::KeepMine;
         case 1:
-            return addressbook::TDataModule1::ConflictChoice::KeepTheirs;
+            return addressbook::AddressBook::ConflictChoice::KeepTheirs;
         default:
-            return addressbook::TDataModule1::ConflictChoice::Stop;
+            return addressbook::AddressBook::ConflictChoice::Stop;
         }
     });
     dataModule->watch(3000);

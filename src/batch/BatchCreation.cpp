@@ -1,7 +1,7 @@
 #include "batch/BatchCreation.h"
 
 #include "batch/SelectionCopy.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "table/Table.h"
 
 namespace velmora::batch {
@@ -53,7 +53,7 @@ QVariant asText(const QVariant &v)
 
 } // namespace
 
-int createLetters(table::Table &book, SelectionCopy &copy, letters::Raccomanda &letters,
+int createLetters(table::Table &book, SelectionCopy &copy, letters::WorkingSet &letters,
                   const BatchOptions &options, const std::function<void(int done, int total)> &progress)
 {
     table::Table &rows = copy.table();

@@ -8,7 +8,7 @@
 #include "batch/SelectionGrid.h"
 #include "batch/SelectionGridModel.h"
 #include "batch/ShippingDateEdit.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "table/Table.h"
 #include "ui/Prompts.h"
 #include "ui/TableGrid.h"
@@ -50,7 +50,7 @@ QSize TFormCreaAutomatico::designedSize(qreal logicalDpi)
     return {scaled(884, logicalDpi), scaled(569, logicalDpi)};
 }
 
-TFormCreaAutomatico::TFormCreaAutomatico(table::Table &book, letters::Raccomanda &letters, QWidget *parent)
+TFormCreaAutomatico::TFormCreaAutomatico(table::Table &book, letters::WorkingSet &letters, QWidget *parent)
     : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
       m_book(book), m_letters(letters), m_copy(this)
 {

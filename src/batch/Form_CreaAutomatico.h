@@ -16,7 +16,7 @@ namespace velmora::table {
 class Table;
 }
 namespace velmora::letters {
-class Raccomanda;
+class WorkingSet;
 }
 namespace velmora::ui {
 class TableGrid;
@@ -36,7 +36,7 @@ struct BatchOptions;
 class TFormCreaAutomatico : public QDialog {
     Q_OBJECT
 public:
-    TFormCreaAutomatico(table::Table &book, letters::Raccomanda &letters, QWidget *parent = nullptr);
+    TFormCreaAutomatico(table::Table &book, letters::WorkingSet &letters, QWidget *parent = nullptr);
     ~TFormCreaAutomatico() override;
 
     SelectionCopy &selectionCopy() { return m_copy; }
@@ -81,7 +81,7 @@ private:
     void showCopyProgress(int percent);
 
     table::Table &m_book;
-    letters::Raccomanda &m_letters;
+    letters::WorkingSet &m_letters;
     SelectionCopy m_copy;
     SelectionGridModel *m_model = nullptr;
     QSortFilterProxyModel *m_order = nullptr;

@@ -3,7 +3,7 @@
 #include "files/DiskOps.h"
 #include "files/InputFile.h"
 #include "files/SystemReason.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/PrintJob.h"
 #include "report/model/ReportPage.h"
 #include "table/RowCodec.h"
@@ -24,7 +24,7 @@
 
 namespace velmora::history {
 
-using letters::Raccomanda;
+using letters::WorkingSet;
 using table::FieldType;
 
 namespace {
@@ -112,7 +112,7 @@ QString failure(const QString &path, const QString &why)
 
 QJsonObject toJson(const PrintedLetter &values)
 {
-    const auto &fields = Raccomanda::letterFields();
+    const auto &fields = WorkingSet::letterFields();
     QJsonObject o;
     for (qsizetype i = 0; i < fields.size() && i < values.size(); ++i) {
         const QVariant &v = values.at(i);
@@ -142,7 +142,7 @@ QJsonObject toJson(const PrintedLetter &values)
 
 PrintedLetter fromJson(const QJsonObject &o)
 {
-    const auto &fields = Raccomanda::letterFields();
+    const auto &fields = WorkingSet::letterFields();
     PrintedLetter values(fields.size());
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const QJsonValue j = o.value(fields.at(i).name);
@@ -274,7 +274,7 @@ QString PrintHistory::open(int keepDays)
     return {};
 }
 
-QString PrintHistory::record(PrintEntry entry, const Raccomanda &set, qint64 *id)
+QString PrintHistory::record(PrintEntry entry, const WorkingSet &set, qint64 *id)
 {
     QList<PrintedLetter> letters;
     letters.reserve(set.recordCount());
@@ -327,7 +327,7 @@ QString PrintHistory::record(PrintEntry entry, const QList<PrintedLetter> &lette
     if (ok) {
         Statement letter(m_db->db, "INSERT INTO lettere (stampa, posizione, destinatario, num_raccomandata, campi)"
                                    " VALUES (?, ?, ?, ?, ?)");
-        const auto &fields = Raccomanda::letterFields();
+        const auto &fields = WorkingSet::letterFields();
         const auto indexOf = [&fields](QLatin1String name) {
             for (qsizetype i = 0; i < fields.size(); ++i) {
                 if (fields.at(i).name == name)
@@ -460,7 +460,7 @@ QString PrintHistory::printed(const printing::PrintJob &job)
     QList<PrintedLetter> letters;
     letters.reserve(job.letterRows.size());
     for (const QByteArray &row : job.letterRows)
-        letters.append(table::RowCodec::decodeAll(Raccomanda::letterFields(), row));
+        letters.append(table::RowCodec::decodeAll(WorkingSet::letterFields(), row));
     const QString error = record(entry, letters);
     if (error.isEmpty() || !takeFirstFailure())
         return {};

@@ -13,7 +13,7 @@
 #include <memory>
 
 namespace velmora::letters {
-class Raccomanda;
+class WorkingSet;
 }
 namespace velmora::report {
 struct ReportPage;
@@ -49,7 +49,7 @@ struct PrintEntry {
 };
 
 // The letters of the working set, every field by name, as they were printed.
-using PrintedLetter = QVector<QVariant>; // in the order of Raccomanda::letterFields()
+using PrintedLetter = QVector<QVariant>; // in the order of WorkingSet::letterFields()
 
 // The history file: a year of prints by default. Every call returns an Italian
 // message on failure and leaves the file as it was.
@@ -78,7 +78,7 @@ public:
     bool isOpen() const;
 
     // Records one print with every letter of the set, in order. *id gets the new print's number.
-    QString record(PrintEntry entry, const letters::Raccomanda &letters, qint64 *id = nullptr);
+    QString record(PrintEntry entry, const letters::WorkingSet &letters, qint64 *id = nullptr);
     QString record(PrintEntry entry, const QList<PrintedLetter> &letters, qint64 *id = nullptr);
 
     // Prints, newest first. `search` (when given) keeps the prints with a letter whose

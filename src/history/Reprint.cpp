@@ -22,7 +22,7 @@ printing::HeldReport Reprint::layoutOf(const PrintEntry &entry, QStringList *err
     return held;
 }
 
-void Reprint::fill(letters::Raccomanda &set, const QList<PrintedLetter> &letters, const QList<int> &positions)
+void Reprint::fill(letters::WorkingSet &set, const QList<PrintedLetter> &letters, const QList<int> &positions)
 {
     QVector<QByteArray> rows;
     const auto take = [&](const PrintedLetter &letter) {
@@ -48,7 +48,7 @@ printing::PrintJob Reprint::job(const PrintEntry &entry, const QList<PrintedLett
                                const QList<int> &positions, QStringList *errors)
 {
     printing::HeldReport held = layoutOf(entry, errors);
-    letters::Raccomanda set;
+    letters::WorkingSet set;
     fill(set, letters, positions);
     // The deposit list again one list per sender and post office, as it was printed.
     report::PreparedReport prepared = entry.document == printing::PrintDocument::DepositList
@@ -69,7 +69,7 @@ report::PreparedReport Reprint::prepare(const PrintEntry &entry, const QList<Pri
     return job(entry, letters, positions, errors).pages;
 }
 
-void Reprint::appendTo(letters::Raccomanda &set, const QList<PrintedLetter> &letters)
+void Reprint::appendTo(letters::WorkingSet &set, const QList<PrintedLetter> &letters)
 {
     if (!set.isOpen())
         set.open();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "history/PrintHistory.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/HeldReport.h"
 #include "printing/PrintJob.h"
 #include "report/layout/PreparedReport.h"
@@ -26,9 +26,9 @@ public:
     // The held layout the print used, with its page set-up.
     static printing::HeldReport layoutOf(const PrintEntry &entry, QStringList *errors = nullptr);
     // Fills `set` with the letters exactly as printed (numbers included).
-    static void fill(letters::Raccomanda &set, const QList<PrintedLetter> &letters, const QList<int> &positions = {});
+    static void fill(letters::WorkingSet &set, const QList<PrintedLetter> &letters, const QList<int> &positions = {});
     // Adds the letters to the end of the working set as new letters (numbered by the set).
-    static void appendTo(letters::Raccomanda &set, const QList<PrintedLetter> &letters);
+    static void appendTo(letters::WorkingSet &set, const QList<PrintedLetter> &letters);
 };
 
 } // namespace velmora::history

@@ -1,7 +1,7 @@
 #include "history/TStoricoStampe.h"
 
 #include "history/Reprint.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/PrintRoad.h"
 #include "ui/Prompts.h"
 
@@ -47,7 +47,7 @@ QString TStoricoStampe::documentName(printing::PrintDocument document)
     return {};
 }
 
-TStoricoStampe::TStoricoStampe(PrintHistory &history, letters::Raccomanda &workingSet, QWidget *parent)
+TStoricoStampe::TStoricoStampe(PrintHistory &history, letters::WorkingSet &workingSet, QWidget *parent)
     : QDialog(parent), m_history(history), m_workingSet(workingSet)
 {
     setObjectName(QStringLiteral("StoricoStampe"));

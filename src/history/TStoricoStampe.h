@@ -10,7 +10,7 @@ class QTableWidget;
 class QTreeWidget;
 
 namespace velmora::letters {
-class Raccomanda;
+class WorkingSet;
 }
 
 namespace velmora::history {
@@ -21,7 +21,7 @@ namespace velmora::history {
 class TStoricoStampe : public QDialog {
     Q_OBJECT
 public:
-    TStoricoStampe(PrintHistory &history, letters::Raccomanda &workingSet, QWidget *parent = nullptr);
+    TStoricoStampe(PrintHistory &history, letters::WorkingSet &workingSet, QWidget *parent = nullptr);
 
     QLineEdit *searchEdit() const { return m_search; }
     QTreeWidget *printList() const { return m_prints; }
@@ -44,7 +44,7 @@ private:
     void reprint(const QList<int> &positions);
 
     PrintHistory &m_history;
-    letters::Raccomanda &m_workingSet;
+    letters::WorkingSet &m_workingSet;
     QList<PrintEntry> m_entries;
     QList<PrintedLetter> m_shown; // letters of the current print
     QLineEdit *m_search = nullptr;

@@ -4,7 +4,7 @@
 #include "files/SaveFile.h"
 #include "files/SystemReason.h"
 #include "files/Utf8Check.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "table/Cp1252.h"
 #include "table/FieldText.h"
 #include "table/RowBuilder.h"
@@ -335,7 +335,7 @@ private:
 // cannot be read to its end leaves it as it was.
 class LetterLoader {
 public:
-    LetterLoader(Raccomanda &set, const QLocale &locale)
+    LetterLoader(WorkingSet &set, const QLocale &locale)
         : m_set(set)
         , m_row(set.fieldCount())
         , m_columnOf(set.fieldCount(), -1)
@@ -460,7 +460,7 @@ private:
         m_result.error = atLine(message, m_lineNo);
     }
 
-    Raccomanda &m_set;
+    WorkingSet &m_set;
     bool m_utf8 = false;
     qint64 m_expected = 0;
     qint64 m_taken = 0;
@@ -539,7 +539,7 @@ public:
 
 // Settles a pending letter, writes every letter to the sink and returns to the
 // letter that was current (the last one when a new letter was pending).
-LetterFileResult writeLetters(Raccomanda &set, const QLocale &locale, LetterSink &sink)
+LetterFileResult writeLetters(WorkingSet &set, const QLocale &locale, LetterSink &sink)
 {
     LetterFileResult result;
     QList<int> stored;
@@ -631,7 +631,7 @@ LetterFileResult writeLetters(Raccomanda &set, const QLocale &locale, LetterSink
 
 } // namespace
 
-LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLocale &locale)
+LetterFileResult LetterFile::toBytes(WorkingSet &set, QByteArray &out, const QLocale &locale)
 {
     class Buffer : public LetterSink {
     public:
@@ -657,7 +657,7 @@ LetterFileResult LetterFile::toBytes(Raccomanda &set, QByteArray &out, const QLo
     return writeLetters(set, locale, buffer);
 }
 
-LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes, const QLocale &locale)
+LetterFileResult LetterFile::fromBytes(WorkingSet &set, const QByteArray &bytes, const QLocale &locale)
 {
     QByteArrayView text(bytes);
     LetterLoader loader(set, locale);
@@ -674,7 +674,7 @@ LetterFileResult LetterFile::fromBytes(Raccomanda &set, const QByteArray &bytes,
     return loader.finish();
 }
 
-LetterFileResult LetterFile::save(Raccomanda &set, const QString &path, const QLocale &locale)
+LetterFileResult LetterFile::save(WorkingSet &set, const QString &path, const QLocale &locale)
 {
     // Written straight into the new file, which replaces the old one only once whole.
     class File : public LetterSink {
@@ -726,7 +726,7 @@ LetterFileResult LetterFile::save(Raccomanda &set, const QString &path, const QL
     return result;
 }
 
-LetterFileResult LetterFile::load(Raccomanda &set, const QString &path, const QLocale &locale, qsizetype pieceSize)
+LetterFileResult LetterFile::load(WorkingSet &set, const QString &path, const QLocale &locale, qsizetype pieceSize)
 {
     LetterFileResult failed;
     failed.ok = false;

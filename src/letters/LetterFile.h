@@ -6,7 +6,7 @@
 
 namespace velmora::letters {
 
-class Raccomanda;
+class WorkingSet;
 
 // Outcome of saving or loading a letter file. `error` is complete and ready to
 // be shown as is; `line` is the 1-based line of the file where a load stopped
@@ -33,18 +33,18 @@ public:
     // Settles a pending letter, writes every letter and returns to the letter
     // that was current (the last one when a new letter was pending). The file is
     // replaced atomically: a failed save leaves any earlier file untouched.
-    static LetterFileResult save(Raccomanda &set, const QString &path, const QLocale &locale = QLocale());
+    static LetterFileResult save(WorkingSet &set, const QString &path, const QLocale &locale = QLocale());
     // Replaces the working set by the letters of the file, numbered from 1 in
     // file order; the first letter becomes current. A file that cannot be read or
     // holds no line at all leaves the working set as it was. A value its field
     // cannot take stops the load: the letters read before that line stay.
     // The file is read `pieceSize` bytes at a time (small pieces are for tests).
-    static LetterFileResult load(Raccomanda &set, const QString &path, const QLocale &locale = QLocale(),
+    static LetterFileResult load(WorkingSet &set, const QString &path, const QLocale &locale = QLocale(),
                                  qsizetype pieceSize = kPieceSize);
 
     // The same, in memory.
-    static LetterFileResult toBytes(Raccomanda &set, QByteArray &out, const QLocale &locale = QLocale());
-    static LetterFileResult fromBytes(Raccomanda &set, const QByteArray &bytes, const QLocale &locale = QLocale());
+    static LetterFileResult toBytes(WorkingSet &set, QByteArray &out, const QLocale &locale = QLocale());
+    static LetterFileResult fromBytes(WorkingSet &set, const QByteArray &bytes, const QLocale &locale = QLocale());
 
     // The date pattern of the file: the locale's short date with a four-digit year.
     static QString datePattern(const QLocale &locale);

@@ -50,7 +50,7 @@ QVariant LetterListIndex::amount(bool cashOnDelivery, const QVariant &cashAmount
     return {};
 }
 
-LetterListIndex::LetterListIndex(Raccomanda *letters, QObject *parent)
+LetterListIndex::LetterListIndex(WorkingSet *letters, QObject *parent)
     : QObject(parent)
     , m_letters(letters)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,7 +19,7 @@ class LetterListIndex : public QObject {
 public:
     enum Column { RecordId, Number, Recipient, City, Province, Services, Amount, ColumnCount };
 
-    explicit LetterListIndex(Raccomanda *letters, QObject *parent = nullptr);
+    explicit LetterListIndex(WorkingSet *letters, QObject *parent = nullptr);
 
     // The services of a letter as the list and the deposit list show them.
     static QString servicesText(bool returnReceipt, bool insured, bool cashOnDelivery);
@@ -52,7 +52,7 @@ private:
     void ensureKeys() const;
     void ensureSorted() const;
 
-    QPointer<Raccomanda> m_letters;
+    QPointer<WorkingSet> m_letters;
     int m_fields[ColumnCount] = {};
     int m_returnReceipt = -1, m_cash = -1, m_cashAmount = -1, m_insured = -1, m_insuredAmount = -1;
     QString m_search;

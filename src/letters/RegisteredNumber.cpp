@@ -82,7 +82,7 @@ RegisteredNumber::Check RegisteredNumber::check(const QString &text)
 
 // --- uses in the set ----------------------------------------------------------
 
-NumberUses::NumberUses(Raccomanda *letters, QObject *parent)
+NumberUses::NumberUses(WorkingSet *letters, QObject *parent)
     : QObject(parent)
     , m_letters(letters)
     , m_numberField(letters->fieldIndex(QStringLiteral("NumRaccomandata")))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 
 #include <QHash>
 #include <QList>
@@ -46,7 +46,7 @@ struct MarkedLetter {
 class NumberUses : public QObject {
     Q_OBJECT
 public:
-    explicit NumberUses(Raccomanda *letters, QObject *parent = nullptr);
+    explicit NumberUses(WorkingSet *letters, QObject *parent = nullptr);
 
     // How many stored letters other than `exceptRow` carry the number (compared normalised).
     int usedElsewhere(const QString &number, int exceptRow) const;
@@ -61,7 +61,7 @@ private:
     void build() const;
     QString storedNumber(int row) const;
 
-    QPointer<Raccomanda> m_letters;
+    QPointer<WorkingSet> m_letters;
     int m_numberField = -1;
     mutable QHash<QString, QList<int>> m_rowsByNumber;
     mutable bool m_valid = false;

@@ -14,7 +14,7 @@ namespace {
 class ListLetters : public report::ReportDataSet
 {
 public:
-    ListLetters(const letters::Raccomanda &letters, const QList<int> &rows)
+    ListLetters(const letters::WorkingSet &letters, const QList<int> &rows)
         : m_letters(letters), m_rows(rows)
     {
     }
@@ -23,7 +23,7 @@ public:
     QStringList fieldNames() const override
     {
         QStringList names;
-        for (const table::FieldDef &f : letters::Raccomanda::letterFields())
+        for (const table::FieldDef &f : letters::WorkingSet::letterFields())
             names.append(f.name);
         return names;
     }
@@ -51,7 +51,7 @@ public:
     }
 
 private:
-    const letters::Raccomanda &m_letters;
+    const letters::WorkingSet &m_letters;
     QList<int> m_rows;
     int m_at = 0;
     bool m_eof = true;
@@ -83,7 +83,7 @@ void append(report::PreparedReport &all, report::PreparedReport &&list)
 
 } // namespace
 
-QList<QList<int>> DepositList::groups(const letters::Raccomanda &letters)
+QList<QList<int>> DepositList::groups(const letters::WorkingSet &letters)
 {
     static const char *const kSenderFields[] = {"Mittente",    "Mit_Indirizzo", "Mit_Numero", "Mit_Cap",
                                                 "Mit_Comune",  "Mit_Provincia", "Mit_Nazione", "UfficioPostale"};
@@ -108,7 +108,7 @@ QList<QList<int>> DepositList::groups(const letters::Raccomanda &letters)
     return lists;
 }
 
-report::PreparedReport DepositList::prepare(const report::Report &layout, letters::Raccomanda &letters, int *lists)
+report::PreparedReport DepositList::prepare(const report::Report &layout, letters::WorkingSet &letters, int *lists)
 {
     letters.disableControls();
     letters.first(); // settles a letter still being typed, as every print's walk does
@@ -137,7 +137,7 @@ report::PreparedReport DepositList::prepare(const report::Report &layout, letter
     return all;
 }
 
-PrintOutcome DepositList::run(HeldReport &held, letters::Raccomanda &letters, const QString &templatePath,
+PrintOutcome DepositList::run(HeldReport &held, letters::WorkingSet &letters, const QString &templatePath,
                               PrintMode mode, int *lists)
 {
     PrintOutcome outcome;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/HeldReport.h"
 #include "printing/PrintOperation.h"
 #include "report/layout/PreparedReport.h"
@@ -25,19 +25,19 @@ public:
     // Loads the template into `held` and prepares it over the letters. A missing template
     // stops with a message; an empty set gives a notice instead of pages to print.
     // *lists, when given, is told how many lists the pages hold.
-    static PrintOutcome run(HeldReport &held, letters::Raccomanda &letters, const QString &templatePath,
+    static PrintOutcome run(HeldReport &held, letters::WorkingSet &letters, const QString &templatePath,
                             PrintMode mode, int *lists = nullptr);
 
     // The lists over the letters, one after the other. Settles a pending letter first and
     // leaves the last letter current, as every print does.
-    static report::PreparedReport prepare(const report::Report &layout, letters::Raccomanda &letters,
+    static report::PreparedReport prepare(const report::Report &layout, letters::WorkingSet &letters,
                                           int *lists = nullptr);
 
     // The rows (0-based, in the set's order) of each list, lists in the order their
     // first letter appears. Two letters go on the same list when their sender (name,
     // address, number, postcode, town, province, country) and post office read the
     // same, without regard to case or to spaces around and between words.
-    static QList<QList<int>> groups(const letters::Raccomanda &letters);
+    static QList<QList<int>> groups(const letters::WorkingSet &letters);
 };
 
 } // namespace velmora::printing

@@ -4,7 +4,7 @@
 
 namespace velmora::printing {
 
-LetterDataSet::LetterDataSet(letters::Raccomanda &letters)
+LetterDataSet::LetterDataSet(letters::WorkingSet &letters)
     : TableDataSet(letters)
 {
 }
@@ -46,7 +46,7 @@ report::DataCatalog LetterDataSet::catalog()
 {
     report::DataCatalog::DataSet letters;
     letters.name = dataSetName();
-    for (const table::FieldDef &field : letters::Raccomanda::letterFields())
+    for (const table::FieldDef &field : letters::WorkingSet::letterFields())
         letters.fields.append({field.name, field.type == table::FieldType::String ? field.size : 0});
     // Three letters for the editor's preview when the working set is empty:
     // short and long names, a parcel with cash on delivery, one abroad.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/TableDataSet.h"
 #include "report/model/DataCatalog.h"
 #include "report/model/Report.h"
@@ -12,7 +12,7 @@ namespace velmora::printing {
 class LetterDataSet : public TableDataSet
 {
 public:
-    explicit LetterDataSet(letters::Raccomanda &letters);
+    explicit LetterDataSet(letters::WorkingSet &letters);
 
     // The letters as the template editor's data panel lists them: the
     // dataset with the letter's fields by their names, in table order.

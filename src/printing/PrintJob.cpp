@@ -1,11 +1,11 @@
 #include "printing/PrintJob.h"
 
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/HeldReport.h"
 
 namespace velmora::printing {
 
-PrintJob PrintJob::of(PrintDocument document, const HeldReport &held, const letters::Raccomanda &letters,
+PrintJob PrintJob::of(PrintDocument document, const HeldReport &held, const letters::WorkingSet &letters,
                       report::PreparedReport pages)
 {
     PrintJob job;

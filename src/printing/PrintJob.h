@@ -10,7 +10,7 @@
 #include <QVector>
 
 namespace velmora::letters {
-class Raccomanda;
+class WorkingSet;
 }
 
 namespace velmora::printing {
@@ -32,7 +32,7 @@ struct PrintJob
     // The template's bytes when the layout was read from them rather than from
     // the file (a reprint from the history); empty otherwise.
     QByteArray templateContent;
-    // The letters printed, as the working set encodes them (Raccomanda::letterFields()).
+    // The letters printed, as the working set encodes them (WorkingSet::letterFields()).
     QVector<QByteArray> letterRows;
 
     // Filled by the print: the printer's name, or the file's path for a print to a file.
@@ -42,7 +42,7 @@ struct PrintJob
     QTransform calibration;
 
     // A job over the held layout and the letters of a set.
-    static PrintJob of(PrintDocument document, const HeldReport &held, const letters::Raccomanda &letters,
+    static PrintJob of(PrintDocument document, const HeldReport &held, const letters::WorkingSet &letters,
                        report::PreparedReport pages = {});
     // The page set-up as printed; null for a layout without a report page.
     const report::ReportPage *pageSetup() const { return layout.page(1); }

@@ -32,7 +32,7 @@ QString PrintOperation::noPageMessage(const HeldReport &held)
     return QStringLiteral("Il modello di stampa non contiene una pagina di stampa.");
 }
 
-report::PreparedReport PrintOperation::prepare(const report::Report &layout, letters::Raccomanda &letters,
+report::PreparedReport PrintOperation::prepare(const report::Report &layout, letters::WorkingSet &letters,
                                               const report::ReportPreparer::Progress &progress,
                                               const report::ReportPreparer::PagesSoFar &pagesSoFar)
 {
@@ -47,7 +47,7 @@ report::PreparedReport PrintOperation::prepare(const report::Report &layout, let
     return prepared;
 }
 
-PrintOutcome PrintOperation::run(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request,
+PrintOutcome PrintOperation::run(HeldReport &held, letters::WorkingSet &letters, const PrintRequest &request,
                                  const report::ReportPreparer::PagesSoFar &pagesSoFar)
 {
     // 1-2: the template of the document and kind, when the table lists one.
@@ -65,7 +65,7 @@ PrintOutcome PrintOperation::run(HeldReport &held, letters::Raccomanda &letters,
     return outcome;
 }
 
-PrintOutcome PrintOperation::runOnHeld(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request,
+PrintOutcome PrintOperation::runOnHeld(HeldReport &held, letters::WorkingSet &letters, const PrintRequest &request,
                                        const report::ReportPreparer::PagesSoFar &pagesSoFar)
 {
     PrintOutcome outcome;

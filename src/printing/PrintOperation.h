@@ -1,7 +1,7 @@
 #pragma once
 
 #include "letters/LetterKind.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/HeldReport.h"
 #include "printing/PrintDocument.h"
 #include "report/layout/PreparedReport.h"
@@ -68,19 +68,19 @@ class PrintOperation
 public:
     // A preview may be shown the pages prepared so far (`pagesSoFar`, optional),
     // so that it opens before the end of a long preparation.
-    static PrintOutcome run(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request,
+    static PrintOutcome run(HeldReport &held, letters::WorkingSet &letters, const PrintRequest &request,
                             const report::ReportPreparer::PagesSoFar &pagesSoFar = {});
 
     // The same on whatever the held report holds, without loading a template
     // (the request's document, kind and folder are not read). The command line
     // comes in here with the template it was given.
-    static PrintOutcome runOnHeld(HeldReport &held, letters::Raccomanda &letters, const PrintRequest &request,
+    static PrintOutcome runOnHeld(HeldReport &held, letters::WorkingSet &letters, const PrintRequest &request,
                                   const report::ReportPreparer::PagesSoFar &pagesSoFar = {});
 
     // Prepares the held layout over every letter. The walk settles a pending
     // letter first and leaves the last letter current; the bound controls
     // are refreshed once, at the end.
-    static report::PreparedReport prepare(const report::Report &layout, letters::Raccomanda &letters,
+    static report::PreparedReport prepare(const report::Report &layout, letters::WorkingSet &letters,
                                           const report::ReportPreparer::Progress &progress = {},
                                           const report::ReportPreparer::PagesSoFar &pagesSoFar = {});
 

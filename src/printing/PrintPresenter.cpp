@@ -25,7 +25,7 @@ QString PrintPresenter::documentName(PrintDocument document)
     return QStringLiteral("Stampa");
 }
 
-void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Raccomanda &letters, PrintOutcome outcome,
+void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::WorkingSet &letters, PrintOutcome outcome,
                              PrintSink *sink, reportui::PreviewWindow *shown)
 {
     ui::Prompts &prompts = ui::Prompts::current();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/HeldReport.h"
 #include "printing/PrintOperation.h"
 
@@ -22,7 +22,7 @@ public:
     // A print goes by the print road and is handed to `sink` (none: kept nowhere).
     // `preview`, when given, is the preview that was shown the pages while they
     // were prepared: the outcome goes into it (and none when it was closed).
-    static void present(QWidget *parent, HeldReport &held, letters::Raccomanda &letters, PrintOutcome outcome,
+    static void present(QWidget *parent, HeldReport &held, letters::WorkingSet &letters, PrintOutcome outcome,
                         PrintSink *sink, reportui::PreviewWindow *preview = nullptr);
 
     // What a document's pages are called in the name of a file they are exported to.

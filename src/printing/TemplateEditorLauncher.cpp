@@ -10,7 +10,7 @@
 namespace velmora::printing {
 
 void TemplateEditorLauncher::run(QWidget *parent, HeldReport &held, const QString &templateFolder,
-                                 TemplateEditing::Item item, letters::LetterKind kind, letters::Raccomanda &letters)
+                                 TemplateEditing::Item item, letters::LetterKind kind, letters::WorkingSet &letters)
 {
     const QString name = TemplateEditing::fileName(item, kind);
     if (!name.isEmpty())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/HeldReport.h"
 #include "printing/TemplateEditing.h"
 
@@ -20,7 +20,7 @@ public:
     // The editor's preview shows the letters of the working set, or three
     // sample letters when it is empty.
     static void run(QWidget *parent, HeldReport &held, const QString &templateFolder, TemplateEditing::Item item,
-                    letters::LetterKind kind, letters::Raccomanda &letters);
+                    letters::LetterKind kind, letters::WorkingSet &letters);
 };
 
 } // namespace velmora::printing

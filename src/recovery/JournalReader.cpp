@@ -2,7 +2,7 @@
 
 #include "files/Crc32.h"
 #include "files/InputFile.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "recovery/JournalFormat.h"
 #include "table/RowCodec.h"
 
@@ -20,7 +20,7 @@
 
 namespace velmora::recovery {
 
-using letters::Raccomanda;
+using letters::WorkingSet;
 using table::RowCodec;
 
 namespace {
@@ -86,7 +86,7 @@ private:
 // Where each value of the journal goes in a letter of the working set; -1: nowhere.
 QList<int> workingSetFields(const QStringList &names)
 {
-    const table::FieldList &fields = Raccomanda::letterFields();
+    const table::FieldList &fields = WorkingSet::letterFields();
     QList<int> fieldOf;
     for (const QString &name : names) {
         int found = -1;
@@ -256,7 +256,7 @@ RecoveredLetters replay(JournalBytes &bytes)
 
     // Letters by number, each packed as the working set keeps it as soon as it is read;
     // a removed letter leaves an empty slot, dropped at the end.
-    const table::FieldList &fields = Raccomanda::letterFields();
+    const table::FieldList &fields = WorkingSet::letterFields();
     QList<quint32> sums; // CRC-32 of each kept letter's values, as the Saved record has them
     QHash<int, qsizetype> slotOf;
     QList<int> fieldOf; // the working set's field of each value in the journal
@@ -438,7 +438,7 @@ RecoveredLetters replay(JournalBytes &bytes)
 
 QVariant RecoveredLetters::value(int letter, const QString &fieldName) const
 {
-    const table::FieldList &fields = Raccomanda::letterFields();
+    const table::FieldList &fields = WorkingSet::letterFields();
     for (int i = 0; i < fields.size(); ++i) {
         if (fields.at(i).name.compare(fieldName, Qt::CaseInsensitive) == 0)
             return RowCodec::decode(fields, rows.at(letter), i);
@@ -470,10 +470,10 @@ RecoveredLetters JournalReader::fromBytes(const QByteArray &bytes)
     return replay(whole);
 }
 
-void JournalReader::restore(RecoveredLetters recovered, letters::Raccomanda &set)
+void JournalReader::restore(RecoveredLetters recovered, letters::WorkingSet &set)
 {
     // The rows are packed with the fields of every working set.
-    Q_ASSERT(set.fieldCount() == Raccomanda::letterFields().size());
+    Q_ASSERT(set.fieldCount() == WorkingSet::letterFields().size());
     if (!set.isOpen())
         set.open();
     set.setRows(std::move(recovered.rows));

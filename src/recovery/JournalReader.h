@@ -9,7 +9,7 @@
 #include <QVector>
 
 namespace velmora::letters {
-class Raccomanda;
+class WorkingSet;
 }
 
 namespace velmora::recovery {
@@ -20,7 +20,7 @@ struct RecoveredLetters {
     QString error;            // it could not be read, or not to the end (reason in Italian)
     QStringList fieldNames;   // as the journal names them, in the order its values follow
     // The letters in working-set order, each already packed as the working set keeps it
-    // (the fields of letters::Raccomanda, matched by name; one the journal lacks is empty).
+    // (the fields of letters::WorkingSet, matched by name; one the journal lacks is empty).
     QVector<QByteArray> rows;
     int lastNumber = 0;       // the highest RecId given, deleted letters included
     int records = 0;          // whole records read
@@ -54,7 +54,7 @@ public:
     // given. The letters count as not saved. The letter that was being typed is
     // being typed again, with what had been typed in it. Given with std::move, the
     // rows become the set's as they are; a copy shares them until either changes.
-    static void restore(RecoveredLetters recovered, letters::Raccomanda &set);
+    static void restore(RecoveredLetters recovered, letters::WorkingSet &set);
 };
 
 } // namespace velmora::recovery

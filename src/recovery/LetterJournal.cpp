@@ -4,7 +4,7 @@
 #include "files/DiskOps.h"
 #include "files/SaveFile.h"
 #include "files/SystemReason.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "recovery/JournalFormat.h"
 #include "table/RowCodec.h"
 
@@ -18,7 +18,7 @@
 
 namespace velmora::recovery {
 
-using letters::Raccomanda;
+using letters::WorkingSet;
 
 namespace {
 
@@ -46,24 +46,24 @@ QByteArray streamed(const Values &...values)
 }
 
 // Every value of a letter, as a Store record carries them after the last number.
-QByteArray valuesOf(const Raccomanda &set, const QByteArray &row)
+QByteArray valuesOf(const WorkingSet &set, const QByteArray &row)
 {
     const QVector<QVariant> values = table::RowCodec::decodeAll(set.fields(), row);
     return streamed(QVariantList(values.begin(), values.end()));
 }
 
-QByteArray storeBody(const Raccomanda &set, const QByteArray &row, int lastNumber)
+QByteArray storeBody(const WorkingSet &set, const QByteArray &row, int lastNumber)
 {
     return streamed(qint32(lastNumber)) + valuesOf(set, row);
 }
 
-qint32 numberOf(const Raccomanda &set, const QByteArray &row)
+qint32 numberOf(const WorkingSet &set, const QByteArray &row)
 {
     return table::RowCodec::decode(set.fields(), row, set.autoIncField()).toInt();
 }
 
 // The start of every journal: the signature and the field names.
-QByteArray header(const Raccomanda &set)
+QByteArray header(const WorkingSet &set)
 {
     QStringList names;
     for (const table::FieldDef &f : set.fields())
@@ -88,7 +88,7 @@ LetterJournal::~LetterJournal()
     syncNow();
 }
 
-bool LetterJournal::attach(Raccomanda &set, const QHash<qint32, quint32> &saved)
+bool LetterJournal::attach(WorkingSet &set, const QHash<qint32, quint32> &saved)
 {
     m_set = &set;
     connect(&set, &table::Table::rowInserted, this, &LetterJournal::onRowInserted);
@@ -97,7 +97,7 @@ bool LetterJournal::attach(Raccomanda &set, const QHash<qint32, quint32> &saved)
     connect(&set, &table::Table::rowsReset, this, &LetterJournal::onRowsReset);
     connect(&set, &table::Table::stateChanged, this, &LetterJournal::onStateChanged);
     connect(&set, &table::Table::fieldChanged, this, &LetterJournal::pendingChanged);
-    connect(&set, &Raccomanda::saved, this, &LetterJournal::onSaved);
+    connect(&set, &WorkingSet::saved, this, &LetterJournal::onSaved);
     connect(&set, &QObject::destroyed, this, [this] { m_set = nullptr; });
     m_saved = saved;
     const PendingLetter pending = m_pendingSource ? m_pendingSource() : pendingOf(set);
@@ -110,7 +110,7 @@ bool LetterJournal::attach(Raccomanda &set, const QHash<qint32, quint32> &saved)
     return m_error.isEmpty();
 }
 
-LetterJournal::PendingLetter LetterJournal::pendingOf(Raccomanda &set)
+LetterJournal::PendingLetter LetterJournal::pendingOf(WorkingSet &set)
 {
     if (!set.isEditing() || !set.isModified())
         return {};

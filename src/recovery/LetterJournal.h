@@ -15,7 +15,7 @@
 #include <functional>
 
 namespace velmora::letters {
-class Raccomanda;
+class WorkingSet;
 }
 
 namespace velmora::recovery {
@@ -47,7 +47,7 @@ public:
     // Starts following the set: its letters as they are now become the journal
     // (none for an empty set). `saved` are the letters (number -> CRC-32 of the
     // values) known to be in a file already. False when the journal cannot be written.
-    bool attach(letters::Raccomanda &set, const QHash<qint32, quint32> &saved = {});
+    bool attach(letters::WorkingSet &set, const QHash<qint32, quint32> &saved = {});
     // What was appended goes to the disk now (the flush runs beside the
     // program, which does not wait for it).
     void confirmed();
@@ -62,7 +62,7 @@ public:
     // The letter being typed changed: it is journaled now, or a second after it last was.
     void pendingChanged();
     // The set's pending entry, when a value of it was set.
-    static PendingLetter pendingOf(letters::Raccomanda &set);
+    static PendingLetter pendingOf(letters::WorkingSet &set);
 
     // Why the journal could not be written; empty while all is well.
     const QString &error() const { return m_error; }
@@ -95,7 +95,7 @@ private:
     void fail(const QString &why);
 
     QString m_path;
-    letters::Raccomanda *m_set = nullptr;
+    letters::WorkingSet *m_set = nullptr;
     QFile m_file;
     QVector<QByteArray> m_rows; // the letters as the journal has them
     int m_lastNumber = 0;

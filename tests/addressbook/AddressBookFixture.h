@@ -1,6 +1,6 @@
 #pragma once
 
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "municipalities/Comuni.h"
 #include "table/SqliteTableFile.h"
 
@@ -25,8 +25,8 @@ struct Person {
 
 inline void writeBook(const QString &folder, const QList<Person> &people)
 {
-    using velmora::addressbook::TDataModule1;
-    velmora::table::Table t(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+    using velmora::addressbook::AddressBook;
+    velmora::table::Table t(QStringLiteral("Clienti"), AddressBook::clientiFields());
     QVector<QByteArray> rows;
     int code = 0;
     for (const Person &p : people) {

@@ -2,7 +2,7 @@
 #include "common/RealKeys.h"
 
 #include "addressbook/AnagraficaClienti.h"
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "addressbook/EntryPanel.h"
 #include "ui/TableGrid.h"
 
@@ -19,7 +19,7 @@
 
 using namespace velmora;
 using addressbook::TAnagaClienti;
-using addressbook::TDataModule1;
+using addressbook::AddressBook;
 using table::Table;
 
 // The address-book window on a real desktop, with the real message boxes: what Esc does,
@@ -28,7 +28,7 @@ class AnagraficaClientiDesktopTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TDataModule1> m_data;
+    std::unique_ptr<AddressBook> m_data;
     QPointer<TAnagaClienti> m_window;
     QTimer m_boxPoll; // looks for the next message box over the window; stopped after each test
 
@@ -43,7 +43,7 @@ class AnagraficaClientiDesktopTest : public QObject {
         for (int i = 0; i < 300; ++i)
             people.append({QStringLiteral("Cliente %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("ALBA"), {}, {}});
         fixture::writeBook(m_dir->path(), people);
-        m_data = std::make_unique<TDataModule1>(m_dir->path());
+        m_data = std::make_unique<AddressBook>(m_dir->path());
         QVERIFY(!m_data->DataModuleCreate());
         m_window = new TAnagaClienti(*m_data, m_dir->path());
         m_window->show();
@@ -76,7 +76,7 @@ class AnagraficaClientiDesktopTest : public QObject {
     QString name(int row) { return clienti().rowValue(row, clienti().fieldIndex(QStringLiteral("Descrizione"))).toString(); }
     QString nameOnFile(int row)
     {
-        Table t(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+        Table t(QStringLiteral("Clienti"), AddressBook::clientiFields());
         if (table::SqliteTableFile(bookPath()).read(t))
             return QStringLiteral("<illeggibile>");
         return t.rowValue(row, t.fieldIndex(QStringLiteral("Descrizione"))).toString();

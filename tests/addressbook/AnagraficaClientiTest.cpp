@@ -3,7 +3,7 @@
 
 #include "addressbook/AnagraficaClienti.h"
 #include "addressbook/ColumnPanel.h"
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "addressbook/EntryPanel.h"
 #include "report/ui/PreviewWindow.h"
 #include "ui/HelpWindow.h"
@@ -26,14 +26,14 @@
 
 using namespace velmora;
 using addressbook::TAnagaClienti;
-using addressbook::TDataModule1;
+using addressbook::AddressBook;
 using table::Table;
 
 class AnagraficaClientiTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TDataModule1> m_data;
+    std::unique_ptr<AddressBook> m_data;
     std::unique_ptr<FakePrompts> m_prompts;
     QPointer<TAnagaClienti> m_window;
 
@@ -44,7 +44,7 @@ class AnagraficaClientiTest : public QObject {
     {
         m_dir = std::make_unique<QTemporaryDir>();
         fixture::writeBook(m_dir->path(), people);
-        m_data = std::make_unique<TDataModule1>(m_dir->path());
+        m_data = std::make_unique<AddressBook>(m_dir->path());
         QVERIFY(!m_data->DataModuleCreate());
         reopenWindow();
     }
@@ -93,7 +93,7 @@ class AnagraficaClientiTest : public QObject {
     }
     QStringList namesOnFile()
     {
-        Table t(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+        Table t(QStringLiteral("Clienti"), AddressBook::clientiFields());
         if (table::SqliteTableFile(bookPath()).read(t))
             return {QStringLiteral("<illeggibile>")};
         QStringList out;
@@ -136,7 +136,7 @@ private slots:
         open(kThree);
         ui::TableGrid *list = m_window->list();
         clickListRow(1);
-        TDataModule1 other(m_dir->path());
+        AddressBook other(m_dir->path());
         QVERIFY(!other.DataModuleCreate());
         Table &book = other.clienti();
         const int descrizione = book.fieldIndex(QStringLiteral("Descrizione"));

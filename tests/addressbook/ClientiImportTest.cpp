@@ -1,4 +1,4 @@
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "addressbook/ClientiImport.h"
 #include "spreadsheet/SheetBuilder.h"
 #include "table/SqliteTableFile.h"
@@ -13,7 +13,7 @@ using namespace velmora;
 using addressbook::ClientiImport;
 using addressbook::ImportColumn;
 using addressbook::ImportProgress;
-using addressbook::TDataModule1;
+using addressbook::AddressBook;
 using spreadsheet::Cell;
 
 namespace {
@@ -55,16 +55,16 @@ ImportColumn col(const QString &field, const QString &letters)
 class ClientiImportTest : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
-    std::unique_ptr<TDataModule1> m_data;
+    std::unique_ptr<AddressBook> m_data;
 
     // A fresh program folder whose address book holds `count` entries.
-    TDataModule1 &book(int count)
+    AddressBook &book(int count)
     {
         m_data.reset();
         QDir(m_dir.path()).remove(QStringLiteral("Clienti.d"));
-        m_data = std::make_unique<TDataModule1>(m_dir.path());
+        m_data = std::make_unique<AddressBook>(m_dir.path());
         {
-            table::Table t(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+            table::Table t(QStringLiteral("Clienti"), AddressBook::clientiFields());
             QVector<QByteArray> rows;
             for (int c = 1; c <= count; ++c) {
                 QVector<QVariant> v(t.fieldCount());
@@ -94,7 +94,7 @@ class ClientiImportTest : public QObject {
 private slots:
     void onlyDescrizione()
     {
-        TDataModule1 &data = book(0);
+        AddressBook &data = book(0);
         const QString longText = QString(80, QLatin1Char('x'));
         const auto sheet = sheetOf({{QStringLiteral("Nome")}, {QStringLiteral("  Rossi Mario ")}, {longText}});
         const auto r = ClientiImport::run(data.clienti(), sheet, {col(QStringLiteral("Descrizione"), QStringLiteral("A"))}, 2);
@@ -119,7 +119,7 @@ private slots:
     void appendAndEmpty()
     {
         QFETCH(bool, emptyFirst);
-        TDataModule1 &data = book(10);
+        AddressBook &data = book(10);
         const QString path = writeCsv(QStringLiteral("tre.csv"), "Nome;Via\nUno;Via A\n;\n  ;  \nDue;Via B\n\nTre;\n");
         const auto o = ClientiImport::importFile(data, path, {col(QStringLiteral("Descrizione"), QStringLiteral("a")),
                                                               col(QStringLiteral("Indirizzo"), QStringLiteral("b"))},
@@ -127,7 +127,7 @@ private slots:
         QVERIFY(o.failure.isEmpty());
         QCOMPARE(o.result.added, 3);
         QCOMPARE(ClientiImport::doneMessage(o.result.added), QStringLiteral("Sono stati importati n° 3 anagrafiche"));
-        TDataModule1 reopened(m_dir.path());
+        AddressBook reopened(m_dir.path());
         QVERIFY(!reopened.DataModuleCreate());
         table::Table &t = reopened.clienti();
         QCOMPARE(t.recordCount(), emptyFirst ? 3 : 13);
@@ -155,7 +155,7 @@ private slots:
     {
         QFETCH(QVariant, cell);
         QFETCH(double, amount);
-        TDataModule1 &data = book(0);
+        AddressBook &data = book(0);
         const auto r = ClientiImport::run(data.clienti(), sheetOf({{}, {cell}}),
                                           {col(QStringLiteral("ImportoEsecutore"), QStringLiteral("A"))}, 2);
         QCOMPARE(r.added, 1);
@@ -165,7 +165,7 @@ private slots:
 
     void badAmountDropsItsRow()
     {
-        TDataModule1 &data = book(0);
+        AddressBook &data = book(0);
         const auto sheet = sheetOf({{}, {QStringLiteral("A"), QStringLiteral("10")},
                                     {QStringLiteral("B"), QStringLiteral("dieci")},
                                     {QStringLiteral("C"), QStringLiteral("3,5")}});
@@ -184,7 +184,7 @@ private slots:
 
     void numberCellsIntoText()
     {
-        TDataModule1 &data = book(0);
+        AddressBook &data = book(0);
         const auto sheet = sheetOf({{}, {118.0, 12.5, 42.0}, {100000.0, 1.0, 3.0}});
         const auto r = ClientiImport::run(data.clienti(), sheet,
                                           {col(QStringLiteral("Cap"), QStringLiteral("A")),
@@ -230,7 +230,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QVariant, cell);
         QFETCH(QString, stored);
-        TDataModule1 &data = book(0);
+        AddressBook &data = book(0);
         const auto r = ClientiImport::run(data.clienti(), sheetOf({{}, {cell}}), {col(field, QStringLiteral("A"))}, 2);
         QCOMPARE(r.added, 1);
         table::Table &t = data.clienti();
@@ -243,7 +243,7 @@ private slots:
     // row with an unreadable amount is left out with its reason.
     void italianExcelCsv()
     {
-        TDataModule1 &data = book(0);
+        AddressBook &data = book(0);
         const QString csv = QStringLiteral(VELMORA_TEST_DATA "/addressbook/clienti-excel-it.csv");
         const QList<ImportColumn> mapping{
             {QStringLiteral("Descrizione"), QStringLiteral("A"), QStringLiteral("Descrizione")},
@@ -266,7 +266,7 @@ private slots:
         QCOMPARE(ClientiImport::rejectionLine(rejected),
                  QStringLiteral("Riga 4, Importo (colonna F): \"dieci\" non è un importo valido"));
 
-        TDataModule1 reopened(m_dir.path());
+        AddressBook reopened(m_dir.path());
         QVERIFY(!reopened.DataModuleCreate());
         table::Table &t = reopened.clienti();
         QStringList rows;
@@ -288,7 +288,7 @@ private slots:
     // "Azzera anagrafiche" writes the book beside itself before emptying it; the last copy is kept.
     void emptyingKeepsACopy()
     {
-        TDataModule1 &data = book(5);
+        AddressBook &data = book(5);
         const QString backup = QDir(m_dir.path()).filePath(QStringLiteral("Clienti.d.bak"));
         QFile::remove(backup);
         QCOMPARE(ClientiImport::backupPath(data), backup);
@@ -299,7 +299,7 @@ private slots:
         QCOMPARE(o.backupPath, backup);
         QCOMPARE(data.clienti().recordCount(), 2);
         const auto entriesIn = [](const QString &path) {
-            table::Table t(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+            table::Table t(QStringLiteral("Clienti"), AddressBook::clientiFields());
             if (table::SqliteTableFile(path).read(t))
                 return QStringList{QStringLiteral("<unreadable>")};
             QStringList names;
@@ -323,7 +323,7 @@ private slots:
     // No copy, no emptying: the book and its file stay as they were, and the message says why.
     void failedCopyEmptiesNothing()
     {
-        TDataModule1 &data = book(5);
+        AddressBook &data = book(5);
         const QByteArray before = readAll(data.clientiPath());
         const QString backup = ClientiImport::backupPath(data);
         QFile::remove(backup);
@@ -365,7 +365,7 @@ private slots:
 
     void byHeading()
     {
-        TDataModule1 &data = book(0);
+        AddressBook &data = book(0);
         const auto sheet = sheetOf({{QStringLiteral("DESCRIZIONE"), QStringLiteral("Altro"), QStringLiteral(" citta "),
                                      QStringLiteral("codice")},
                                     {QStringLiteral("Bianchi"), QStringLiteral("x"), QStringLiteral("Roma"), 99.0}});
@@ -382,7 +382,7 @@ private slots:
 
     void noHeadingNamesAField()
     {
-        TDataModule1 &data = book(3);
+        AddressBook &data = book(3);
         const QByteArray before = readAll(data.clientiPath());
         const QString path = writeCsv(QStringLiteral("intestazioni.csv"), "Nome;Via\nUno;Via A\n");
         const auto o = ClientiImport::importFile(data, path, {}, 2, true);
@@ -393,7 +393,7 @@ private slots:
 
     void firstRowIsRespected()
     {
-        TDataModule1 &data = book(0);
+        AddressBook &data = book(0);
         const auto sheet = sheetOf({{QStringLiteral("Nome")}, {QStringLiteral("Uno")}, {QStringLiteral("Due")}});
         const QList<ImportColumn> m{col(QStringLiteral("Descrizione"), QStringLiteral("A"))};
         QCOMPARE(ClientiImport::run(data.clienti(), sheet, m, 1).added, 3);
@@ -402,7 +402,7 @@ private slots:
 
     void cancelKeepsWhatWasAdded()
     {
-        TDataModule1 &data = book(0);
+        AddressBook &data = book(0);
         QList<QVariantList> rows{{}};
         for (int i = 0; i < 10; ++i)
             rows.append({QStringLiteral("R%1").arg(i)});
@@ -425,7 +425,7 @@ private slots:
     {
         QFETCH(QString, letters);
         QFETCH(QString, message);
-        TDataModule1 &data = book(2);
+        AddressBook &data = book(2);
         const QByteArray before = readAll(data.clientiPath());
         const QString path = writeCsv(QStringLiteral("due.csv"), "a;b\nx;y\n");
         const auto o = ClientiImport::importFile(data, path,
@@ -446,7 +446,7 @@ private slots:
     void unreadableFileChangesNothing()
     {
         QFETCH(QString, path);
-        TDataModule1 &data = book(5);
+        AddressBook &data = book(5);
         const QByteArray before = readAll(data.clientiPath());
         const auto o = ClientiImport::importFile(data, path, {col(QStringLiteral("Descrizione"), QStringLiteral("A"))}, 2, true);
         QVERIFY(o.failure.startsWith(QStringLiteral("Impossibile leggere il file")));
@@ -459,7 +459,7 @@ private slots:
     {
         QStringList reference;
         for (const QString &ext : {QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("ods"), QStringLiteral("csv")}) {
-            TDataModule1 &data = book(0);
+            AddressBook &data = book(0);
             const auto o = ClientiImport::importFile(data, fixture(QStringLiteral("same.") + ext),
                                                      {col(QStringLiteral("Descrizione"), QStringLiteral("A")),
                                                       col(QStringLiteral("Citta"), QStringLiteral("B")),

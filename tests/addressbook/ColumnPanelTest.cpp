@@ -27,12 +27,12 @@
 using namespace velmora;
 using addressbook::ColumnPanel;
 using addressbook::TAnagaClienti;
-using addressbook::TDataModule1;
+using addressbook::AddressBook;
 
 class ColumnPanelTest : public QObject {
     Q_OBJECT
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TDataModule1> m_data;
+    std::unique_ptr<AddressBook> m_data;
     std::unique_ptr<FakePrompts> m_prompts;
     QPointer<TAnagaClienti> m_window;
 
@@ -47,7 +47,7 @@ class ColumnPanelTest : public QObject {
         for (int i = 1; i <= entries; ++i)
             people.append({QStringLiteral("Voce %1").arg(i), QStringLiteral("Roma"), {}, {}});
         fixture::writeBook(m_dir->path(), people);
-        m_data = std::make_unique<TDataModule1>(m_dir->path());
+        m_data = std::make_unique<AddressBook>(m_dir->path());
         QVERIFY(!m_data->DataModuleCreate());
         m_window = new TAnagaClienti(*m_data, m_dir->path());
         m_window->show();
@@ -183,7 +183,7 @@ private slots:
         const QString backup = bookPath() + QStringLiteral(".bak");
         QCOMPARE(QFileInfo::exists(backup), emptyFirst);
         if (emptyFirst) {
-            TDataModule1 copy(m_dir->path());
+            AddressBook copy(m_dir->path());
             QVERIFY(!table::SqliteTableFile(backup).read(copy.clienti()));
             QCOMPARE(copy.clienti().recordCount(), 10);
         }
@@ -349,7 +349,7 @@ private slots:
         const int added = m_data->clienti().recordCount() - 2;
         QVERIFY(added >= 1 && added < 2000);
         QCOMPARE(m_prompts->informations.first(), QStringLiteral("Sono stati importati n° %1 anagrafiche").arg(added));
-        TDataModule1 reopened(m_dir->path());
+        AddressBook reopened(m_dir->path());
         QVERIFY(!reopened.DataModuleCreate());
         QCOMPARE(reopened.clienti().recordCount(), 2 + added);
     }

@@ -1,4 +1,4 @@
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "table/FieldText.h"
 
 #include <QDate>
@@ -10,7 +10,7 @@
 #include <QTest>
 
 using namespace velmora;
-using addressbook::TDataModule1;
+using addressbook::AddressBook;
 using table::FieldType;
 
 namespace {
@@ -24,7 +24,7 @@ QByteArray readAll(const QString &path)
 // A program folder holding an address book with entries numbered as given.
 void makeBook(const QString &folder, const QList<int> &codes)
 {
-    table::Table t(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+    table::Table t(QStringLiteral("Clienti"), AddressBook::clientiFields());
     QVector<QByteArray> rows;
     for (int c : codes) {
         QVector<QVariant> v(t.fieldCount());
@@ -84,7 +84,7 @@ void DataModuleTest::fields()
     QFETCH(int, type);
     QFETCH(int, size);
     QFETCH(QString, label);
-    const table::FieldList &f = TDataModule1::clientiFields();
+    const table::FieldList &f = AddressBook::clientiFields();
     QCOMPARE(f.size(), 91);
     QCOMPARE(f.at(index).name, name);
     QCOMPARE(int(f.at(index).type), type);
@@ -111,7 +111,7 @@ void DataModuleTest::beforePost()
     QFETCH(QString, expected);
     QTemporaryDir dir;
     makeBook(dir.path(), {1});
-    TDataModule1 dm(dir.path());
+    AddressBook dm(dir.path());
     QVERIFY(!dm.DataModuleCreate());
     table::Table &c = dm.clienti();
 
@@ -136,7 +136,7 @@ void DataModuleTest::numberingAcrossRuns()
     QTemporaryDir dir;
     makeBook(dir.path(), {3, 57, 12});
     {
-        TDataModule1 dm(dir.path());
+        AddressBook dm(dir.path());
         QVERIFY(!dm.DataModuleCreate());
         table::Table &c = dm.clienti();
         // Ascending by Codice after opening.
@@ -152,7 +152,7 @@ void DataModuleTest::numberingAcrossRuns()
         c.remove();
         QVERIFY(!dm.writeAndCommit());
     }
-    TDataModule1 again(dir.path());
+    AddressBook again(dir.path());
     QVERIFY(!again.DataModuleCreate());
     again.clienti().append();
     QVERIFY(again.clienti().post());
@@ -164,14 +164,14 @@ void DataModuleTest::unwrittenChangesAreGoneAfterRestart()
     QTemporaryDir dir;
     makeBook(dir.path(), {1, 2});
     {
-        TDataModule1 dm(dir.path());
+        AddressBook dm(dir.path());
         QVERIFY(!dm.DataModuleCreate());
         dm.clienti().edit();
         dm.clienti().setValue(QStringLiteral("Descrizione"), QStringLiteral("cambiata"));
         dm.clienti().next(); // stored in memory only
         QCOMPARE(dm.clienti().rowValue(0, 2).toString(), QStringLiteral("cambiata"));
     }
-    TDataModule1 again(dir.path());
+    AddressBook again(dir.path());
     QVERIFY(!again.DataModuleCreate());
     QCOMPARE(again.clienti().rowValue(0, 2).toString(), QStringLiteral("Voce 1"));
 }
@@ -179,7 +179,7 @@ void DataModuleTest::unwrittenChangesAreGoneAfterRestart()
 void DataModuleTest::missingFile()
 {
     QTemporaryDir dir;
-    TDataModule1 dm(dir.path());
+    AddressBook dm(dir.path());
     const table::TableError e = dm.DataModuleCreate();
     QVERIFY(e.isError());
     QVERIFY2(e.message.contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("Clienti.d")))),
@@ -191,8 +191,8 @@ void DataModuleTest::readWhileTheWindowComesUp()
 {
     QTemporaryDir dir;
     makeBook(dir.path(), {4, 9, 2});
-    TDataModule1 dm(dir.path());
-    QSignalSpy finished(&dm, &TDataModule1::readFinished);
+    AddressBook dm(dir.path());
+    QSignalSpy finished(&dm, &AddressBook::readFinished);
     dm.startReading();
     QVERIFY(dm.isReading());
     // The first use waits for the read.
@@ -206,8 +206,8 @@ void DataModuleTest::readWhileTheWindowComesUp()
 
     // A book that cannot be read says so at the end of the read.
     QTemporaryDir empty;
-    TDataModule1 none(empty.path());
-    QSignalSpy failed(&none, &TDataModule1::readFinished);
+    AddressBook none(empty.path());
+    QSignalSpy failed(&none, &AddressBook::readFinished);
     none.startReading();
     QVERIFY(failed.wait(5000));
     QVERIFY(failed.first().first().toString().contains(QStringLiteral("il file non esiste")));
@@ -219,9 +219,9 @@ void DataModuleTest::conflictIsPutToTheClerk_data()
     QTest::addColumn<int>("choice");
     QTest::addColumn<QString>("inFile");
     QTest::addColumn<bool>("written");
-    QTest::newRow("mine stays") << int(TDataModule1::ConflictChoice::KeepMine) << "ROSSI MARIO SRL" << true;
-    QTest::newRow("theirs stays") << int(TDataModule1::ConflictChoice::KeepTheirs) << "ROSSI MARIO SPA" << true;
-    QTest::newRow("stopped") << int(TDataModule1::ConflictChoice::Stop) << "ROSSI MARIO SPA" << false;
+    QTest::newRow("mine stays") << int(AddressBook::ConflictChoice::KeepMine) << "ROSSI MARIO SRL" << true;
+    QTest::newRow("theirs stays") << int(AddressBook::ConflictChoice::KeepTheirs) << "ROSSI MARIO SPA" << true;
+    QTest::newRow("stopped") << int(AddressBook::ConflictChoice::Stop) << "ROSSI MARIO SPA" << false;
 }
 
 // Two desks on one book: an entry both changed is put to the clerk with both versions.
@@ -232,12 +232,12 @@ void DataModuleTest::conflictIsPutToTheClerk()
     QFETCH(bool, written);
     QTemporaryDir dir;
     makeBook(dir.path(), {1, 2, 3});
-    TDataModule1 here(dir.path());
-    TDataModule1 there(dir.path());
+    AddressBook here(dir.path());
+    AddressBook there(dir.path());
     QVERIFY(!here.DataModuleCreate());
     QVERIFY(!there.DataModuleCreate());
     const int descrizione = here.clienti().fieldIndex(QStringLiteral("Descrizione"));
-    const auto change = [descrizione](TDataModule1 &dm, const QString &text) {
+    const auto change = [descrizione](AddressBook &dm, const QString &text) {
         QVERIFY(dm.clienti().locate(QStringLiteral("Codice"), 2));
         dm.clienti().edit();
         dm.clienti().setValue(descrizione, text);
@@ -248,7 +248,7 @@ void DataModuleTest::conflictIsPutToTheClerk()
     QStringList asked;
     here.setConflictChooser([&](const QString &question) {
         asked.append(question);
-        return TDataModule1::ConflictChoice(choice);
+        return AddressBook::ConflictChoice(choice);
     });
     change(here, QStringLiteral("ROSSI MARIO SRL"));
     const table::TableError e = here.writeAndCommit();
@@ -261,7 +261,7 @@ void DataModuleTest::conflictIsPutToTheClerk()
         QVERIFY2(e.message.contains(QStringLiteral("anche da un'altra postazione (n. 2)")), qPrintable(e.message));
     QCOMPARE(here.hasUnwrittenChanges(), !written);
 
-    TDataModule1 reader(dir.path());
+    AddressBook reader(dir.path());
     QVERIFY(!reader.DataModuleCreate());
     QVERIFY(reader.clienti().locate(QStringLiteral("Codice"), 2));
     QCOMPARE(reader.clienti().value(descrizione).toString(), inFile);
@@ -276,7 +276,7 @@ void DataModuleTest::buildToolNeverTouchesABook()
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Clienti.d"));
     QCOMPARE(QProcess::execute(QStringLiteral(VELMORA_MKDB), {path}), 0);
-    TDataModule1 dm(dir.path());
+    AddressBook dm(dir.path());
     QVERIFY(!dm.DataModuleCreate());
     QCOMPARE(dm.clienti().recordCount(), 0);
     QCOMPARE(dm.clienti().lastAutoInc(), 0);
@@ -328,7 +328,7 @@ void DataModuleTest::typedTextByFieldType()
 
     const QLocale before;
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-    table::Table book(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+    table::Table book(QStringLiteral("Clienti"), AddressBook::clientiFields());
     book.open();
     const int f = book.fieldIndex(field);
     QVERIFY(f >= 0);

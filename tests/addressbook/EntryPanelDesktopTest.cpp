@@ -5,7 +5,7 @@
 #include "common/RealKeys.h"
 
 #include "addressbook/AnagraficaClienti.h"
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "addressbook/EntryPanel.h"
 #include "ui/BoundLineEdit.h"
 
@@ -20,13 +20,13 @@
 
 using namespace velmora;
 using addressbook::TAnagaClienti;
-using addressbook::TDataModule1;
+using addressbook::AddressBook;
 
 class EntryPanelDesktopTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TDataModule1> m_data;
+    std::unique_ptr<AddressBook> m_data;
     QPointer<TAnagaClienti> m_window;
 
     table::Table &clienti() { return m_data->clienti(); }
@@ -48,7 +48,7 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         fixture::writeBook(m_dir->path(), {{QStringLiteral("Rossi Mario"), QStringLiteral("PARMA"), {}, {}},
                                            {QStringLiteral("Bianchi Anna"), QStringLiteral("ALBA"), {}, {}}});
-        m_data = std::make_unique<TDataModule1>(m_dir->path());
+        m_data = std::make_unique<AddressBook>(m_dir->path());
         QVERIFY(!m_data->DataModuleCreate());
         m_window = new TAnagaClienti(*m_data, m_dir->path());
         m_window->show();

@@ -1,4 +1,4 @@
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "addressbook/EntrySearch.h"
 
 #include <QTest>
@@ -9,7 +9,7 @@ using addressbook::EntrySearch;
 class EntrySearchTest : public QObject {
     Q_OBJECT
 
-    table::Table m_book{QStringLiteral("Clienti"), addressbook::TDataModule1::clientiFields()};
+    table::Table m_book{QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields()};
 
     void add(const QString &name, const QString &city, const QString &code)
     {

@@ -2,7 +2,7 @@
 #include "common/FakePrompts.h"
 
 #include "addressbook/AnagraficaClienti.h"
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "app/Form_Principale.h"
 #include "ui/TableGrid.h"
 
@@ -26,7 +26,7 @@ private slots:
         FakePrompts prompts;
         QTemporaryDir dir;
         fixture::writeBook(dir.path(), {{QStringLiteral("Rossi Mario"), QStringLiteral("PARMA"), {}, {}}});
-        addressbook::TDataModule1 data(dir.path());
+        addressbook::AddressBook data(dir.path());
         QVERIFY(!data.DataModuleCreate());
         addressbook::DataModule1 = &data;
         app::TFormPrincipale form;

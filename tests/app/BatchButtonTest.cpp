@@ -1,7 +1,7 @@
 #include "addressbook/AddressBookFixture.h"
 #include "common/FakePrompts.h"
 
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "app/Form_Principale.h"
 #include "batch/Form_CreaAutomatico.h"
 #include "batch/SelectionGrid.h"
@@ -27,7 +27,7 @@ private slots:
         QTemporaryDir dir;
         fixture::writeBook(dir.path(), {{QStringLiteral("Rossi Mario"), QStringLiteral("PARMA"), {}, {}},
                                         {QStringLiteral("Verdi Anna"), QStringLiteral("ROMA"), {}, {}}});
-        addressbook::TDataModule1 data(dir.path());
+        addressbook::AddressBook data(dir.path());
         QVERIFY(!data.DataModuleCreate());
         addressbook::DataModule1 = &data;
         app::TFormPrincipale form;

@@ -1,4 +1,4 @@
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "app/DataFolder.h"
 
 #include <QDir>
@@ -108,7 +108,7 @@ void DataFolderTest::firstStartFillsTheFolder()
         QCOMPARE(read(inData(QString::fromLatin1(name))), read(inShipped(QString::fromLatin1(name))));
 
     // The address book is an empty one the program opens.
-    velmora::addressbook::TDataModule1 book(data());
+    velmora::addressbook::AddressBook book(data());
     QVERIFY2(!book.DataModuleCreate(), qPrintable(book.DataModuleCreate().message));
     QCOMPARE(book.clienti().recordCount(), 0);
 

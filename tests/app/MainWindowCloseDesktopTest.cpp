@@ -1,7 +1,7 @@
 #include "addressbook/AddressBookFixture.h"
 #include "common/ModalBox.h"
 
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "app/Form_Principale.h"
 #include "settings/SettingsFile.h"
 
@@ -14,7 +14,7 @@
 #include <memory>
 
 using namespace velmora;
-using addressbook::TDataModule1;
+using addressbook::AddressBook;
 using table::Table;
 
 // Closing the program while the address book holds changes not yet written (a window that
@@ -24,12 +24,12 @@ class MainWindowCloseDesktopTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TDataModule1> m_data;
+    std::unique_ptr<AddressBook> m_data;
     std::unique_ptr<app::TFormPrincipale> m_form;
 
     QString nameOnFile()
     {
-        Table t(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+        Table t(QStringLiteral("Clienti"), AddressBook::clientiFields());
         if (table::SqliteTableFile(QDir(m_dir->path()).filePath(QStringLiteral("Clienti.d"))).read(t))
             return QStringLiteral("<illeggibile>");
         return t.rowValue(0, t.fieldIndex(QStringLiteral("Descrizione"))).toString();
@@ -47,7 +47,7 @@ private slots:
         settings::SettingsFile::useFile(m_dir->filePath(QStringLiteral("velmora.conf")));
         fixture::writeBook(m_dir->path(), {{QStringLiteral("Rossi Mario"), QStringLiteral("PARMA"), {}, {}},
                                            {QStringLiteral("Bianchi Anna"), QStringLiteral("BUSSETO"), {}, {}}});
-        m_data = std::make_unique<TDataModule1>(m_dir->path());
+        m_data = std::make_unique<AddressBook>(m_dir->path());
         QVERIFY(!m_data->DataModuleCreate());
         addressbook::DataModule1 = m_data.get();
         m_form = std::make_unique<app::TFormPrincipale>();

@@ -23,7 +23,7 @@ class MainWindowDesktopTest : public QObject {
     std::unique_ptr<TFormPrincipale> m_form;
     std::unique_ptr<QTemporaryDir> m_settingsDir;
 
-    letters::Raccomanda *letters() const { return m_form->workingSet(); }
+    letters::WorkingSet *letters() const { return m_form->workingSet(); }
 
     // Puts the focus in a box of the active window, its text selected, as a Tab into it does.
     void enter(ui::BoundLineEdit *box)

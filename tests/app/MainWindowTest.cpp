@@ -48,7 +48,7 @@ class TestMainWindow : public QObject {
         QTest::keyClicks(w, text);
     }
     int recordNumberShown() const { return m_form->recordNumber()->text().toInt(); }
-    letters::Raccomanda *letters() const { return m_form->workingSet(); }
+    letters::WorkingSet *letters() const { return m_form->workingSet(); }
     QString stored(const char *field) const { return letters()->value(QLatin1String(field)).toString(); }
 
     // Presses Tab (or Shift+Tab) on whatever has the focus until `target` has it.

@@ -34,7 +34,7 @@ class TestOfficeDay : public QObject {
     std::unique_ptr<FakePrompts> m_prompts;
     std::unique_ptr<QTemporaryDir> m_settingsDir;
 
-    letters::Raccomanda *letters() const { return m_form->workingSet(); }
+    letters::WorkingSet *letters() const { return m_form->workingSet(); }
     ui::TableGrid *grid() const { return m_form->letterList()->grid(); }
     ui::BoundLineEdit *numberBox() const { return m_form->letterEdit(QStringLiteral("NumRaccomandata")); }
     int currentRecId() const { return letters()->value(QStringLiteral("RecId")).toInt(); }

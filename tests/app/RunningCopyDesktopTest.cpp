@@ -1,6 +1,6 @@
 #include "common/RealKeys.h"
 #include "letters/LetterFile.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "recovery/JournalReader.h"
 
 #include <QApplication>
@@ -14,7 +14,7 @@
 #include <csignal>
 
 using velmora::letters::LetterFile;
-using velmora::letters::Raccomanda;
+using velmora::letters::WorkingSet;
 using velmora::recovery::JournalReader;
 
 namespace {
@@ -123,7 +123,7 @@ private slots:
         const QString office = m_dir->filePath(QStringLiteral("ufficio"));
         QVERIFY(QDir().mkpath(office));
         {
-            Raccomanda set;
+            WorkingSet set;
             set.open();
             for (const char *name : {"ROSSI MARIO", "BIANCHI ANNA", "VERDI LUCA"}) {
                 set.newLetter();

@@ -1,7 +1,7 @@
 #include "app/Form_Principale.h"
 #include "app/WorkingSetRecovery.h"
 #include "common/FakePrompts.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "recovery/JournalReader.h"
 #include "recovery/LetterJournal.h"
 #include "settings/SettingsFile.h"
@@ -35,7 +35,7 @@ class TestWorkingSetRecovery : public QObject {
     // A run that journals three letters (one of four deleted) and never ends cleanly.
     void leaveJournalBehind()
     {
-        letters::Raccomanda set;
+        letters::WorkingSet set;
         set.open();
         recovery::LetterJournal journal(journalPath());
         QVERIFY(journal.attach(set));
@@ -90,7 +90,7 @@ private slots:
         QCOMPARE(m_prompts->asked,
                  QStringList {QStringLiteral("Il programma non era stato chiuso correttamente: sono state ritrovate 3 "
                                              "raccomandate non salvate. Ripristinarle?")});
-        letters::Raccomanda &set = *m_form->workingSet();
+        letters::WorkingSet &set = *m_form->workingSet();
         QCOMPARE(set.rows(), m_leftRows);
         QVERIFY(set.hasUnsavedLetters());
 
@@ -158,7 +158,7 @@ private slots:
     {
         WorkingSetRecovery first(*m_form->workingSet(), m_dir->path(), m_form.get());
         first.start();
-        letters::Raccomanda other;
+        letters::WorkingSet other;
         other.open();
         WorkingSetRecovery second(other, m_dir->path(), nullptr);
         second.start();
@@ -176,7 +176,7 @@ private slots:
     {
         leaveJournalBehind(); // letters 1, 3 and 4, none saved
         {
-            letters::Raccomanda set;
+            letters::WorkingSet set;
             recovery::JournalReader::restore(recovery::JournalReader::read(journalPath()), set);
             recovery::LetterJournal journal(journalPath());
             QVERIFY(journal.attach(set));
@@ -228,8 +228,8 @@ private slots:
         WorkingSetRecovery recovery(*m_form->workingSet(), m_dir->path(), m_form.get());
         recovery.start();
         QCOMPARE(m_prompts->asked, QStringList {WorkingSetRecovery::question(1)});
-        letters::Raccomanda &set = *m_form->workingSet();
-        QCOMPARE(set.state(), letters::Raccomanda::State::Insert);
+        letters::WorkingSet &set = *m_form->workingSet();
+        QCOMPARE(set.state(), letters::WorkingSet::State::Insert);
         QCOMPARE(m_form->letterEdit(QStringLiteral("Destinatario"))->text(), QStringLiteral("ROSSI MARIO"));
         QTest::mouseClick(m_form->confirmButton(), Qt::LeftButton);
         QCOMPARE(set.recordCount(), 1);

@@ -3,7 +3,7 @@
 #include "batch/BatchCreation.h"
 #include "batch/GridFilter.h"
 #include "batch/SelectionCopy.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -17,7 +17,7 @@ class BatchCreationTest : public QObject {
     Q_OBJECT
 
     table::Table *m_book = nullptr;
-    letters::Raccomanda *m_letters = nullptr;
+    letters::WorkingSet *m_letters = nullptr;
     SelectionCopy *m_copy = nullptr;
 
     QStringList recipients() const
@@ -43,8 +43,8 @@ class BatchCreationTest : public QObject {
 private slots:
     void init()
     {
-        m_book = new table::Table(QStringLiteral("Clienti"), addressbook::TDataModule1::clientiFields());
-        m_letters = new letters::Raccomanda;
+        m_book = new table::Table(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
+        m_letters = new letters::WorkingSet;
         m_letters->open();
         m_copy = new SelectionCopy;
     }
@@ -111,7 +111,7 @@ private slots:
         QCOMPARE(m_letters->recordCount(), 0);
         QCOMPARE(batch::createdMessage(0), QStringLiteral("Sono stati creati n° 0 raccomandate"));
         // An empty book gives an empty copy and no letter either.
-        table::Table empty(QStringLiteral("Clienti"), addressbook::TDataModule1::clientiFields());
+        table::Table empty(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
         empty.open();
         m_copy->build(empty);
         QCOMPARE(batch::createLetters(empty, *m_copy, *m_letters, {}), 0);
@@ -258,7 +258,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(QString, typed);
         QFETCH(QString, expression);
-        table::FieldList fields = addressbook::TDataModule1::clientiFields();
+        table::FieldList fields = addressbook::AddressBook::clientiFields();
         table::Table copy(QStringLiteral("c"), fields);
         copy.renameField(QStringLiteral("Seleziona"), SelectionCopy::tickField());
         const table::FieldDef def = copy.field(copy.fieldIndex(field));
@@ -272,7 +272,7 @@ private slots:
 
     void filterRowCellsCombine()
     {
-        const table::FieldList fields = addressbook::TDataModule1::clientiFields();
+        const table::FieldList fields = addressbook::AddressBook::clientiFields();
         auto def = [&](const char *name) {
             for (const table::FieldDef &f : fields)
                 if (f.name == QLatin1String(name))

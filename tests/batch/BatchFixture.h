@@ -1,6 +1,6 @@
 #pragma once
 
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "table/Table.h"
 
 #include <QHash>

@@ -2,11 +2,11 @@
 #include "common/FakePrompts.h"
 #include "common/RealKeys.h"
 
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "batch/FilterHeader.h"
 #include "batch/Form_CreaAutomatico.h"
 #include "batch/SelectionGrid.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "settings/SettingsFile.h"
 #include "ui/TableGrid.h"
 
@@ -35,7 +35,7 @@ class FormCreaAutomaticoDesktopTest : public QObject {
     std::unique_ptr<QTemporaryDir> m_settingsDir;
     std::unique_ptr<FakePrompts> m_prompts;
     std::unique_ptr<table::Table> m_book;
-    std::unique_ptr<letters::Raccomanda> m_letters;
+    std::unique_ptr<letters::WorkingSet> m_letters;
     // Stands for the main window, which owns the batch window.
     std::unique_ptr<QWidget> m_main;
     std::unique_ptr<TFormCreaAutomatico> m_window;
@@ -99,13 +99,13 @@ private slots:
         m_settingsDir = std::make_unique<QTemporaryDir>();
         settings::SettingsFile::useFile(m_settingsDir->filePath(QStringLiteral("velmora.conf")));
         m_prompts = std::make_unique<FakePrompts>();
-        m_book = std::make_unique<table::Table>(QStringLiteral("Clienti"), addressbook::TDataModule1::clientiFields());
+        m_book = std::make_unique<table::Table>(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
         QList<batchfixture::Entry> entries;
         const QStringList cities{QStringLiteral("ROMA"), QStringLiteral("PARMA"), QStringLiteral("MILANO")};
         for (int i = 0; i < kEntries; ++i)
             entries.append(person(QStringLiteral("Cliente %1").arg(i, 3, 10, QLatin1Char('0')), cities.at(i % 3)));
         batchfixture::fillBook(*m_book, entries);
-        m_letters = std::make_unique<letters::Raccomanda>();
+        m_letters = std::make_unique<letters::WorkingSet>();
         m_letters->open();
         m_main = std::make_unique<QWidget>();
         m_main->setWindowTitle(QStringLiteral("Velmora"));

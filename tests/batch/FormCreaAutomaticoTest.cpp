@@ -7,7 +7,7 @@
 #include "batch/SelectionGrid.h"
 #include "batch/SelectionGridModel.h"
 #include "batch/ShippingDateEdit.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "table/SqliteTableFile.h"
 #include "ui/TableGrid.h"
 
@@ -43,19 +43,19 @@ class FormCreaAutomaticoTest : public QObject {
 
     std::unique_ptr<FakePrompts> m_prompts;
     std::unique_ptr<table::Table> m_book;
-    std::unique_ptr<letters::Raccomanda> m_letters;
+    std::unique_ptr<letters::WorkingSet> m_letters;
     std::unique_ptr<TFormCreaAutomatico> m_window;
 
     // Rossi (PARMA), Verdi (ROMA, stored tick), Gialli (Parma), Neri (MILANO, amount 40)
     void open()
     {
-        m_book = std::make_unique<table::Table>(QStringLiteral("Clienti"), addressbook::TDataModule1::clientiFields());
+        m_book = std::make_unique<table::Table>(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
         auto neri = person(QStringLiteral("Neri"), QStringLiteral("MILANO"));
         neri.insert(QStringLiteral("ImportoEsecutore"), 40.0);
         batchfixture::fillBook(*m_book, {person(QStringLiteral("Rossi"), QStringLiteral("PARMA")),
                                          person(QStringLiteral("Verdi"), QStringLiteral("ROMA"), true),
                                          person(QStringLiteral("Gialli"), QStringLiteral("Parma")), neri});
-        m_letters = std::make_unique<letters::Raccomanda>();
+        m_letters = std::make_unique<letters::WorkingSet>();
         m_letters->open();
         m_window = std::make_unique<TFormCreaAutomatico>(*m_book, *m_letters);
         m_window->show();
@@ -292,13 +292,13 @@ private slots:
     {
         QTemporaryDir dir;
         {
-            table::Table file(QStringLiteral("Clienti"), addressbook::TDataModule1::clientiFields());
+            table::Table file(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
             batchfixture::fillBook(file, {person(QStringLiteral("Rossi"), {}, true), person(QStringLiteral("Verdi"))});
             QVERIFY(!table::SqliteTableFile(QDir(dir.path()).filePath(QStringLiteral("Clienti.d"))).writeAll(file));
         }
-        addressbook::TDataModule1 data(dir.path());
+        addressbook::AddressBook data(dir.path());
         QVERIFY(!data.DataModuleCreate());
-        letters::Raccomanda working;
+        letters::WorkingSet working;
         working.open();
         TFormCreaAutomatico window(data.clienti(), working);
         window.show();

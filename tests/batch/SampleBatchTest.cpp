@@ -3,7 +3,7 @@
 
 #include "addressbook/ClientiImport.h"
 #include "batch/Form_CreaAutomatico.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/HeldReport.h"
 #include "printing/PrintOperation.h"
 #include "report/paint/PdfExporter.h"
@@ -40,7 +40,7 @@ private slots:
 
         // The address book comes through the import, as a clerk fills it: all 150 flowers, then
         // the last 50 of them again (from row 102), 200 entries in all.
-        table::Table book(QStringLiteral("Clienti"), addressbook::TDataModule1::clientiFields());
+        table::Table book(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
         book.open();
         const QList<addressbook::ImportColumn> mapping = {{QStringLiteral("Descrizione"), QStringLiteral("E"), {}},
                                                           {QStringLiteral("Indirizzo"), QStringLiteral("C"), {}},
@@ -49,7 +49,7 @@ private slots:
         QCOMPARE(addressbook::ClientiImport::run(book, iris, mapping, 2).added, 150);
         QCOMPARE(addressbook::ClientiImport::run(book, iris, mapping, 102).added, 50);
         QCOMPARE(book.recordCount(), 200);
-        letters::Raccomanda letters;
+        letters::WorkingSet letters;
         letters.open();
 
         batch::TFormCreaAutomatico window(book, letters);

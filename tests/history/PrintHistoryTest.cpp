@@ -1,5 +1,5 @@
 #include "history/PrintHistory.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/HeldReport.h"
 #include "printing/PrintJob.h"
 
@@ -12,7 +12,7 @@
 
 using velmora::history::PrintEntry;
 using velmora::history::PrintHistory;
-using velmora::letters::Raccomanda;
+using velmora::letters::WorkingSet;
 using velmora::printing::PrintDocument;
 using velmora::printing::PrintJob;
 
@@ -22,7 +22,7 @@ class TestPrintHistory : public QObject {
     QTemporaryDir m_dir;
     QString m_path;
 
-    static void addLetter(Raccomanda &set, const QString &recipient, const QString &number)
+    static void addLetter(WorkingSet &set, const QString &recipient, const QString &number)
     {
         set.newLetter();
         set.setValue(QStringLiteral("Destinatario"), recipient);
@@ -58,7 +58,7 @@ private slots:
 
     void recordsEveryLetterAsPrinted()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         addLetter(set, QStringLiteral("Società Rossi"), QStringLiteral("RA111IT"));
         addLetter(set, QStringLiteral("Bianchi 100% srl"), QStringLiteral("RA222IT"));
@@ -108,11 +108,11 @@ private slots:
     {
         QFETCH(QString, search);
         QFETCH(int, found);
-        Raccomanda first;
+        WorkingSet first;
         first.open();
         addLetter(first, QStringLiteral("Società Rossi"), QStringLiteral("RA111IT"));
         addLetter(first, QStringLiteral("Verdi_Luca"), QStringLiteral("RA333IT"));
-        Raccomanda second;
+        WorkingSet second;
         second.open();
         addLetter(second, QStringLiteral("Bianchi 100% srl"), QStringLiteral("RA222IT"));
         addLetter(second, QStringLiteral("Bianchi 1000 srl"), QStringLiteral("RA444IT"));
@@ -125,7 +125,7 @@ private slots:
 
     void keepsTheDaysItIsTold()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         addLetter(set, QStringLiteral("Rossi"), QStringLiteral("RA1"));
         {
@@ -153,7 +153,7 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         PrintHistory history(m_dir.filePath(QStringLiteral("file-non-cartella/storico.sqlite")));
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         addLetter(set, QStringLiteral("Rossi"), QStringLiteral("RA1"));
         const QString error = history.record(entryAt(QDateTime::currentDateTime()), set);
@@ -199,7 +199,7 @@ private slots:
 
         const auto letters = history.letters(receipt.id);
         QCOMPARE(letters.size(), 2);
-        const Raccomanda fields;
+        const WorkingSet fields;
         const auto value = [&](int row, const char *field) {
             return letters.at(row).value(fields.fieldIndex(QString::fromLatin1(field)));
         };
@@ -209,7 +209,7 @@ private slots:
         QCOMPARE(value(1, "RecId").toInt(), 2);
         QCOMPARE(history.prints(QStringLiteral("100%")).size(), 1);
 
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         addLetter(set, QStringLiteral("Neri"), QStringLiteral("RA555IT"));
         QCOMPARE(history.record(entryAt(QDateTime::currentDateTime()), set), QString());
@@ -252,7 +252,7 @@ private slots:
         } else if (templateKind == QLatin1String("fifo")) {
             QCOMPARE(::mkfifo(QFile::encodeName(templatePath).constData(), 0600), 0);
         }
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         addLetter(set, QStringLiteral("Rossi"), QStringLiteral("RA1"));
         PrintJob job = PrintJob::of(PrintDocument::RecipientReceipt, velmora::printing::HeldReport(), set);

@@ -91,7 +91,7 @@ private slots:
         form.setTemplateFolder(program);
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
-        letters::Raccomanda &set = *form.workingSet();
+        letters::WorkingSet &set = *form.workingSet();
         addSampleLetters(set);
         form.radio(letters::LetterKind::Raccomanda)->click();
 
@@ -250,14 +250,14 @@ private slots:
         PrintHistory printHistory(m_dir.filePath(QStringLiteral("carica.sqlite")));
         QCOMPARE(printHistory.open(), QString());
         {
-            letters::Raccomanda printed;
+            letters::WorkingSet printed;
             printed.open();
             addSampleLetters(printed);
             printing::PrintJob job = printing::PrintJob::of(printing::PrintDocument::LetterForm, printing::HeldReport(), printed);
             job.target = QStringLiteral("Ufficio");
             QCOMPARE(printHistory.printed(job), QString());
         }
-        letters::Raccomanda set;
+        letters::WorkingSet set;
         set.open();
         set.newLetter();
         set.setValue(QStringLiteral("Destinatario"), QStringLiteral("In corso"));
@@ -319,7 +319,7 @@ private slots:
         } prompts;
         PrintHistory printHistory(m_dir.filePath(QStringLiteral("carica-vera.sqlite")));
         QCOMPARE(printHistory.open(), QString());
-        letters::Raccomanda set;
+        letters::WorkingSet set;
         set.open();
         addSampleLetters(set);
         printing::PrintJob job = printing::PrintJob::of(printing::PrintDocument::LetterForm, printing::HeldReport(), set);

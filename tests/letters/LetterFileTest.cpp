@@ -1,5 +1,5 @@
 #include "letters/LetterFile.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "table/Cp1252.h"
 
 #include <QDate>
@@ -13,14 +13,14 @@
 
 using velmora::letters::LetterFile;
 using velmora::letters::LetterFileResult;
-using velmora::letters::Raccomanda;
+using velmora::letters::WorkingSet;
 using velmora::table::Table;
 
 namespace {
 
 using Values = QList<QPair<QString, QVariant>>;
 
-void addLetter(Raccomanda &set, const Values &values)
+void addLetter(WorkingSet &set, const Values &values)
 {
     set.append();
     for (const auto &v : values)
@@ -29,7 +29,7 @@ void addLetter(Raccomanda &set, const Values &values)
 }
 
 // Every stored value of every letter, as comparable text.
-QStringList dump(const Raccomanda &set)
+QStringList dump(const WorkingSet &set)
 {
     QStringList out;
     for (int r = 0; r < set.recordCount(); ++r) {
@@ -65,7 +65,7 @@ const QByteArray kHeader = QByteArrayLiteral(
     "UfficioPostale\tDes_Nazione\tMit_Nazione\r\n");
 
 // A working set holding every type and its edge values.
-void fillEdgeLetters(Raccomanda &set)
+void fillEdgeLetters(WorkingSet &set)
 {
     addLetter(set, {
         {"NumRaccomandata", "RR123456789IT"},
@@ -163,7 +163,7 @@ void TestLetterFile::roundTrip()
     const QLocale loc(locale);
     QLocale::setDefault(loc);
 
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     fillEdgeLetters(set);
     set.moveTo(1);
@@ -189,7 +189,7 @@ void TestLetterFile::roundTrip()
         QCOMPARE(lines.at(i).count('\t'), 26);
     }
 
-    Raccomanda back;
+    WorkingSet back;
     back.open();
     addLetter(back, {{"Destinatario", "da sostituire"}});
     addLetter(back, {{"Destinatario", "da sostituire"}});
@@ -229,7 +229,7 @@ void TestLetterFile::lineFormat()
     QLocale::setDefault(loc);
     QCOMPARE(LetterFile::datePattern(loc), pattern);
 
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     addLetter(set, {{"ViaAerea", true},
                     {"AR", false},
@@ -245,7 +245,7 @@ void TestLetterFile::lineFormat()
 void TestLetterFile::utf8WhenNeeded()
 {
     const QLocale loc(QLocale::Italian, QLocale::Italy);
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     addLetter(set, {{"Destinatario", "Città"}});
     // Over a megabyte of Windows-1252 is already in the file when the letter
@@ -260,7 +260,7 @@ void TestLetterFile::utf8WhenNeeded()
     QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "NumRaccomandata\t"));
     QVERIFY(bytes.contains("Citt\xC3\xA0"));
 
-    Raccomanda back;
+    WorkingSet back;
     back.open();
     QVERIFY(LetterFile::load(back, file, loc).ok);
     QCOMPARE(dump(back), dump(set));
@@ -274,7 +274,7 @@ void TestLetterFile::utf8WhenNeeded()
 void TestLetterFile::breaksInsideValues()
 {
     const QLocale loc(QLocale::Italian, QLocale::Italy);
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     addLetter(set, {{"Note", "riga uno\r\nriga due\tfine\rx\ny"}, {"Mittente", "A\tB"}});
 
@@ -284,7 +284,7 @@ void TestLetterFile::breaksInsideValues()
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.at(1).count('\t'), 26);
 
-    Raccomanda back;
+    WorkingSet back;
     back.open();
     QVERIFY(LetterFile::fromBytes(back, bytes, loc).ok);
     QCOMPARE(back.recordCount(), 1);
@@ -378,7 +378,7 @@ void TestLetterFile::loading()
     const QLocale loc(locale);
     QLocale::setDefault(loc);
 
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     addLetter(set, {{"Destinatario", "vecchia"}});
     addLetter(set, {{"Destinatario", "vecchia"}});
@@ -431,7 +431,7 @@ void TestLetterFile::noLineLeavesSetUnchanged()
 {
     QFETCH(QByteArray, content);
     const QLocale loc(QLocale::Italian, QLocale::Italy);
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     addLetter(set, {{"Destinatario", "A"}});
     addLetter(set, {{"Destinatario", "B"}});
@@ -498,7 +498,7 @@ void TestLetterFile::loadErrors()
     const QLocale loc(locale);
     QLocale::setDefault(loc);
 
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     addLetter(set, {{"Destinatario", "vecchia"}});
     const QString file = path("errore.bck");
@@ -552,7 +552,7 @@ void TestLetterFile::loadInPieces()
     QFETCH(QByteArray, content);
     QFETCH(QStringList, checks);
     const QLocale loc(QLocale::Italian, QLocale::Italy);
-    Raccomanda whole;
+    WorkingSet whole;
     whole.open();
     const LetterFileResult expected = LetterFile::fromBytes(whole, content, loc);
     for (const QString &check : checks) {
@@ -567,7 +567,7 @@ void TestLetterFile::loadInPieces()
     const QString file = path("pezzi.bck");
     writeAll(file, content);
     for (const qsizetype piece : {4, 5, 7, 16, 61, 1 << 20}) {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         const LetterFileResult r = LetterFile::load(set, file, loc, piece);
         QCOMPARE(r.ok, expected.ok);
@@ -596,7 +596,7 @@ void TestLetterFile::saveSettlesPending()
     QFETCH(int, currentAfter);
     const QLocale loc(QLocale::Italian, QLocale::Italy);
 
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     addLetter(set, {{"Destinatario", "A"}});
     addLetter(set, {{"Destinatario", "B"}});
@@ -633,7 +633,7 @@ void TestLetterFile::saveSettlesPending()
 void TestLetterFile::fileErrors()
 {
     const QLocale loc(QLocale::Italian, QLocale::Italy);
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     addLetter(set, {{"Destinatario", "A"}});
     const QStringList before = dump(set);
@@ -689,7 +689,7 @@ void TestLetterFile::fileErrors()
 void TestLetterFile::saveRefusedWhilePendingCannotBeStored()
 {
     const QLocale loc(QLocale::Italian, QLocale::Italy);
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     addLetter(set, {{"Destinatario", "A"}});
     set.newLetter();
@@ -709,7 +709,7 @@ void TestLetterFile::saveRefusedWhilePendingCannotBeStored()
 void TestLetterFile::displayFrozen()
 {
     const QLocale loc(QLocale::Italian, QLocale::Italy);
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     for (int i = 0; i < 5; ++i)
         addLetter(set, {{"Destinatario", QStringLiteral("L%1").arg(i)}});
@@ -734,7 +734,7 @@ void TestLetterFile::displayFrozen()
 void TestLetterFile::typedTextNotCarriedIntoLoad()
 {
     const QLocale loc(QLocale::Italian, QLocale::Italy);
-    Raccomanda set;
+    WorkingSet set;
     set.open();
     addLetter(set, {{"Destinatario", "A"}});
 

@@ -1,10 +1,10 @@
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "letters/RegisteredNumber.h"
 
 #include <QtTest>
 
 using velmora::letters::NumberUses;
-using velmora::letters::Raccomanda;
+using velmora::letters::WorkingSet;
 using velmora::letters::RegisteredNumber;
 using Verdict = RegisteredNumber::Verdict;
 
@@ -14,7 +14,7 @@ class TestRegisteredNumber : public QObject {
     Q_OBJECT
 
 private:
-    static void addLetter(Raccomanda &set, const QString &number)
+    static void addLetter(WorkingSet &set, const QString &number)
     {
         set.newLetter();
         set.setValue(QStringLiteral("NumRaccomandata"), number);
@@ -75,7 +75,7 @@ private slots:
 
     void duplicatesInTheSet()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         addLetter(set, QStringLiteral("200123456789"));
         addLetter(set, QStringLiteral("RA473124829GB"));

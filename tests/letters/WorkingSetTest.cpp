@@ -1,40 +1,40 @@
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 
 #include <QSignalSpy>
 #include <QtTest>
 
-using velmora::letters::Raccomanda;
+using velmora::letters::WorkingSet;
 using State = velmora::table::Table::State;
 
 class TestWorkingSet : public QObject {
     Q_OBJECT
 
 private:
-    static void addLetter(Raccomanda &set, const QString &name)
+    static void addLetter(WorkingSet &set, const QString &name)
     {
         set.newLetter();
         set.setValue(QStringLiteral("Destinatario"), name);
         QVERIFY(set.confirm());
     }
-    static int recId(const Raccomanda &set) { return set.value(QStringLiteral("RecId")).toInt(); }
+    static int recId(const WorkingSet &set) { return set.value(QStringLiteral("RecId")).toInt(); }
 
 private slots:
     void schemaHasTheStoredFieldsInOrder()
     {
-        const auto &fields = Raccomanda::letterFields();
+        const auto &fields = WorkingSet::letterFields();
         QCOMPARE(fields.size(), 28);
         QCOMPARE(fields.first().name, QStringLiteral("RecId"));
-        QCOMPARE(Raccomanda::storedFieldNames().size(), 27);
-        QCOMPARE(Raccomanda::storedFieldNames().first(), QStringLiteral("NumRaccomandata"));
-        QCOMPARE(Raccomanda::storedFieldNames().last(), QStringLiteral("Mit_Nazione"));
-        Raccomanda set;
+        QCOMPARE(WorkingSet::storedFieldNames().size(), 27);
+        QCOMPARE(WorkingSet::storedFieldNames().first(), QStringLiteral("NumRaccomandata"));
+        QCOMPARE(WorkingSet::storedFieldNames().last(), QStringLiteral("Mit_Nazione"));
+        WorkingSet set;
         QCOMPARE(set.field(set.fieldIndex(QStringLiteral("assegnoeuro"))).displayLabel(),
                  QStringLiteral("Importo Assegno"));
     }
 
     void numbering()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         QVERIFY(set.isEmpty());
         addLetter(set, QStringLiteral("A"));
@@ -64,7 +64,7 @@ private slots:
 
     void settlingRule()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         // "Nuova" twice without typing leaves one new letter.
         set.newLetter();
@@ -87,7 +87,7 @@ private slots:
         set.first();
         QCOMPARE(set.value(QStringLiteral("Mittente")).toString(), QStringLiteral("VERDI"));
         // Edit on an empty set starts letter 1.
-        Raccomanda empty;
+        WorkingSet empty;
         empty.open();
         empty.edit();
         QCOMPARE(empty.state(), State::Insert);
@@ -96,7 +96,7 @@ private slots:
 
     void textIsCutToItsWidth()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         set.newLetter();
         const QString name(100, QLatin1Char('N'));
@@ -111,7 +111,7 @@ private slots:
 
     void valuesOfEveryType()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         set.newLetter();
         set.setValue(QStringLiteral("ViaAerea"), true);
@@ -130,14 +130,14 @@ private slots:
 
     void walkFreezesControlsAndEndsOnTheLast()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         for (int i = 1; i <= 5; ++i)
             addLetter(set, QString::number(i));
         set.moveTo(1);
         set.edit();
         set.setValue(QStringLiteral("Mittente"), QStringLiteral("pending"));
-        QSignalSpy spy(&set, &Raccomanda::recordChanged);
+        QSignalSpy spy(&set, &WorkingSet::recordChanged);
         QStringList seen;
         set.forEachLetter([&] { seen << set.value(QStringLiteral("Destinatario")).toString(); });
         QCOMPARE(seen, QStringList({"1", "2", "3", "4", "5"}));
@@ -149,7 +149,7 @@ private slots:
 
     void refusedFlushKeepsTheLetterPending()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         bool accept = false;
         const int id = set.addEditorFlush([&] { return accept; });

@@ -1,7 +1,7 @@
 #include "common/RealKeys.h"
 #include "common/FakePrompts.h"
 
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "municipalities/Comuni.h"
 #include "municipalities/Comuni_Form.h"
 #include "table/SqliteTableFile.h"
@@ -31,7 +31,7 @@ class ComuniDesktopTest : public QObject {
 
     void open(const QString &folder)
     {
-        m_clienti = std::make_unique<table::Table>(QStringLiteral("Clienti"), addressbook::TDataModule1::clientiFields());
+        m_clienti = std::make_unique<table::Table>(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
         m_clienti->open();
         m_window = std::make_unique<TFormComuni>(*m_clienti, folder);
         m_window->show();

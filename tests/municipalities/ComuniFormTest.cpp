@@ -19,7 +19,7 @@
 
 using namespace velmora;
 using addressbook::TAnagaClienti;
-using addressbook::TDataModule1;
+using addressbook::AddressBook;
 using municipalities::TFormComuni;
 using table::Table;
 
@@ -34,7 +34,7 @@ class ComuniFormTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<TDataModule1> m_data;
+    std::unique_ptr<AddressBook> m_data;
     std::unique_ptr<FakePrompts> m_prompts;
     QPointer<TAnagaClienti> m_window;
 
@@ -58,7 +58,7 @@ class ComuniFormTest : public QObject {
                                                  {QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("00118")},
                                                  {QStringLiteral("BUSSERO"), QStringLiteral("MI"), QStringLiteral("20060")}});
         }
-        m_data = std::make_unique<TDataModule1>(m_dir->path());
+        m_data = std::make_unique<AddressBook>(m_dir->path());
         QVERIFY(!m_data->DataModuleCreate());
         m_window = new TAnagaClienti(*m_data, m_dir->path());
         m_window->show();

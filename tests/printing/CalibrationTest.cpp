@@ -174,7 +174,7 @@ private slots:
     // grey on white, the boxes outlined.
     void outlineIsTheFirstLetterInLightGrey()
     {
-        letters::Raccomanda set;
+        letters::WorkingSet set;
         set.open();
         addSampleLetters(set);
         printing::HeldReport held;

@@ -5,7 +5,7 @@
 // the PDF the command line writes.
 #include "common/PdfWords.h"
 #include "letters/LetterFile.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/DepositList.h"
 #include "report/paint/PdfExporter.h"
 #include "spreadsheet/WorkbookReader.h"
@@ -23,7 +23,7 @@ using namespace velmora;
 class TestDepositList : public QObject {
     Q_OBJECT
 
-    letters::Raccomanda m_letters;
+    letters::WorkingSet m_letters;
     double m_cashTotal = 0;
     double m_insuredTotal = 0;
 
@@ -55,7 +55,7 @@ class TestDepositList : public QObject {
     // Four lists: "Studio Alfa" at two post offices, another sender, and a sender whose
     // name is typed two ways (capitals, spaces) that the counter reads as one. The
     // letters are mixed, as they are typed in a day.
-    static QList<Sender> fourSenders(letters::Raccomanda &set)
+    static QList<Sender> fourSenders(letters::WorkingSet &set)
     {
         QList<Sender> senders = {{QStringLiteral("Studio Alfa"), QStringLiteral("Fidenza Centro"), 45, {}},
                                  {QStringLiteral("Beta Costruzioni"), QStringLiteral("Salsomaggiore"), 6, {}},
@@ -248,7 +248,7 @@ private slots:
 
     void fourSendersGiveFourLists()
     {
-        letters::Raccomanda set;
+        letters::WorkingSet set;
         const QList<Sender> senders = fourSenders(set);
         QCOMPARE(senders.size(), 4);
         set.moveTo(3);
@@ -275,7 +275,7 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
             QFAIL("pdftotext non disponibile");
-        letters::Raccomanda set;
+        letters::WorkingSet set;
         const QList<Sender> senders = fourSenders(set);
         QTemporaryDir dir;
         const QString bck = dir.filePath(QStringLiteral("quattro.bck"));
@@ -307,7 +307,7 @@ private slots:
 
     void emptySetAndMissingTemplate()
     {
-        letters::Raccomanda empty;
+        letters::WorkingSet empty;
         empty.open();
         printing::HeldReport held;
         printing::PrintOutcome outcome = printing::DepositList::run(
@@ -338,7 +338,7 @@ private slots:
         QVERIFY(QFileInfo(pdf).size() > 1000);
 
         // Without letters there is nothing to hand in, and no file.
-        letters::Raccomanda empty;
+        letters::WorkingSet empty;
         empty.open();
         const QString emptyBck = dir.filePath(QStringLiteral("vuoto.bck"));
         QVERIFY(letters::LetterFile::save(empty, emptyBck).ok);

@@ -114,7 +114,7 @@ private slots:
 
     void bindingNamesEveryFieldInOrder()
     {
-        letters::Raccomanda letters;
+        letters::WorkingSet letters;
         letters.open();
         printing::LetterDataSet dataSet(letters);
         QCOMPARE(dataSet.name(), QStringLiteral("frxDBDataset1"));
@@ -170,7 +170,7 @@ private slots:
         // The letter form with "Raccomandata TNT" loads nothing: it works on the held layout.
         printing::HeldReport held;
         QVERIFY(held.load(kData + QLatin1Char('/') + fixture));
-        letters::Raccomanda letters;
+        letters::WorkingSet letters;
         letters.open();
         const PrintOutcome outcome = PrintOperation::run(
             held, letters, request(PrintDocument::LetterForm, LetterKind::TNT, item, top, left, mode, kData));
@@ -192,7 +192,7 @@ private slots:
     void setupStaysOnTheHeldLayout()
     {
         printing::HeldReport held;
-        letters::Raccomanda letters;
+        letters::WorkingSet letters;
         letters.open();
         QCOMPARE(held.fileName(), QString());
         QCOMPARE(held.report().page(1)->paperWidth, 140.0); // the built-in letter layout
@@ -212,7 +212,7 @@ private slots:
     void preparingWalksEveryLetterAndEndsOnTheLast()
     {
         printing::HeldReport held;
-        letters::Raccomanda letters;
+        letters::WorkingSet letters;
         letters.open();
         addSampleLetters(letters);
         letters.first();
@@ -240,7 +240,7 @@ private slots:
     void builtinLayoutPlacesTheRecipientWithTheMargins()
     {
         printing::HeldReport held;
-        letters::Raccomanda letters;
+        letters::WorkingSet letters;
         letters.open();
         addSampleLetters(letters);
         const PrintOutcome outcome = PrintOperation::run(
@@ -261,7 +261,7 @@ private slots:
     {
         QTemporaryDir dir;
         printing::HeldReport held;
-        letters::Raccomanda letters;
+        letters::WorkingSet letters;
         letters.open();
         addSampleLetters(letters);
         const PrintOutcome missing = PrintOperation::run(
@@ -305,7 +305,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QFile::copy(kData + QLatin1Char('/') + fixture, dir.filePath(QStringLiteral("StampaRaccomandata.fr3"))));
         printing::HeldReport held;
-        letters::Raccomanda letters;
+        letters::WorkingSet letters;
         letters.open();
         addSampleLetters(letters);
         const PrintOutcome outcome = PrintOperation::run(
@@ -367,7 +367,7 @@ private slots:
 
         for (int mode : {1, 2}) {
             printing::HeldReport held;
-            letters::Raccomanda letters;
+            letters::WorkingSet letters;
             letters.open();
             addSampleLetters(letters);
             const PrintOutcome outcome = PrintOperation::run(

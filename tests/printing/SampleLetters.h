@@ -1,12 +1,12 @@
 #pragma once
 
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 
 #include <QDate>
 
 // Three letters that fill every field a template shows, the second with the
 // international and courier fields, the third with amounts and ticks.
-inline void addSampleLetters(velmora::letters::Raccomanda &letters)
+inline void addSampleLetters(velmora::letters::WorkingSet &letters)
 {
     struct Sample
     {

@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     if (argc < 2)
         return 2;
-    velmora::letters::Raccomanda set;
+    velmora::letters::WorkingSet set;
     set.open();
     velmora::recovery::LetterJournal journal(QString::fromLocal8Bit(argv[1]));
     if (!journal.attach(set))

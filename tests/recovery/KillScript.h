@@ -1,6 +1,6 @@
 #pragma once
 
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 
 #include <QDate>
 
@@ -9,7 +9,7 @@
 // or one edited again.
 namespace killscript {
 
-inline void step(velmora::letters::Raccomanda &set, int i)
+inline void step(velmora::letters::WorkingSet &set, int i)
 {
     if (i % 7 == 0 && set.recordCount() > 1) {
         set.moveTo(i % set.recordCount());

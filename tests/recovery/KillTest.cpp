@@ -8,7 +8,7 @@
 
 #include <csignal>
 
-using velmora::letters::Raccomanda;
+using velmora::letters::WorkingSet;
 using velmora::recovery::JournalReader;
 
 class TestKill : public QObject {
@@ -43,10 +43,10 @@ private slots:
 
             const auto recovered = JournalReader::read(path);
             QVERIFY2(recovered.found && recovered.count() > 0, qPrintable(QString::number(round)));
-            Raccomanda restored;
+            WorkingSet restored;
             JournalReader::restore(recovered, restored);
 
-            Raccomanda expected;
+            WorkingSet expected;
             expected.open();
             for (int i = 1; i <= reported; ++i)
                 killscript::step(expected, i);

@@ -1,6 +1,6 @@
 #include "files/Crc32.h"
 #include "letters/LetterFile.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "recovery/JournalFormat.h"
 #include "recovery/JournalReader.h"
 #include "recovery/LetterJournal.h"
@@ -13,7 +13,7 @@
 #include <QtTest>
 
 using velmora::letters::LetterFile;
-using velmora::letters::Raccomanda;
+using velmora::letters::WorkingSet;
 using velmora::recovery::JournalReader;
 using velmora::recovery::LetterJournal;
 namespace journal = velmora::recovery::journal;
@@ -43,7 +43,7 @@ private:
     QTemporaryDir m_dir;
     QString journalPath() const { return m_dir.filePath(QStringLiteral("recupero.journal")); }
 
-    static void addLetter(Raccomanda &set, int n)
+    static void addLetter(WorkingSet &set, int n)
     {
         set.newLetter();
         set.setValue(QStringLiteral("NumRaccomandata"), QStringLiteral("RR%1").arg(n));
@@ -54,9 +54,9 @@ private:
         QVERIFY(set.confirm());
     }
 
-    static Raccomanda *restoredFrom(const QString &path, QObject *owner)
+    static WorkingSet *restoredFrom(const QString &path, QObject *owner)
     {
-        auto *set = new Raccomanda(owner);
+        auto *set = new WorkingSet(owner);
         JournalReader::restore(JournalReader::read(path), *set);
         return set;
     }
@@ -71,7 +71,7 @@ private slots:
     // deleted last letter whose number must not be given again.
     void restoresLettersNumbersAndOrder()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         LetterJournal journal(journalPath());
         QVERIFY(journal.attach(set));
@@ -88,7 +88,7 @@ private slots:
         QVERIFY(set.confirm());
         journal.confirmed();
 
-        Raccomanda *back = restoredFrom(journalPath(), this);
+        WorkingSet *back = restoredFrom(journalPath(), this);
         QCOMPARE(back->rows(), set.rows());
         QCOMPARE(back->lastAutoInc(), 5);
         QVERIFY(back->hasUnsavedLetters());
@@ -115,7 +115,7 @@ private slots:
     {
         QFETCH(QString, damage);
         QFETCH(int, letters);
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         LetterJournal journal(journalPath());
         QVERIFY(journal.attach(set));
@@ -149,7 +149,7 @@ private slots:
         const auto recovered = JournalReader::fromBytes(bytes);
         QCOMPARE(recovered.count(), letters);
         QCOMPARE(recovered.droppedBytes > 0, damage != QLatin1String("none"));
-        Raccomanda back;
+        WorkingSet back;
         JournalReader::restore(recovered, back);
         for (int row = 0; row < letters; ++row)
             QCOMPARE(back.rawRow(row), set.rawRow(row));
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(found.count(), 2);
         QCOMPARE(found.lastNumber, 9);
 
-        Raccomanda expected;
+        WorkingSet expected;
         const auto row = [&expected](int number, const QString &name, bool ar, const QVariant &note,
                                      const QVariant &date) {
             QVector<QVariant> values(expected.fieldCount());
@@ -188,7 +188,7 @@ private slots:
             values[expected.fieldIndex(QStringLiteral("DataSpedizione"))] = date;
             return expected.encodeRow(values);
         };
-        Raccomanda back;
+        WorkingSet back;
         JournalReader::restore(found, back);
         QCOMPARE(back.rows(), (QVector<QByteArray> {row(7, QStringLiteral("Così & Figli"), true, {}, day),
                                                     row(9, QStringLiteral("BIANCHI"), false, 42,
@@ -203,7 +203,7 @@ private slots:
     // and a torn tail, reads from the file as it reads from memory.
     void bigJournalReadsInPieces()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         {
             LetterJournal journal(journalPath());
@@ -219,7 +219,7 @@ private slots:
         }
         QFile file(journalPath());
         QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Append));
-        QVariantList huge(Raccomanda::letterFields().size());
+        QVariantList huge(WorkingSet::letterFields().size());
         huge[0] = 3001;
         huge[2] = QString(1500 * 1024, QLatin1Char('R'));
         const QByteArray big = record(journal::Store, qint32(3001), huge);
@@ -249,7 +249,7 @@ private slots:
     // the set in any way or a clean exit removes it.
     void journalLivesWithTheLetters()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         LetterJournal journal(journalPath());
         QVERIFY(journal.attach(set));
@@ -281,7 +281,7 @@ private slots:
 
     void manyEditsAreCompacted()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         LetterJournal journal(journalPath());
         QVERIFY(journal.attach(set));
@@ -295,7 +295,7 @@ private slots:
         }
         QVERIFY(journal.rewrites() >= 2);
         QVERIFY(QFileInfo(journalPath()).size() < 400 * 1024);
-        Raccomanda *back = restoredFrom(journalPath(), this);
+        WorkingSet *back = restoredFrom(journalPath(), this);
         QCOMPARE(back->rows(), set.rows());
     }
 
@@ -303,7 +303,7 @@ private slots:
     // "everything changed" once at the end.
     void frozenChangesAreJournaled()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         LetterJournal journal(journalPath());
         QVERIFY(journal.attach(set));
@@ -325,7 +325,7 @@ private slots:
     // was stored, changed or typed after it, also once the journal is written anew.
     void onlyLettersNotSavedCount()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         LetterJournal journal(journalPath());
         QVERIFY(journal.attach(set));
@@ -383,7 +383,7 @@ private slots:
     {
         QFETCH(bool, isNew);
         const QString name = QStringLiteral("Destinatario");
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         LetterJournal journal(journalPath());
         QVERIFY(journal.attach(set));
@@ -409,9 +409,9 @@ private slots:
                                   QStringLiteral("ROSSI MARIO"), 3000);
 
         found = JournalReader::read(journalPath());
-        Raccomanda back;
+        WorkingSet back;
         JournalReader::restore(found, back);
-        QCOMPARE(back.state(), isNew ? Raccomanda::State::Insert : Raccomanda::State::Edit);
+        QCOMPARE(back.state(), isNew ? WorkingSet::State::Insert : WorkingSet::State::Edit);
         QCOMPARE(back.recordCount(), 2);
         QCOMPARE(back.value(name).toString(), QStringLiteral("ROSSI MARIO"));
         QCOMPARE(back.value(QStringLiteral("AR")).toBool(), true);
@@ -438,7 +438,7 @@ private slots:
     // leaves no journal behind.
     void firstLetterBeingTypedMakesTheJournal()
     {
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         LetterJournal journal(journalPath());
         QVERIFY(journal.attach(set));
@@ -458,7 +458,7 @@ private slots:
         QFile blocker(m_dir.filePath(QStringLiteral("non-cartella")));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        Raccomanda set;
+        WorkingSet set;
         set.open();
         LetterJournal journal(m_dir.filePath(QStringLiteral("non-cartella/recupero.journal")));
         QSignalSpy failed(&journal, &LetterJournal::failed);

@@ -1,5 +1,5 @@
 // velmora-cli importa, run as the user runs it.
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-using velmora::addressbook::TDataModule1;
+using velmora::addressbook::AddressBook;
 
 class TestImportaCommand : public QObject
 {
@@ -35,7 +35,7 @@ class TestImportaCommand : public QObject
     {
         const QString path = QDir(m_dir.path()).filePath(QStringLiteral("Clienti.d"));
         QFile::remove(path);
-        velmora::table::Table t(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+        velmora::table::Table t(QStringLiteral("Clienti"), AddressBook::clientiFields());
         if (velmora::table::SqliteTableFile(path).writeAll(t))
             qFatal("cannot write the book");
         return path;
@@ -43,7 +43,7 @@ class TestImportaCommand : public QObject
 
     int entries()
     {
-        TDataModule1 data(m_dir.path());
+        AddressBook data(m_dir.path());
         return data.DataModuleCreate() ? -1 : data.clienti().recordCount();
     }
 
@@ -74,7 +74,7 @@ private slots:
         const QString backup = archive + QStringLiteral(".bak");
         QCOMPARE(r.out, QStringLiteral("Copia dell'anagrafica prima dell'azzeramento: %1\nSono stati importati n° 3 anagrafiche\n")
                             .arg(QDir::toNativeSeparators(QFileInfo(backup).absoluteFilePath())));
-        velmora::table::Table copy(QStringLiteral("Clienti"), TDataModule1::clientiFields());
+        velmora::table::Table copy(QStringLiteral("Clienti"), AddressBook::clientiFields());
         QVERIFY(!velmora::table::SqliteTableFile(backup).read(copy));
         QCOMPARE(copy.recordCount(), 4);
     }

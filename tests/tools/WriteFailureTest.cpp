@@ -1,6 +1,6 @@
 // The command line on a full disk and on a path it cannot write: the system's reason in
 // Italian, exit 1, and the file that was there before left as it was.
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "common/FullDisk.h"
 
 #include <QDir>
@@ -71,7 +71,7 @@ void TestWriteFailure::reasonAndOldFileKept()
     // What is there before the failed write: a file of the kind written.
     if (full) {
         if (out.endsWith(QLatin1String(".d"))) {
-            velmora::table::Table book(QStringLiteral("Clienti"), velmora::addressbook::TDataModule1::clientiFields());
+            velmora::table::Table book(QStringLiteral("Clienti"), velmora::addressbook::AddressBook::clientiFields());
             QVERIFY(!velmora::table::SqliteTableFile(target).writeAll(book));
         } else {
             QVERIFY(QFile::copy(old, target));

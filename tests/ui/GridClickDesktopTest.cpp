@@ -3,10 +3,10 @@
 #include "common/FakePrompts.h"
 
 #include "addressbook/AnagraficaClienti.h"
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "batch/Form_CreaAutomatico.h"
 #include "batch/SelectionGrid.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "municipalities/Comuni_Form.h"
 #include "settings/SettingsFile.h"
 #include "ui/TableGrid.h"
@@ -123,7 +123,7 @@ private slots:
     void addressBookList()
     {
         fixture::writeBook(m_dir->path(), people(400));
-        addressbook::TDataModule1 data(m_dir->path());
+        addressbook::AddressBook data(m_dir->path());
         QVERIFY(!data.DataModuleCreate());
         auto window = std::make_unique<addressbook::TAnagaClienti>(data, m_dir->path());
         showActive(window.get());
@@ -153,7 +153,7 @@ private slots:
             comuni.append({QStringLiteral("COMUNE %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("PR"),
                            QStringLiteral("%1").arg(10000 + i)});
         fixture::writeComuni(m_dir->path(), comuni);
-        addressbook::TDataModule1 data(m_dir->path());
+        addressbook::AddressBook data(m_dir->path());
         QVERIFY(!data.DataModuleCreate());
         municipalities::TFormComuni lookup(data.clienti(), m_dir->path());
         showActive(&lookup);
@@ -173,12 +173,12 @@ private slots:
     // over the window's copy.
     void batchLists()
     {
-        table::Table book(QStringLiteral("Clienti"), addressbook::TDataModule1::clientiFields());
+        table::Table book(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
         QList<batchfixture::Entry> entries;
         for (int i = 0; i < 400; ++i)
             entries.append(batchfixture::person(QStringLiteral("Cliente %1").arg(i, 3, 10, QLatin1Char('0'))));
         batchfixture::fillBook(book, entries);
-        letters::Raccomanda letters;
+        letters::WorkingSet letters;
         letters.open();
         batch::TFormCreaAutomatico window(book, letters);
         showActive(&window);

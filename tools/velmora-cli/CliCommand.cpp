@@ -1,7 +1,7 @@
 #include "CliCommand.h"
 
 #include "letters/LetterFile.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "table/ProgramLocale.h"
 
 #include <QFile>
@@ -127,7 +127,7 @@ bool Arguments::parse(const QStringList &args, QTextStream &out, QTextStream &er
     return true;
 }
 
-bool loadLetters(letters::Raccomanda &letters, const QString &path, QTextStream &err)
+bool loadLetters(letters::WorkingSet &letters, const QString &path, QTextStream &err)
 {
     const letters::LetterFileResult loaded = letters::LetterFile::load(letters, path, table::ProgramLocale::italian());
     if (!loaded.ok)

@@ -10,7 +10,7 @@
 #include <functional>
 
 namespace velmora::letters {
-class Raccomanda;
+class WorkingSet;
 }
 
 namespace velmora::cli {
@@ -63,6 +63,6 @@ const QList<CliCommand> &commands();
 
 // Loads a letter file as the window does, with Italian regional settings; says why
 // not on `err`.
-bool loadLetters(letters::Raccomanda &letters, const QString &path, QTextStream &err);
+bool loadLetters(letters::WorkingSet &letters, const QString &path, QTextStream &err);
 
 } // namespace velmora::cli

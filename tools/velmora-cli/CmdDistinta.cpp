@@ -3,7 +3,7 @@
 #include "CliCommand.h"
 
 #include "history/PrintHistory.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/DepositList.h"
 #include "printing/HeldReport.h"
 #include "printing/PdfPrint.h"
@@ -47,7 +47,7 @@ int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
         return cli::Failed;
     }
 
-    letters::Raccomanda letters;
+    letters::WorkingSet letters;
     if (!cli::loadLetters(letters, batchPath, err))
         return cli::Failed;
 

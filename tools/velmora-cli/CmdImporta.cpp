@@ -2,7 +2,7 @@
 // the address-book import of the window, without windows.
 #include "CliCommand.h"
 
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 #include "addressbook/ClientiImport.h"
 
 #include <QDir>
@@ -36,7 +36,7 @@ bool parseColumns(const QString &text, QList<ImportColumn> &mapping, QString &er
                 field = box.field;
         }
         if (field.isEmpty()) {
-            const velmora::table::FieldList &fields = TDataModule1::clientiFields();
+            const velmora::table::FieldList &fields = AddressBook::clientiFields();
             for (const velmora::table::FieldDef &f : fields) {
                 if (name.compare(f.name, Qt::CaseInsensitive) == 0 && f.type != velmora::table::FieldType::AutoInc)
                     field = f.name;
@@ -87,12 +87,12 @@ int runImporta(const QStringList &args, QTextStream &out, QTextStream &err)
         return velmora::cli::WrongUsage;
     }
     const QFileInfo archiveInfo(archive);
-    if (archiveInfo.fileName().compare(TDataModule1::clientiFileName(), Qt::CaseInsensitive) != 0) {
-        err << "L'archivio deve essere un file " << TDataModule1::clientiFileName() << "\n";
+    if (archiveInfo.fileName().compare(AddressBook::clientiFileName(), Qt::CaseInsensitive) != 0) {
+        err << "L'archivio deve essere un file " << AddressBook::clientiFileName() << "\n";
         return velmora::cli::WrongUsage;
     }
 
-    TDataModule1 data(archiveInfo.absolutePath());
+    AddressBook data(archiveInfo.absolutePath());
     if (const velmora::table::TableError e = data.DataModuleCreate()) {
         err << e.message << "\n";
         return velmora::cli::Failed;

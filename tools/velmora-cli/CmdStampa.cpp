@@ -3,7 +3,7 @@
 #include "CliCommand.h"
 
 #include "history/PrintHistory.h"
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 #include "printing/HeldReport.h"
 #include "printing/PdfPrint.h"
 #include "printing/PrintJob.h"
@@ -107,7 +107,7 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
         return cli::Failed;
     }
 
-    letters::Raccomanda letters;
+    letters::WorkingSet letters;
     if (!cli::loadLetters(letters, batchPath, err))
         return cli::Failed;
 

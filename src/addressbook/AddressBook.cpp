@@ -1,4 +1,4 @@
-#include "addressbook/Archivi.h"
+#include "addressbook/AddressBook.h"
 
 #include "table/FieldText.h"
 #include "table/RowCodec.h"
@@ -11,9 +11,9 @@ namespace velmora::addressbook {
 using table::FieldList;
 using table::FieldType;
 
-TDataModule1 *DataModule1 = nullptr;
+AddressBook *DataModule1 = nullptr;
 
-const FieldList &TDataModule1::clientiFields()
+const FieldList &AddressBook::clientiFields()
 {
     static const FieldList fields = {
         {QStringLiteral("Codice"), FieldType::AutoInc, 0, {}},
@@ -111,7 +111,7 @@ const FieldList &TDataModule1::clientiFields()
     return fields;
 }
 
-TDataModule1::TDataModule1(const QString &programFolder, QObject *parent)
+AddressBook::AddressBook(const QString &programFolder, QObject *parent)
     : QObject(parent)
     , m_folder(programFolder)
     , m_clienti(QStringLiteral("Clienti"), clientiFields())
@@ -124,7 +124,7 @@ TDataModule1::TDataModule1(const QString &programFolder, QObject *parent)
     });
 }
 
-TDataModule1::~TDataModule1()
+AddressBook::~AddressBook()
 {
     if (m_reader) {
         m_reader->wait();
@@ -134,19 +134,19 @@ TDataModule1::~TDataModule1()
         DataModule1 = nullptr;
 }
 
-table::TableError TDataModule1::createEmptyFile(const QString &path)
+table::TableError AddressBook::createEmptyFile(const QString &path)
 {
     table::Table clienti(QStringLiteral("Clienti"), clientiFields());
     clienti.open();
     return table::SqliteTableFile(path).writeAll(clienti);
 }
 
-QString TDataModule1::clientiPath() const
+QString AddressBook::clientiPath() const
 {
     return QDir(m_folder).filePath(clientiFileName());
 }
 
-table::TableError TDataModule1::DataModuleCreate()
+table::TableError AddressBook::DataModuleCreate()
 {
     if (m_reader) {
         m_reader->wait();
@@ -157,7 +157,7 @@ table::TableError TDataModule1::DataModuleCreate()
     return m_store.read(m_clienti);
 }
 
-void TDataModule1::startReading()
+void AddressBook::startReading()
 {
     if (m_reader)
         return;
@@ -175,7 +175,7 @@ void TDataModule1::startReading()
     m_reader->start();
 }
 
-void TDataModule1::settleReading()
+void AddressBook::settleReading()
 {
     QThread *reader = m_reader;
     m_reader = nullptr;
@@ -187,7 +187,7 @@ void TDataModule1::settleReading()
     emit readFinished(e.message);
 }
 
-table::TableError TDataModule1::write()
+table::TableError AddressBook::write()
 {
     const table::SqliteTableStore::Outcome outcome = m_store.write(clienti());
     if (outcome.taken > 0)
@@ -199,7 +199,7 @@ table::TableError TDataModule1::write()
     return {};
 }
 
-table::TableError TDataModule1::writeAndCommit()
+table::TableError AddressBook::writeAndCommit()
 {
     table::Table &book = clienti();
     // Each round settles the conflicts found; another desk writing the same entries again
@@ -228,7 +228,7 @@ table::TableError TDataModule1::writeAndCommit()
             .arg(m_store.displayPath()));
 }
 
-int TDataModule1::refresh()
+int AddressBook::refresh()
 {
     if (m_reader)
         return 0;
@@ -238,12 +238,12 @@ int TDataModule1::refresh()
     return taken;
 }
 
-void TDataModule1::watch(int ms)
+void AddressBook::watch(int ms)
 {
     m_watch.start(ms);
 }
 
-QString TDataModule1::conflictQuestion(const table::SqliteTableStore::Conflict &conflict) const
+QString AddressBook::conflictQuestion(const table::SqliteTableStore::Conflict &conflict) const
 {
     const table::FieldList &fields = m_clienti.fields();
     const int descrizione = m_clienti.fieldIndex(QStringLiteral("Descrizione"));
@@ -285,7 +285,7 @@ QString TDataModule1::conflictQuestion(const table::SqliteTableStore::Conflict &
     return text;
 }
 
-table::TableError TDataModule1::conflictError(const QList<table::SqliteTableStore::Conflict> &conflicts) const
+table::TableError AddressBook::conflictError(const QList<table::SqliteTableStore::Conflict> &conflicts) const
 {
     QStringList numbers;
     for (const table::SqliteTableStore::Conflict &c : conflicts)
@@ -299,7 +299,7 @@ table::TableError TDataModule1::conflictError(const QList<table::SqliteTableStor
             .arg(m_store.displayPath(), what, numbers.join(QStringLiteral(", "))));
 }
 
-void TDataModule1::ClientiBeforePost(table::EntryValues &entry)
+void AddressBook::ClientiBeforePost(table::EntryValues &entry)
 {
     const int descriSuCC = m_clienti.fieldIndex(QStringLiteral("DescriSuCC"));
     if (entry.value(descriSuCC).toString().isEmpty())

@@ -1,4 +1,4 @@
-#include "letters/Raccomanda.h"
+#include "letters/WorkingSet.h"
 
 namespace velmora::letters {
 
@@ -6,7 +6,7 @@ using table::FieldDef;
 using table::FieldList;
 using table::FieldType;
 
-const FieldList &Raccomanda::letterFields()
+const FieldList &WorkingSet::letterFields()
 {
     static const FieldList fields = {
         {QStringLiteral("RecId"), FieldType::AutoInc, 0, {}},
@@ -41,7 +41,7 @@ const FieldList &Raccomanda::letterFields()
     return fields;
 }
 
-const QStringList &Raccomanda::storedFieldNames()
+const QStringList &WorkingSet::storedFieldNames()
 {
     static const QStringList names = [] {
         QStringList list;
@@ -54,37 +54,37 @@ const QStringList &Raccomanda::storedFieldNames()
     return names;
 }
 
-Raccomanda::Raccomanda(QObject *parent)
+WorkingSet::WorkingSet(QObject *parent)
     : Table(QStringLiteral("Raccomanda"), letterFields(), parent)
 {
 }
 
-void Raccomanda::newLetter()
+void WorkingSet::newLetter()
 {
     append();
 }
 
-bool Raccomanda::confirm()
+bool WorkingSet::confirm()
 {
     if (!isEditing())
         return true;
     return post();
 }
 
-void Raccomanda::clearAll()
+void WorkingSet::clearAll()
 {
     close();
     open();
 }
 
-bool Raccomanda::hasUnsavedLetters()
+bool WorkingSet::hasUnsavedLetters()
 {
     if (!updateRecord())
         return true; // a box holds text the letter cannot take: still typed work
     return hasUncommittedChanges() || (isEditing() && isModified());
 }
 
-void Raccomanda::forEachLetter(const std::function<void()> &visit)
+void WorkingSet::forEachLetter(const std::function<void()> &visit)
 {
     disableControls();
     first();

@@ -19,12 +19,12 @@ namespace velmora::addressbook {
 
 // The data module: owns the address book `Clienti`, kept in "Clienti.d" in the
 // program folder. Every window works on this one table object.
-class TDataModule1 : public QObject {
+class AddressBook : public QObject {
     Q_OBJECT
 public:
     // The folder is the program folder (the executable's), given by whoever creates the module.
-    explicit TDataModule1(const QString &programFolder, QObject *parent = nullptr);
-    ~TDataModule1() override;
+    explicit AddressBook(const QString &programFolder, QObject *parent = nullptr);
+    ~AddressBook() override;
 
     // The 91 fields of an address-book entry, in table order.
     static const table::FieldList &clientiFields();
@@ -48,7 +48,7 @@ public:
             settleReading();
         return m_clienti;
     }
-    const table::Table &clienti() const { return const_cast<TDataModule1 *>(this)->clienti(); }
+    const table::Table &clienti() const { return const_cast<AddressBook *>(this)->clienti(); }
     const QString &folder() const { return m_folder; }
     QString clientiPath() const;
     table::SqliteTableFile clientiFile() const { return table::SqliteTableFile(clientiPath()); }
@@ -109,6 +109,6 @@ private:
 };
 
 // The program-wide reference to the data module; set by whoever creates it.
-extern TDataModule1 *DataModule1;
+extern AddressBook *DataModule1;
 
 } // namespace velmora::addressbook

@@ -11,10 +11,10 @@ namespace velmora::letters {
 // The working set of letters: an ordered, in-memory table that starts empty,
 // numbers its letters with RecId and is never sorted. Printing, the letter
 // files and batch creation all walk it in its own order.
-class Raccomanda : public table::Table {
+class WorkingSet : public table::Table {
     Q_OBJECT
 public:
-    explicit Raccomanda(QObject *parent = nullptr);
+    explicit WorkingSet(QObject *parent = nullptr);
 
     // RecId followed by the 27 stored fields, in table order.
     static const table::FieldList &letterFields();
