@@ -244,7 +244,7 @@ void TestTemplateMenu::templateReadInPartIsNotEdited()
     QVERIFY(!editor.seen());
     QCOMPARE(m_prompts->errors.size(), 2);
     QCOMPARE(m_prompts->errors.last(), said);
-    watch.stop();
+    editor.stop();
 
     QFile after(path);
     QVERIFY(after.open(QIODevice::ReadOnly));
