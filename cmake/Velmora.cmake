@@ -13,12 +13,14 @@ set_property(GLOBAL PROPERTY VELMORA_CORE_TARGETS "")
 #   libraries of windows; velmora_pch_test: the same for the tests, built with their
 #   optimisation level). A precompiled header is only reused by targets compiled with
 #   the same flags; executables (-fPIE where the libraries have -fPIC) build without one.
-# - A library's sources are compiled together, a few files at a time (unity build).
-#   A file that cannot share a translation unit with the others (file-local names that
-#   clash) is marked in its folder with SKIP_UNITY_BUILD_INCLUSION.
+# - A library's sources can be compiled together, a few files at a time (unity build,
+#   -DVELMORA_UNITY_BUILD=ON). It is off by default: every file added to a folder moves
+#   the others between batches, and two file-local helpers of the same name then clash.
+#   A file that cannot share a translation unit with the others is marked in its folder
+#   with SKIP_UNITY_BUILD_INCLUSION.
 # - The tests of a folder of tests/ are linked into one executable (tests_<folder>),
 #   and CTest still runs each test on its own (see velmora_add_test).
-option(VELMORA_UNITY_BUILD "Compile each library's sources a few at a time" ON)
+option(VELMORA_UNITY_BUILD "Compile each library's sources a few at a time" OFF)
 set(VELMORA_UNITY_BATCH 8)
 
 # lld (or gold) links the large test executables several times faster than ld.bfd.
