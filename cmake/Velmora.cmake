@@ -1,19 +1,107 @@
 # Helpers shared by every folder of the build.
 
+# The top of the sources, also when another project (fuzz/) includes this file.
+get_filename_component(VELMORA_ROOT ${CMAKE_CURRENT_LIST_DIR}/.. ABSOLUTE)
+
 set_property(GLOBAL PROPERTY VELMORA_CORE_TARGETS "")
+
+# --- Build speed ---
+# A fresh build has to fit in a few minutes on two cores. Three things keep it there:
+# - Qt's headers are parsed once per kind of target, not once per file: every library
+#   and every test reuses one of three precompiled headers (velmora_pch_core: QtCore,
+#   for the widget-free libraries; velmora_pch_ui: QtCore, QtGui and QtWidgets, for the
+#   libraries of windows; velmora_pch_test: the same for the tests, built with their
+#   optimisation level). A precompiled header is only reused by targets compiled with
+#   the same flags; executables (-fPIE where the libraries have -fPIC) build without one.
+# - A library's sources can be compiled together, a few files at a time (unity build,
+#   -DVELMORA_UNITY_BUILD=ON). It is off by default: every file added to a folder moves
+#   the others between batches, and two file-local helpers of the same name then clash.
+#   A file that cannot share a translation unit with the others is marked in its folder
+#   with SKIP_UNITY_BUILD_INCLUSION.
+# - The tests of a folder of tests/ are linked into one executable (tests_<folder>),
+#   and CTest still runs each test on its own (see velmora_add_test).
+option(VELMORA_UNITY_BUILD "Compile each library's sources a few at a time" OFF)
+set(VELMORA_UNITY_BATCH 8)
+
+# lld (or gold) links the large test executables several times faster than ld.bfd.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld VELMORA_HAVE_LLD)
+if(VELMORA_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+else()
+  check_linker_flag(CXX -fuse-ld=gold VELMORA_HAVE_GOLD)
+  if(VELMORA_HAVE_GOLD)
+    add_link_options(-fuse-ld=gold)
+  endif()
+endif()
+
+# ccache can cache compilations that use a precompiled header only with these allowances.
+if(CCACHE_PROGRAM)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CMAKE_COMMAND} -E env
+    CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime ${CCACHE_PROGRAM})
+endif()
+
+set(VELMORA_PCH_CORE
+  <QtCore/QByteArray> <QtCore/QDate> <QtCore/QDateTime> <QtCore/QDir> <QtCore/QFile>
+  <QtCore/QFileInfo> <QtCore/QHash> <QtCore/QList> <QtCore/QLocale> <QtCore/QObject>
+  <QtCore/QPointer> <QtCore/QRegularExpression> <QtCore/QString> <QtCore/QStringList>
+  <QtCore/QVariant> <QtCore/QVector> <functional> <memory> <vector>)
+set(VELMORA_PCH_UI ${VELMORA_PCH_CORE}
+  <QtGui/QImage> <QtGui/QKeyEvent> <QtGui/QPainter> <QtGui/QScreen>
+  <QtWidgets/QApplication> <QtWidgets/QCheckBox> <QtWidgets/QDialog> <QtWidgets/QHBoxLayout>
+  <QtWidgets/QHeaderView> <QtWidgets/QLabel> <QtWidgets/QLineEdit> <QtWidgets/QMessageBox>
+  <QtWidgets/QPushButton> <QtWidgets/QStyle> <QtWidgets/QToolButton> <QtWidgets/QVBoxLayout>
+  <QtWidgets/QWidget>)
+
+# The donor of a precompiled header: built in the folder of its first user, so that it
+# takes the same compile options.
+function(velmora_pch_donor name type headers)
+  if(TARGET ${name})
+    return()
+  endif()
+  add_library(${name} ${type} ${VELMORA_ROOT}/cmake/Empty.cpp)
+  # Only QtCore's definitions (QT_CORE_LIB): a precompiled header is refused by a file
+  # compiled without a macro that was defined when the header was made, while a user's
+  # further QT_*_LIB definitions do no harm. The other modules give their headers only.
+  target_link_libraries(${name} PRIVATE Qt6::Core)
+  foreach(module IN LISTS ARGN)
+    target_include_directories(${name} SYSTEM PRIVATE $<TARGET_PROPERTY:${module},INTERFACE_INCLUDE_DIRECTORIES>)
+  endforeach()
+  target_precompile_headers(${name} PRIVATE ${${headers}})
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF)
+endfunction()
+
+function(velmora_speed_up_library name pch)
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VELMORA_UNITY_BUILD}
+    UNITY_BUILD_BATCH_SIZE ${VELMORA_UNITY_BATCH})
+  if(VELMORA_UNITY_BUILD AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # In a unity file every .cpp counts as an included file, so GCC would take a type of
+    # an anonymous namespace used by the file's own class as a header's mistake.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
+  target_precompile_headers(${name} REUSE_FROM ${pch})
+endfunction()
 
 # A library that must stay free of widgets: it may use QtCore and QtGui only.
 function(velmora_core_library name)
   add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(${name} PUBLIC ${VELMORA_ROOT}/src)
   set_property(GLOBAL APPEND PROPERTY VELMORA_CORE_TARGETS ${name})
+  velmora_pch_donor(velmora_pch_core STATIC VELMORA_PCH_CORE)
+  velmora_speed_up_library(${name} velmora_pch_core)
 endfunction()
 
 # A library of windows and controls.
 function(velmora_ui_library name)
   add_library(${name} STATIC ${ARGN})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(${name} PUBLIC ${VELMORA_ROOT}/src)
+  velmora_pch_donor(velmora_pch_ui STATIC VELMORA_PCH_UI Qt6::Widgets)
+  velmora_speed_up_library(${name} velmora_pch_ui)
 endfunction()
+
+# Test code is compiled with less optimisation than the program: it runs once, and the
+# libraries it drives stay optimised as they ship.
+set(VELMORA_TEST_COMPILE_OPTIONS -O1)
 
 # velmora_add_test(NAME name SOURCES a.cpp ... LIBS lib ... [GUI] [DESKTOP])
 # Every test runs with its data folder at VELMORA_TEST_DATA, offscreen; a DESKTOP test
@@ -21,23 +109,63 @@ endfunction()
 # layout (tests/common/on-desktop.sh), for what only real windows show: placement,
 # focus, Esc, dismissed boxes, keys as the layout types them. Those carry the label
 # "desktop" (ctest -L desktop runs them alone).
+#
+# The test itself is an object library called name (so target_compile_definitions,
+# target_link_libraries and add_dependencies on it work as on any target); it is linked
+# into tests_<folder>, the one executable of its folder of tests/, whose main runs the
+# test named on its command line (tests/common/TestMain.cpp). The test's own main,
+# QTEST_MAIN or QTEST_GUILESS_MAIN as usual, becomes a function of its file registered
+# under the file's name (tests/common/TestMain.h, part of the tests' precompiled header).
+# Build a folder's tests with `cmake --build build --target tests_<folder>`; CTest runs
+# each test on its own, by name, as before.
 function(velmora_add_test)
   cmake_parse_arguments(T "GUI;DESKTOP" "NAME" "SOURCES;LIBS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
+  file(RELATIVE_PATH folder ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REGEX REPLACE "/.*" "" folder "${folder}")
+  set(exe tests_${folder})
+  if(NOT TARGET ${exe})
+    add_executable(${exe} ${CMAKE_SOURCE_DIR}/tests/common/TestMain.cpp)
+    target_link_libraries(${exe} PRIVATE Qt6::Core)
+    set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+      AUTOMOC OFF)
+  endif()
+
+  # The name the executable knows the test by: its source file's, without the extension.
+  set(key "")
+  foreach(s IN LISTS T_SOURCES)
+    if(s MATCHES "\\.cpp$" AND NOT key)
+      get_filename_component(key ${s} NAME_WE)
+    endif()
+  endforeach()
+  get_property(keys GLOBAL PROPERTY VELMORA_TEST_KEYS_${folder})
+  if(key IN_LIST keys)
+    message(FATAL_ERROR "Due test di tests/${folder} hanno lo stesso nome di file: ${key}")
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VELMORA_TEST_KEYS_${folder} ${key})
+  add_library(${T_NAME} OBJECT ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test ${T_LIBS})
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${T_NAME} PRIVATE
     VELMORA_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data"
     VELMORA_SHARED_DIR="${CMAKE_SOURCE_DIR}/../shared"
     VELMORA_PROGRAM_DIR="${VELMORA_PROGRAM_DIR}")
+  target_compile_options(${T_NAME} PRIVATE ${VELMORA_TEST_COMPILE_OPTIONS})
+  if(NOT TARGET velmora_pch_test)
+    velmora_pch_donor(velmora_pch_test OBJECT VELMORA_PCH_UI Qt6::Widgets)
+    target_compile_options(velmora_pch_test PRIVATE ${VELMORA_TEST_COMPILE_OPTIONS})
+    target_precompile_headers(velmora_pch_test PRIVATE ${VELMORA_ROOT}/tests/common/TestMain.h)
+  endif()
+  target_precompile_headers(${T_NAME} REUSE_FROM velmora_pch_test)
+  target_link_libraries(${exe} PRIVATE ${T_NAME})
+
   # XDG_CONFIG_HOME and XDG_DATA_HOME keep whatever a test remembers or writes away
   # from the user's settings and data folder.
   set(env "LC_ALL=C.UTF-8;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-data")
   if(T_DESKTOP)
-    add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/common/on-desktop.sh $<TARGET_FILE:${T_NAME}>)
+    add_test(NAME ${T_NAME} COMMAND ${CMAKE_SOURCE_DIR}/tests/common/on-desktop.sh $<TARGET_FILE:${exe}> ${key})
     set_tests_properties(${T_NAME} PROPERTIES LABELS desktop ENVIRONMENT "${env}" TIMEOUT 300)
   else()
-    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    add_test(NAME ${T_NAME} COMMAND ${exe} ${key})
     set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${env}" TIMEOUT 300)
   endif()
 endfunction()

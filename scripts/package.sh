@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds everything and makes the Debian package build/package/velmora_<versione>_<arch>.deb.
+#   scripts/package.sh [--werror]   (passed on to scripts/build.sh)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
+bash scripts/build.sh "$@"
 rm -f build/package/velmora_*.deb
 (cd build && cpack -G DEB -B package >/dev/null)
 deb=$(ls build/package/velmora_*.deb)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/ModalBox.h"
+
 #include "addressbook/AddressBook.h"
 #include "municipalities/Comuni.h"
 #include "table/SqliteTableFile.h"
@@ -65,23 +67,13 @@ inline QByteArray fileBytes(const QString &path)
 template <typename W>
 bool whileOpen(const std::function<void()> &trigger, const std::function<void(W *)> &inspect)
 {
-    bool seen = false;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto *w = qobject_cast<W *>(QApplication::activeModalWidget());
-        if (!w || !w->isVisible() || seen)
-            return;
-        seen = true;
-        poll.stop();
+    NextModal<W> window([&](W *w) {
         inspect(w);
         if (w->isVisible())
             w->reject();
     });
-    poll.start();
     trigger();
-    poll.stop();
-    return seen;
+    return window.seen();
 }
 
 } // namespace fixture

@@ -30,7 +30,7 @@ class AnagraficaClientiDesktopTest : public QObject {
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<AddressBook> m_data;
     QPointer<TAnagaClienti> m_window;
-    QTimer m_boxPoll; // looks for the next message box over the window; stopped after each test
+    std::unique_ptr<NextModal<QMessageBox>> m_nextBox; // the next message box over the window, per test
 
     Table &clienti() { return m_data->clienti(); }
     QString bookPath() const { return QDir(m_dir->path()).filePath(QStringLiteral("Clienti.d")); }
@@ -89,15 +89,7 @@ class AnagraficaClientiDesktopTest : public QObject {
     // Acts on the next message box as soon as it shows.
     void whenBoxShows(const std::function<void(QMessageBox *)> &act)
     {
-        m_boxPoll.disconnect();
-        m_boxPoll.setInterval(10);
-        connect(&m_boxPoll, &QTimer::timeout, this, [this, act] {
-            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-                m_boxPoll.stop();
-                act(box);
-            }
-        });
-        m_boxPoll.start();
+        m_nextBox = std::make_unique<NextModal<QMessageBox>>(act);
     }
     // Esc as the keyboard sends it, to whatever has the focus.
     static void pressEsc() { QVERIFY(realkeys::press({QStringLiteral("Escape")})); }
@@ -106,7 +98,7 @@ private slots:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
     void cleanup()
     {
-        m_boxPoll.stop();
+        m_nextBox.reset();
         delete m_window.data();
         m_data.reset();
         m_dir.reset();

@@ -327,24 +327,15 @@ private slots:
     {
         open(kThree);
         m_prompts.reset(); // the real boxes
-        bool seen = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            seen = true;
-            poll.stop();
-            QCOMPARE(box->text(), QStringLiteral("Sei sicuro di cancella la voce?"));
-            for (QAbstractButton *b : box->buttons()) {
-                if (box->buttonRole(b) == QMessageBox::NoRole)
-                    b->click();
+        NextModal<QMessageBox> box([](QMessageBox *b) {
+            QCOMPARE(b->text(), QStringLiteral("Sei sicuro di cancella la voce?"));
+            for (QAbstractButton *button : b->buttons()) {
+                if (b->buttonRole(button) == QMessageBox::NoRole)
+                    button->click();
             }
         });
-        poll.start();
         click("SpeedItem8");
-        QVERIFY(seen);
+        QVERIFY(box.seen());
         QCOMPARE(clienti().recordCount(), 3);
     }
 

@@ -275,13 +275,8 @@ private slots:
         QString shownText, shownList, copied;
         bool closed = false;
         // The progress window is modal too: wait for the final one.
-        QTimer poll;
-        poll.setInterval(20);
-        connect(&poll, &QTimer::timeout, [&] {
-            QWidget *modal = QApplication::activeModalWidget();
-            if (!modal || modal->objectName() != QLatin1String("ListInformation") || !modal->isVisible())
-                return;
-            poll.stop();
+        NextModal<QWidget> information(
+            [&](QWidget *modal) {
             [&] {
                 shownText = modal->findChild<QLabel *>(QStringLiteral("ListInformationText"))->text();
                 auto *list = modal->findChild<QPlainTextEdit *>(QStringLiteral("ListInformationList"));
@@ -304,10 +299,10 @@ private slots:
             }();
             if (modal->isVisible()) // a check above failed: the test goes on to report it
                 modal->close();
-        });
-        poll.start();
+            },
+            [](QWidget *modal) { return modal->objectName() == QLatin1String("ListInformation"); });
         menu("Importadatidaexcel1");
-        poll.stop();
+        information.stop();
         QVERIFY(closed);
         QCOMPARE(shownText, QStringLiteral("Sono stati importati n° 4 anagrafiche"));
         QCOMPARE(shownList, QStringLiteral("Riga 4, Importo (colonna F): \"dieci\" non è un importo valido"));

@@ -118,19 +118,10 @@ private slots:
     // Nothing pending: the program closes without a word about the address book.
     void nothingPendingAsksNothing()
     {
-        bool asked = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (QWidget *modal = QApplication::activeModalWidget()) {
-                asked = true;
-                modal->close();
-            }
-        });
-        poll.start();
+        NextModal<QWidget> question([](QWidget *modal) { modal->close(); });
         m_form->close();
         QTest::qWait(50);
-        QVERIFY(!asked);
+        QVERIFY(!question.seen());
         QVERIFY(!m_form->isVisible());
     }
 };

@@ -1,5 +1,6 @@
 #include "app/Form_Principale.h"
 #include "common/FakePrompts.h"
+#include "common/ModalBox.h"
 #include "printing/HeldReport.h"
 #include "report/designer/DesignerWindow.h"
 #include "report/model/DesignSession.h"
@@ -83,17 +84,13 @@ QAction *TestTemplateMenu::item(const QString &name) const
 
 void TestTemplateMenu::runEditor(QAction *action, const std::function<void(DesignerWindow *)> &inspect)
 {
-    bool seen = false;
-    QTimer::singleShot(0, this, [&] {
-        auto *window = qobject_cast<DesignerWindow *>(QApplication::activeModalWidget());
-        QVERIFY(window);
-        seen = true;
+    NextModal<DesignerWindow> editor([&](DesignerWindow *window) {
         inspect(window);
         m_prompts->answers = {FakePrompts::Answer::No};
         window->close();
     });
     action->trigger();
-    QVERIFY(seen);
+    QVERIFY(editor.seen());
 }
 
 void TestTemplateMenu::captions()
@@ -227,19 +224,12 @@ void TestTemplateMenu::templateReadInPartIsNotEdited()
     }();
     m_form->setTemplateFolder(folder.path());
 
-    bool opened = false;
-    QTimer watch;
-    watch.setInterval(10);
-    connect(&watch, &QTimer::timeout, this, [&] {
-        if (auto *window = qobject_cast<DesignerWindow *>(QApplication::activeModalWidget())) {
-            opened = true;
-            m_prompts->answers = {FakePrompts::Answer::No};
-            window->close();
-        }
+    NextModal<DesignerWindow> editor([&](DesignerWindow *window) {
+        m_prompts->answers = {FakePrompts::Answer::No};
+        window->close();
     });
-    watch.start();
     item(QStringLiteral("Modificalastampaavvisoricevimentopartemittente1"))->trigger();
-    QVERIFY(!opened);
+    QVERIFY(!editor.seen());
     QCOMPARE(m_prompts->errors.size(), 1);
     const QString said = m_prompts->errors.first();
     QVERIFY2(said.startsWith(QStringLiteral("Si sono verificati i seguenti errori:")), qPrintable(said));
@@ -251,10 +241,10 @@ void TestTemplateMenu::templateReadInPartIsNotEdited()
     // "Raccomandata TNT" loads no letter template: the layout held is the one read in part.
     m_form->radio(LetterKind::TNT)->click();
     item(QStringLiteral("Modificalecoordinatedistampa1"))->trigger();
-    QVERIFY(!opened);
+    QVERIFY(!editor.seen());
     QCOMPARE(m_prompts->errors.size(), 2);
     QCOMPARE(m_prompts->errors.last(), said);
-    watch.stop();
+    editor.stop();
 
     QFile after(path);
     QVERIFY(after.open(QIODevice::ReadOnly));

@@ -1,5 +1,6 @@
 #include "batch/BatchFixture.h"
 #include "common/FakePrompts.h"
+#include "common/ModalBox.h"
 
 #include "addressbook/AnagraficaClienti.h"
 #include "batch/FilterHeader.h"
@@ -269,17 +270,10 @@ private slots:
         clickCell(1, 0); // Verdi's stored tick off
         m_prompts.reset();
         QString shown;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, this, [&] {
-            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            poll.stop();
+        NextModal<QMessageBox> count([&](QMessageBox *box) {
             shown = box->text();
             box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->accept();
         });
-        poll.start();
         click(QStringLiteral("Button3"));
         QCOMPARE(shown, QStringLiteral("Sono stati creati n° 0 raccomandate"));
         QCOMPARE(m_letters->recordCount(), 0);

@@ -3,6 +3,7 @@
 // Answers the next real message box with keys typed through the X server, as a clerk
 // would. Only for DESKTOP tests (see RealKeys.h).
 
+#include "common/ModalBox.h"
 #include "common/RealKeys.h"
 
 #include <QAbstractButton>
@@ -39,14 +40,7 @@ inline WId serverFocusWindow()
 inline RealBoxSeen answerRealBox(const QString &keyName, const std::function<void()> &trigger)
 {
     RealBoxSeen seen;
-    auto *poll = new QTimer;
-    poll->setInterval(20);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, keyName, &seen] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
+    NextModal<QMessageBox> question([keyName, &seen](QMessageBox *box) {
         seen.shown = true;
         seen.text = box->text();
         if (QAbstractButton *def = box->defaultButton())
@@ -67,11 +61,6 @@ inline RealBoxSeen answerRealBox(const QString &keyName, const std::function<voi
             yes->click();
         }
     });
-    poll->start();
     trigger();
-    if (!seen.shown) {
-        poll->stop();
-        poll->deleteLater();
-    }
     return seen;
 }

@@ -1,5 +1,6 @@
 #include "app/Form_Principale.h"
 #include "common/FakePrompts.h"
+#include "common/ModalBox.h"
 #include "common/PdfWords.h"
 #include "printing/CalibrationDialog.h"
 #include "printing/CalibrationSheet.h"
@@ -156,9 +157,7 @@ private slots:
     {
         const double dx = 1.0, dy = -0.6, sx = 1.005, sy = 0.995;
         bool driven = false;
-        QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<CalibrationDialog *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+        NextModal<CalibrationDialog> measuring([&](CalibrationDialog *dialog) {
             // Closed however the checks end, so a failure cannot hang the test.
             const auto close = qScopeGuard([dialog] { dialog->reject(); });
             QVERIFY(QTest::qWaitForWindowActive(dialog));

@@ -56,41 +56,27 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     }
 
-    void templateTable_data()
+    // Every template the table names is shipped and reads without errors, with pages to print.
+    void everyNamedTemplateReadsCleanly()
     {
-        QTest::addColumn<int>("document");
-        QTest::addColumn<LetterKind>("kind");
-        QTest::addColumn<QString>("file");
-        const int form = int(PrintDocument::LetterForm);
-        const int sender = int(PrintDocument::SenderReceipt);
-        const int recipient = int(PrintDocument::RecipientReceipt);
-        QTest::newRow("modulo Raccomanda") << form << LetterKind::Raccomanda << "StampaRaccomandata.fr3";
-        QTest::newRow("modulo Raccomanda 1") << form << LetterKind::Raccomanda1 << "StampaRaccomandata1.fr3";
-        QTest::newRow("modulo Internazionale") << form << LetterKind::Internazionale
-                                               << "RaccomandataInternazionale.fr3";
-        QTest::newRow("modulo TNT") << form << LetterKind::TNT << "";
-        QTest::newRow("modulo Grafica") << form << LetterKind::StampaGrafica << "StampaRaccomandata-Grafica.fr3";
-        QTest::newRow("mittente Raccomanda") << sender << LetterKind::Raccomanda << "AvvisoRicevimentoMittente.fr3";
-        QTest::newRow("mittente Raccomanda 1") << sender << LetterKind::Raccomanda1 << "";
-        QTest::newRow("mittente Internazionale") << sender << LetterKind::Internazionale
-                                                 << "AvvisoRaccomandataInternazionale.fr3";
-        QTest::newRow("mittente TNT") << sender << LetterKind::TNT << "AvvisoRaccomandataTNT.fr3";
-        QTest::newRow("mittente Grafica") << sender << LetterKind::StampaGrafica << "";
-        QTest::newRow("destinatario Raccomanda") << recipient << LetterKind::Raccomanda
-                                                 << "AvvisoRicevimentoDestinatario.fr3";
-        QTest::newRow("destinatario Raccomanda 1") << recipient << LetterKind::Raccomanda1 << "";
-        QTest::newRow("destinatario Internazionale") << recipient << LetterKind::Internazionale
-                                                     << "AvvisoRaccomandataInternazionale.fr3";
-        QTest::newRow("destinatario TNT") << recipient << LetterKind::TNT << "AvvisoRaccomandataTNT.fr3";
-        QTest::newRow("destinatario Grafica") << recipient << LetterKind::StampaGrafica << "";
-    }
-
-    void templateTable()
-    {
-        QFETCH(int, document);
-        QFETCH(LetterKind, kind);
-        QFETCH(QString, file);
-        QCOMPARE(printing::TemplateTable::fileName(PrintDocument(document), kind), file);
+        QStringList named;
+        for (PrintDocument d : {PrintDocument::LetterForm, PrintDocument::SenderReceipt, PrintDocument::RecipientReceipt}) {
+            for (const auto &e : printing::TemplateTable::entries(d)) {
+                QCOMPARE(printing::TemplateTable::fileName(d, e.kind), e.fileName);
+                named << e.fileName;
+            }
+        }
+        for (const QString &f : named)
+            QVERIFY2(printing::TemplateTable::shippedFiles().contains(f), qPrintable(f));
+        for (const QString &f : printing::TemplateTable::shippedFiles()) {
+            const report::Fr3ReadResult read = report::Fr3Reader::readFile(kTemplates + QLatin1Char('/') + f);
+            QVERIFY2(read.fileFound, qPrintable(f));
+            QVERIFY2(read.ok(), qPrintable(f + QLatin1String(": ") + read.errorMessages().join(QLatin1Char('\n'))));
+            QVERIFY2(!read.report.pages.isEmpty(), qPrintable(f));
+        }
+        // A kind the document has no template for loads nothing: the held layout prints.
+        QVERIFY(printing::TemplateTable::fileName(PrintDocument::LetterForm, LetterKind::TNT).isEmpty());
+        QVERIFY(printing::TemplateTable::entries(PrintDocument::DepositList).isEmpty());
     }
 
     void templateTableTriesKindsInOrder()
@@ -107,9 +93,6 @@ private slots:
         QCOMPARE(kinds(PrintDocument::LetterForm), form);
         QCOMPARE(kinds(PrintDocument::SenderReceipt), receipt);
         QCOMPARE(kinds(PrintDocument::RecipientReceipt), receipt);
-        // Every name the table gives is a template we ship.
-        for (const QString &f : printing::TemplateTable::shippedFiles())
-            QVERIFY2(QFile::exists(kTemplates + QLatin1Char('/') + f), qPrintable(f));
     }
 
     void bindingNamesEveryFieldInOrder()

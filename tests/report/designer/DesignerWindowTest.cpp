@@ -1,4 +1,5 @@
 #include "common/FakePrompts.h"
+#include "common/ModalBox.h"
 #include "common/PdfWords.h"
 #include "common/ReportElements.h"
 #include "report/designer/DataPanel.h"
@@ -78,22 +79,6 @@ void clickObject(DesignCanvas *canvas, const ReportDocument &doc, quint32 id,
 {
     const QPoint centre = canvas->toWidget(doc.paperRect(id)).center().toPoint();
     QTest::mouseClick(canvas, Qt::LeftButton, modifiers, centre);
-}
-
-// Runs what is given on the first modal window of type T that opens.
-template <typename T, typename F>
-void whenModalOpens(F &&work)
-{
-    auto *timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, work] {
-        if (auto *dialog = qobject_cast<T *>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            work(dialog);
-        }
-    });
-    timer->start();
 }
 
 using Word = PdfWord;
@@ -442,7 +427,7 @@ void TestDesignerWindow::saveAsReplaceQuestionInARealBox()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     for (const bool byEscape : {true, false}) {
         QString shown;
-        whenModalOpens<QMessageBox>([&shown, byEscape](QMessageBox *box) {
+        whenModalShows<QMessageBox>([&shown, byEscape](QMessageBox *box) {
             shown = box->text();
             if (byEscape) {
                 QTest::keyClick(box, Qt::Key_Escape);
@@ -458,7 +443,7 @@ void TestDesignerWindow::saveAsReplaceQuestionInARealBox()
         QCOMPARE(shown, QStringLiteral("Il file \"Altro.fr3\" esiste già.\nSostituirlo?"));
         QCOMPARE(readAll(other), QByteArray("<TfrxReport/>"));
     }
-    whenModalOpens<QMessageBox>([](QMessageBox *box) {
+    whenModalShows<QMessageBox>([](QMessageBox *box) {
         for (QAbstractButton *b : box->buttons()) {
             if (b->text() == QStringLiteral("&Sì"))
                 b->click();
@@ -505,9 +490,7 @@ void TestDesignerWindow::realBoxOnClose()
     window.session()->select({elementNamed(t.doc, QStringLiteral("Memo2"))});
     window.session()->nudge(0, 1, true);
     QString shown;
-    QTimer::singleShot(0, this, [&shown] {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        QVERIFY(box);
+    NextModal<QMessageBox> question([&shown](QMessageBox *box) {
         shown = box->text();
         for (QAbstractButton *b : box->buttons()) {
             if (b->text() == QLatin1String("Annulla"))
@@ -515,6 +498,7 @@ void TestDesignerWindow::realBoxOnClose()
         }
     });
     window.close();
+    QVERIFY(question.seen());
     QCOMPARE(shown, QStringLiteral("Salvare le modifiche in AvvisoRicevimentoDestinatario.fr3?"));
     QVERIFY(window.isVisible());
     FakePrompts prompts;
@@ -630,7 +614,7 @@ void TestDesignerWindow::realBoxOnOpen()
     window.session()->select({elementNamed(t.doc, QStringLiteral("Memo1"))});
     window.session()->nudge(0, 1, true);
     QString shown;
-    whenModalOpens<QMessageBox>([&shown](QMessageBox *box) {
+    whenModalShows<QMessageBox>([&shown](QMessageBox *box) {
         shown = box->text();
         for (QAbstractButton *b : box->buttons())
             if (b->text() == QLatin1String("Annulla"))
@@ -752,13 +736,12 @@ void TestDesignerWindow::pagesAsTabs()
 void TestDesignerWindow::emptyReportGetsABlankPage()
 {
     Report empty;
-    QTimer::singleShot(0, this, [] {
-        auto *window = qobject_cast<DesignerWindow *>(QApplication::activeModalWidget());
-        QVERIFY(window);
+    NextModal<DesignerWindow> editor([](DesignerWindow *window) {
         QVERIFY(window->windowTitle().contains(QLatin1String("Untitled.fr3")));
         window->close();
     });
     DesignerWindow::edit(empty, nullptr);
+    QVERIFY(editor.seen());
     QCOMPARE(empty.pages.size(), 1);
     QCOMPARE(empty.pages.at(0).name, QStringLiteral("Page1"));
     QCOMPARE(empty.pages.at(0).rightMargin, 10.0);
@@ -843,7 +826,7 @@ void TestDesignerWindow::fieldDroppedOntoABandAndTextEdited()
     // Enter opens the text editor; a broken expression is refused with its
     // place, the editor stays open; a good one is taken.
     bool refused = false;
-    whenModalOpens<velmora::reportdesigner::TextEditorDialog>([&](velmora::reportdesigner::TextEditorDialog *dialog) {
+    whenModalShows<velmora::reportdesigner::TextEditorDialog>([&](velmora::reportdesigner::TextEditorDialog *dialog) {
         QPlainTextEdit *edit = dialog->editor();
         edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("CAP [1 +]"));
@@ -1044,7 +1027,7 @@ void TestDesignerWindow::previewShowsTheLayoutAsItStands()
 
     // "Anteprima" opens the preview window over those pages.
     int pagesShown = -1;
-    whenModalOpens<velmora::reportui::PreviewWindow>([&](velmora::reportui::PreviewWindow *preview) {
+    whenModalShows<velmora::reportui::PreviewWindow>([&](velmora::reportui::PreviewWindow *preview) {
         pagesShown = preview->pageCount();
         preview->accept();
     });
@@ -1084,7 +1067,7 @@ void TestDesignerWindow::templateFromNothingPrintsTheLetters()
     page.paperWidth = page.paperHeight = 140;
     page.paperSize = 256;
     doc.setPage(page, QStringLiteral("Pagina"));
-    whenModalOpens<QInputDialog>([](QInputDialog *dialog) { dialog->accept(); });
+    whenModalShows<QInputDialog>([](QInputDialog *dialog) { dialog->accept(); });
     const quint32 band = window.addBand(Band::Kind::MasterData);
     QVERIFY(band);
     Band tall = *doc.band(band);

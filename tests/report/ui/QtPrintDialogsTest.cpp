@@ -1,3 +1,4 @@
+#include "common/ModalBox.h"
 #include "report/ui/QtPrintDialogs.h"
 
 #include <QApplication>
@@ -30,9 +31,7 @@ private slots:
         };
         QString tab;
         QString title;
-        QTimer::singleShot(0, this, [&] {
-            auto *dialog = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget());
-            QVERIFY(dialog);
+        NextModal<QPrintDialog> shown([&](QPrintDialog *dialog) {
             const auto close = qScopeGuard([dialog] { dialog->reject(); });
             tab = dialog->findChild<QLabel *>(QStringLiteral("calibrationProfile"))->text();
             title = dialog->windowTitle();
@@ -40,6 +39,7 @@ private slots:
         QPrinter printer;
         reportui::QtPrintDialogs dialogs;
         dialogs.askPrintWithProfile(nullptr, printer, 1, -1, choice);
+        QVERIFY(shown.seen());
         if (QPrinterInfo::availablePrinterNames().isEmpty()) {
             QVERIFY2(tab.contains(QLatin1String("su file")), qPrintable(tab));
             QCOMPARE(title, QStringLiteral("Stampa"));

@@ -1,0 +1,1 @@
+// Nothing: the translation unit that carries a precompiled header (cmake/Velmora.cmake).
