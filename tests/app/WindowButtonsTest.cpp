@@ -103,12 +103,16 @@ private slots:
         QCOMPARE(clicked->text(), caption);
 
         QList<QPointer<QWidget>> seen;
+        // The windows as they were when shown: a window replaced is deleted later, and two
+        // deleted windows would look alike.
+        QList<const QWidget *> shownWindows;
         for (int i = 0; i < 2; ++i) {
             const Shown shown = showOnce(opened, clicked);
             if (QTest::currentTestFailed())
                 return;
             QVERIFY2(shown.shown, "no window showed");
             seen.append(shown.window);
+            shownWindows.append(shown.window.data());
             form.FormActivate(); // the main window active again
             QTest::qWait(0);
         }
@@ -119,8 +123,8 @@ private slots:
             QVERIFY(seen.at(1).isNull());
             break;
         case Opened::Batch:
-            QVERIFY(seen.at(0) != seen.at(1));
-            QVERIFY(batch::FormCreaAutomatico != seen.at(1));
+            QVERIFY(shownWindows.at(0) != shownWindows.at(1));
+            QVERIFY(batch::FormCreaAutomatico != shownWindows.at(1));
             QCOMPARE(form.workingSet()->recordCount(), 0); // "Chiudi" makes no letter
             break;
         }
