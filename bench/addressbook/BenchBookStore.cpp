@@ -10,6 +10,8 @@
 #include "addressbook/AddressBook.h"
 #include "table/SqliteTableFile.h"
 
+#include "BookFill.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,32 +29,6 @@
 using namespace velmora;
 
 namespace {
-
-void fill(table::Table &book, int count)
-{
-    const QStringList surnames = {"Rossi", "Bianchi", "Verdi", "Esposito", "Romano", "Colombo", "Ricci", "Marino"};
-    const QStringList cities = {"ROMA", "MILANO", "NAPOLI", "TORINO", "PARMA", "FORLÌ", "CANTÙ", "BOLOGNA"};
-    QRandomGenerator random(42);
-    QVector<QByteArray> rows;
-    rows.reserve(count);
-    const int descrizione = book.fieldIndex(QStringLiteral("Descrizione"));
-    const int citta = book.fieldIndex(QStringLiteral("Citta"));
-    const int indirizzo = book.fieldIndex(QStringLiteral("Indirizzo"));
-    const int cap = book.fieldIndex(QStringLiteral("Cap"));
-    const int codiceFiscale = book.fieldIndex(QStringLiteral("CodiceFiscale"));
-    for (int i = 0; i < count; ++i) {
-        QVector<QVariant> v(book.fieldCount());
-        v[0] = i + 1;
-        v[descrizione] = surnames.at(random.bounded(surnames.size())) + QStringLiteral(" Mario %1").arg(i);
-        v[citta] = cities.at(random.bounded(cities.size()));
-        v[indirizzo] = QStringLiteral("Via Garibaldi %1").arg(random.bounded(300));
-        v[cap] = QStringLiteral("%1").arg(random.bounded(10000, 99999));
-        v[codiceFiscale] = QStringLiteral("RSSMRA%1A01H501U").arg(random.bounded(10, 99));
-        rows.append(book.encodeRow(v));
-    }
-    book.setRows(rows);
-    book.open();
-}
 
 double median(QVector<double> v)
 {
@@ -142,7 +118,8 @@ int main(int argc, char **argv)
     const QString bookPath = QDir(folder).filePath(QStringLiteral("Clienti.d"));
     {
         table::Table book(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
-        fill(book, count);
+        bench::fillBook(book, count);
+        book.open();
         if (const table::TableError e = table::SqliteTableFile(bookPath).writeAll(book)) {
             out << e.message << "\n";
             return 1;

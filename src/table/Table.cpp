@@ -244,21 +244,7 @@ bool Table::locate(const QString &fieldName, const QVariant &value)
     bool isKey = false;
     const int key = value.toInt(&isKey);
     if (f == m_autoIncField && isKey && QString::number(key) == value.toString()) {
-        if (!m_locateIndexValid) {
-            m_locateIndex.clear();
-            m_locateIndex.reserve(m_rows.size());
-            for (int r = 0; r < m_rows.size(); ++r) {
-                const QByteArrayView s = RowCodec::slice(m_rows.at(r), f);
-                if (s.size() == qsizetype(sizeof(qint32))) {
-                    qint32 v;
-                    std::memcpy(&v, s.data(), sizeof v);
-                    if (!m_locateIndex.contains(v))
-                        m_locateIndex.insert(v, r);
-                }
-            }
-            m_locateIndexValid = true;
-        }
-        const int r = m_locateIndex.value(key, -1);
+        const int r = rowOfNumber(key);
         if (r < 0 || !rowVisible(r))
             return false;
         setCursor(r);
