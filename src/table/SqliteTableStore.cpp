@@ -72,19 +72,14 @@ QByteArray rowOf(const Table &table, qint32 number)
     return row < 0 ? QByteArray() : table.rows().at(row);
 }
 
-// The entries holding these numbers, in one pass: a write after a confirm needs one or two,
-// and the table's own index would be built anew for them after every store.
+// The entries holding these numbers.
 Rows rowsOf(const Table &table, const QSet<qint32> &numbers)
 {
     Rows out;
     out.reserve(numbers.size());
-    for (const QByteArray &row : table.rows()) {
-        const std::optional<qint32> n = table.numberOf(row);
-        if (n && numbers.contains(*n) && !out.contains(*n)) {
-            out.insert(*n, row);
-            if (out.size() == numbers.size())
-                break;
-        }
+    for (const qint32 n : numbers) {
+        if (const int row = table.rowOfNumber(n); row >= 0)
+            out.insert(n, table.rows().at(row));
     }
     return out;
 }

@@ -65,6 +65,7 @@ void Table::close()
 {
     m_rows.clear();
     m_restore.clear();
+    restorePointLinesUp();
     m_changed = false;
     forgetChanges();
     m_orderField = -1;
@@ -303,8 +304,12 @@ void Table::setRowValue(int row, int field, const QVariant &value)
     noteChanged(m_rows.at(row));
     m_rows[row] = RowCodec::withValue(m_fields, m_rows.at(row), field, cutToField(field, value));
     noteChanged(m_rows.at(row));
+    m_changedRows.insert(row);
     m_changed = true;
-    rowsMutated();
+    if (field == m_autoIncField)
+        rowsMutated();
+    else
+        m_visibleValid = false;
     if (!heldBack())
         emit rowChanged(row);
 }
@@ -457,12 +462,17 @@ bool Table::post()
         m_beforePost(buffer);
     }
     m_changed = true;
-    rowsMutated();
+    // The index of numbers stays: a new entry joins it, a changed one keeps its place.
+    m_visibleValid = false;
     if (m_state == State::Insert) {
         if (m_autoIncField >= 0)
             m_buffer[m_autoIncField] = ++m_lastAutoInc;
         m_rows.append(RowCodec::encode(m_fields, m_buffer));
         noteChanged(m_rows.last());
+        if (m_locateIndexValid) {
+            if (const std::optional<qint32> n = numberOf(m_rows.last()); n && !m_locateIndex.contains(*n))
+                m_locateIndex.insert(*n, int(m_rows.size()) - 1);
+        }
         m_cur = int(m_rows.size()) - 1;
         m_bof = m_eof = false;
         releaseBuffer();
@@ -471,9 +481,13 @@ bool Table::post()
         if (!controlsDisabled())
             emit rowInserted(m_cur);
     } else {
+        const std::optional<qint32> was = numberOf(m_rows.at(m_cur));
         noteChanged(m_rows.at(m_cur));
         m_rows[m_cur] = RowCodec::encode(m_fields, m_buffer);
         noteChanged(m_rows.at(m_cur));
+        m_changedRows.insert(m_cur);
+        if (numberOf(m_rows.at(m_cur)) != was)
+            m_locateIndexValid = false;
         releaseBuffer();
         m_modified = false;
         m_state = State::Browse;
@@ -518,6 +532,7 @@ void Table::remove()
     const int row = m_cur;
     noteChanged(m_rows.at(row));
     m_rows.remove(row);
+    m_restoreAligned = false;
     m_changed = true;
     rowsMutated();
     setCursor(row);
@@ -543,6 +558,7 @@ void Table::empty()
 {
     m_rows.clear();
     m_restore.clear();
+    restorePointLinesUp();
     m_changedNumbers.clear();
     m_everyChanged = false;
     m_emptied = true;
@@ -567,6 +583,7 @@ void Table::setRows(QVector<QByteArray> rows)
         m_state = State::Browse;
     m_rows = std::move(rows);
     m_restore = m_rows;
+    restorePointLinesUp();
     m_changed = false;
     forgetChanges();
     m_orderField = -1;
@@ -694,6 +711,7 @@ void Table::setFields(const FieldList &fields)
     rebuildFieldIndex();
     m_rows.clear();
     m_restore.clear();
+    restorePointLinesUp();
     m_buffer.clear();
     m_modified = false;
     m_changed = false;
@@ -759,6 +777,7 @@ void Table::copyFrom(Table &source, const std::function<void(int percent)> &prog
             progress(qRound(100.0 * (i + 1) / total));
     }
     m_restore = m_rows;
+    restorePointLinesUp();
     m_changed = false;
     forgetChanges();
     m_lastAutoInc = source.lastAutoInc();
@@ -791,15 +810,36 @@ TableError Table::duplicate()
 
 void Table::commit()
 {
-    m_restore = m_rows;
+    if (m_restoreAligned && m_restore.size() <= m_rows.size()) {
+        for (const int row : std::as_const(m_changedRows)) {
+            if (row < m_restore.size())
+                m_restore[row] = m_rows.at(row);
+        }
+        m_restore.reserve(m_rows.size());
+        for (qsizetype row = m_restore.size(); row < m_rows.size(); ++row)
+            m_restore.append(m_rows.at(row));
+    } else {
+        // A list of its own, not one shared with the entries: storing an entry would
+        // otherwise copy the whole list first.
+        m_restore = QVector<QByteArray>(m_rows.cbegin(), m_rows.cend());
+    }
+    m_restoreAligned = true;
+    m_changedRows.clear();
     m_changed = false;
     forgetChanges();
+}
+
+void Table::restorePointLinesUp()
+{
+    m_restoreAligned = true;
+    m_changedRows.clear();
 }
 
 void Table::revert()
 {
     cancel();
     m_rows = m_restore;
+    restorePointLinesUp();
     m_changed = false;
     forgetChanges();
     rowsMutated();
@@ -919,6 +959,7 @@ void Table::sortRows()
             newCur = i;
     }
     m_rows = std::move(sorted);
+    m_restoreAligned = false;
     m_cur = newCur;
     rowsMutated();
 }
@@ -1022,6 +1063,7 @@ void Table::takeStoredEntries(const QHash<qint32, QByteArray> &entries, bool res
             editedNumber = *n;
     }
 
+    m_restoreAligned = false;
     // The restore point first: it is not shown.
     {
         QHash<qint32, qsizetype> at;
@@ -1101,6 +1143,7 @@ void Table::renumber(qint32 from, qint32 to)
     if (row < 0 || from == to)
         return;
     m_rows[row] = RowCodec::withValue(m_fields, m_rows.at(row), m_autoIncField, to);
+    m_restoreAligned = false;
     rowsMutated();
     m_changedNumbers.remove(from);
     m_changedNumbers.insert(to);

@@ -261,6 +261,7 @@ protected:
     QVector<QByteArray> &mutableRows()
     {
         rowsMutated();
+        m_restoreAligned = false;
         return m_rows;
     }
     void setCursor(int index);
@@ -315,6 +316,13 @@ private:
     bool m_pendingFields = false;
 
     QVector<QByteArray> m_restore;
+    // While the restore point lines up with the entries (entry i there is entry i here,
+    // but for the entries changed in place since, and the entries after its end were
+    // added since), commit() copies only what changed: with a big table a confirm
+    // touches one entry, not every one.
+    bool m_restoreAligned = true;
+    QSet<int> m_changedRows;
+    void restorePointLinesUp();
     bool m_changed = false;
     void noteChanged(const QByteArray &row);
     void forgetChanges();

@@ -4,6 +4,7 @@
 
 #include <QDate>
 #include <QMetaEnum>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -73,6 +74,7 @@ private slots:
     void orderKeepsCurrentAndIsStable();
     void sameOrderDoesNothing();
     void revertBringsBackRestorePoint();
+    void restorePointFollowsEveryKindOfChange();
     void uncommittedChanges_data();
     void uncommittedChanges();
     void duplicateCopiesEveryField();
@@ -329,6 +331,66 @@ void TableTest::revertBringsBackRestorePoint()
     t.empty();
     t.revert();
     QCOMPARE(t.recordCount(), 0);
+}
+
+// Commit copies only what changed while the entries line up with the restore point; every
+// other change makes it copy everything. A long mixed walk, checked at every commit and revert
+// against the entries as they stood.
+void TableTest::restorePointFollowsEveryKindOfChange()
+{
+    Table t(QStringLiteral("Clienti"), testFields());
+    load(t, {"a", "b", "c", "d", "e", "f"});
+    QVector<QByteArray> committed = t.rows();
+    QRandomGenerator random(11);
+    for (int step = 0; step < 2000; ++step) {
+        const QString text = QString::number(step);
+        if (t.recordCount() > 0)
+            t.moveTo(int(random.bounded(t.recordCount())));
+        switch (random.bounded(10)) {
+        case 0:
+        case 1:
+            t.edit();
+            t.setValue(1, text);
+            QVERIFY(t.post());
+            break;
+        case 2:
+            addEntry(t, text);
+            break;
+        case 3:
+            if (t.recordCount() > 0)
+                t.setRowValue(int(random.bounded(t.recordCount())), 2, text.left(5));
+            break;
+        case 4:
+            if (t.recordCount() > 3)
+                t.remove();
+            break;
+        case 5:
+            t.clearOrder();
+            QVERIFY(t.setOrder(random.bounded(2) ? QStringLiteral("Descrizione") : QStringLiteral("Codice")));
+            break;
+        case 6: {
+            // Another program stored an entry.
+            QVector<QVariant> v(t.fieldCount());
+            const qint32 number = qint32(random.bounded(t.lastAutoInc() + 2)) + 1;
+            v[0] = number;
+            v[1] = QStringLiteral("altrove ") + text;
+            t.takeStoredEntries({{number, t.encodeRow(v)}});
+            committed = t.restorePoint();
+            break;
+        }
+        case 7:
+            t.revert();
+            QCOMPARE(t.rows().size(), committed.size());
+            for (const QByteArray &row : std::as_const(committed))
+                QVERIFY(t.rows().contains(row));
+            break;
+        default:
+            t.commit();
+            QCOMPARE(t.restorePoint(), t.rows());
+            committed = t.rows();
+            break;
+        }
+    }
 }
 
 // Actions: s = store an edit, n = store a new entry, x = remove, c = commit,
