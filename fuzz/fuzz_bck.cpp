@@ -37,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (fd >= 0 && ftruncate(fd, 0) == 0 && pwrite(fd, data, size, 0) == ssize_t(size)) {
         velmora::letters::WorkingSet pieces;
         loadFirst(pieces);
-        const auto read = velmora::letters::LetterFile::load(
-            pieces, QStringLiteral("/proc/self/fd/%1").arg(fd), italian, qsizetype(4 + size % 29));
-        if (read.ok != whole.ok || read.error != whole.error || read.line != whole.line
-            || read.letters != whole.letters || pieces.rows() != set.rows())
+        const auto read = velmora::letters::LetterFile::load(pieces, QStringLiteral("/proc/self/fd/%1").arg(fd),
+                                                             italian, qsizetype(4 + size % 29));
+        if (read.ok != whole.ok || read.error != whole.error || read.line != whole.line || read.letters != whole.letters
+            || pieces.rows() != set.rows())
             std::abort();
     }
 

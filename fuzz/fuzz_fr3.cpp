@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     using namespace velmora::report;
     const Fr3ReadResult read = Fr3Reader::readData(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
-    const QStringList fields{QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo"), QStringLiteral("Importo")};
+    const QStringList fields{QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo"),
+                             QStringLiteral("Importo")};
     ListDataSet letters(QStringLiteral("frxDBDataset1"), fields);
     letters.setRows({{QStringLiteral("Rossi"), QStringLiteral("Via Roma 1"), 12.5},
                      {QStringLiteral("Bianchi"), QString(), 0},

@@ -2,8 +2,8 @@
 // first argument): opening it, ordering by a title click, filtering with the search box
 // keystroke by keystroke, and opening the municipality lookup on the installed list.
 // Prints one figure per line.
-#include "addressbook/AnagraficaClienti.h"
 #include "addressbook/AddressBook.h"
+#include "addressbook/AnagraficaClienti.h"
 #include "municipalities/Comuni_Form.h"
 #include "ui/TableGrid.h"
 

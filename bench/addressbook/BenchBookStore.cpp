@@ -45,7 +45,8 @@ bool bareUpdate(sqlite3 *db, int number, const QByteArray &text)
 {
     sqlite3_stmt *st = nullptr;
     bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK
-        && sqlite3_prepare_v2(db, "UPDATE Clienti SET Descrizione = ?1 WHERE Codice = ?2", -1, &st, nullptr) == SQLITE_OK;
+        && sqlite3_prepare_v2(db, "UPDATE Clienti SET Descrizione = ?1 WHERE Codice = ?2", -1, &st, nullptr)
+            == SQLITE_OK;
     if (ok) {
         sqlite3_bind_text(st, 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         sqlite3_bind_int(st, 2, number);

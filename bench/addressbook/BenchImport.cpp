@@ -3,8 +3,8 @@
 // address book's columns, and into one of the sheet's own columns); and how often the
 // address-book window serves its event loop (the progress window's cancel button) meanwhile.
 //   bench_import FILE.xls
-#include "addressbook/AnagraficaClienti.h"
 #include "addressbook/AddressBook.h"
+#include "addressbook/AnagraficaClienti.h"
 #include "addressbook/ClientiImport.h"
 #include "addressbook/ColumnPanel.h"
 #include "spreadsheet/ColumnLetters.h"
@@ -34,12 +34,18 @@ namespace {
 
 // The columns of the benchmark workbook, as a clerk would map them.
 const QList<ImportColumn> kMapping = {
-    {QStringLiteral("Numero"), QStringLiteral("A"), {}},        {QStringLiteral("Descrizione"), QStringLiteral("C"), {}},
-    {QStringLiteral("Indirizzo"), QStringLiteral("D"), {}},     {QStringLiteral("NumeroCivico"), QStringLiteral("E"), {}},
-    {QStringLiteral("Cap"), QStringLiteral("F"), {}},           {QStringLiteral("Citta"), QStringLiteral("G"), {}},
-    {QStringLiteral("Provincia"), QStringLiteral("H"), {}},     {QStringLiteral("CodiceFiscale"), QStringLiteral("I"), {}},
-    {QStringLiteral("DescriSuCC"), QStringLiteral("B"), {}},    {QStringLiteral("Contatti"), QStringLiteral("J"), {}},
-    {QStringLiteral("ImportoEsecutore"), QStringLiteral("K"), {}}, {QStringLiteral("DescriSuCC1"), QStringLiteral("L"), {}},
+    {QStringLiteral("Numero"), QStringLiteral("A"), {}},
+    {QStringLiteral("Descrizione"), QStringLiteral("C"), {}},
+    {QStringLiteral("Indirizzo"), QStringLiteral("D"), {}},
+    {QStringLiteral("NumeroCivico"), QStringLiteral("E"), {}},
+    {QStringLiteral("Cap"), QStringLiteral("F"), {}},
+    {QStringLiteral("Citta"), QStringLiteral("G"), {}},
+    {QStringLiteral("Provincia"), QStringLiteral("H"), {}},
+    {QStringLiteral("CodiceFiscale"), QStringLiteral("I"), {}},
+    {QStringLiteral("DescriSuCC"), QStringLiteral("B"), {}},
+    {QStringLiteral("Contatti"), QStringLiteral("J"), {}},
+    {QStringLiteral("ImportoEsecutore"), QStringLiteral("K"), {}},
+    {QStringLiteral("DescriSuCC1"), QStringLiteral("L"), {}},
     {QStringLiteral("Note"), QStringLiteral("M"), {}},
 };
 
@@ -60,12 +66,12 @@ double threadSeconds()
 
 struct Timing {
     double wall = 0; // seconds
-    double cpu = 0;  // processor seconds of this thread
+    double cpu = 0; // processor seconds of this thread
 };
 
 // The two bare baselines a plain SQLite insert of the same rows can be measured on.
 enum class BareTable {
-    BookColumns,  // a table of the address book's 91 columns, the 13 mapped bound, the others empty
+    BookColumns, // a table of the address book's 91 columns, the 13 mapped bound, the others empty
     SheetColumns, // a table of the sheet's own 14 columns, every one bound
 };
 
@@ -136,7 +142,7 @@ public:
     {
         return {};
     }
-    void beep() override {}
+    void beep() override { }
 };
 
 } // namespace

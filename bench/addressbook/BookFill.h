@@ -10,13 +10,14 @@ namespace velmora::bench {
 
 inline void fillBook(table::Table &book, int count)
 {
-    const QStringList surnames = {"Rossi", "Bianchi", "Verdi", "Esposito", "Romano", "Colombo", "Ricci", "Marino",
-                                  "Greco", "Bruno", "Gallo", "Conti", "De Luca", "Mancini", "Costa", "Giordano",
-                                  "Rizzo", "Lombardi", "Moretti", "Barbieri", "Fontana", "Santoro", "Mariani", "Caffè"};
-    const QStringList names = {"Mario", "Anna", "Giuseppe", "Lucia", "Francesco", "Giulia", "Antonio", "Sara",
-                               "Paolo", "Chiara", "Marco", "Elena", "Niccolò", "Ilaria"};
-    const QStringList cities = {"ROMA", "MILANO", "NAPOLI", "TORINO", "PARMA", "BUSSETO", "FORLÌ", "CANTÙ",
-                                "BOLOGNA", "GENOVA", "BARI", "PALERMO", "VERONA", "ALBA", "LECCE"};
+    const QStringList surnames = {"Rossi",   "Bianchi",  "Verdi",   "Esposito", "Romano",  "Colombo",
+                                  "Ricci",   "Marino",   "Greco",   "Bruno",    "Gallo",   "Conti",
+                                  "De Luca", "Mancini",  "Costa",   "Giordano", "Rizzo",   "Lombardi",
+                                  "Moretti", "Barbieri", "Fontana", "Santoro",  "Mariani", "Caffè"};
+    const QStringList names = {"Mario", "Anna",  "Giuseppe", "Lucia", "Francesco", "Giulia",  "Antonio",
+                               "Sara",  "Paolo", "Chiara",   "Marco", "Elena",     "Niccolò", "Ilaria"};
+    const QStringList cities = {"ROMA",    "MILANO", "NAPOLI", "TORINO",  "PARMA",  "BUSSETO", "FORLÌ", "CANTÙ",
+                                "BOLOGNA", "GENOVA", "BARI",   "PALERMO", "VERONA", "ALBA",    "LECCE"};
     QRandomGenerator random(42);
     QVector<QByteArray> rows;
     rows.reserve(count);

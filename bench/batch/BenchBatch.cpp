@@ -22,8 +22,8 @@ namespace {
 
 void fill(table::Table &book, int count)
 {
-    const QStringList surnames = {"Rossi", "Bianchi", "Verdi", "Esposito", "Romano", "Colombo", "Ricci", "Marino",
-                                  "Greco", "Bruno", "Gallo", "Conti", "De Luca", "Mancini", "Costa", "Giordano"};
+    const QStringList surnames = {"Rossi", "Bianchi", "Verdi", "Esposito", "Romano",  "Colombo", "Ricci", "Marino",
+                                  "Greco", "Bruno",   "Gallo", "Conti",    "De Luca", "Mancini", "Costa", "Giordano"};
     const QStringList cities = {"ROMA", "MILANO", "NAPOLI", "TORINO", "PARMA", "BUSSETO", "FORLÌ", "CANTÙ"};
     QRandomGenerator random(42);
     QVector<QByteArray> rows;
@@ -33,7 +33,8 @@ void fill(table::Table &book, int count)
         QVector<QVariant> v(book.fieldCount());
         v[0] = i + 1;
         v[f("Numero")] = QStringLiteral("RA%1IT").arg(100000000 + i);
-        v[f("Descrizione")] = surnames.at(random.bounded(surnames.size())) + QStringLiteral(" Mario ") + QString::number(i);
+        v[f("Descrizione")] =
+            surnames.at(random.bounded(surnames.size())) + QStringLiteral(" Mario ") + QString::number(i);
         v[f("Indirizzo")] = QStringLiteral("Via Garibaldi");
         v[f("NumeroCivico")] = QString::number(random.bounded(300));
         v[f("Citta")] = cities.at(random.bounded(cities.size()));

@@ -22,7 +22,7 @@ public:
 private:
     static qint64 now()
     {
-        timespec ts {};
+        timespec ts{};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return qint64(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
     }
@@ -38,27 +38,28 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const int count = argc > 1 ? atoi(argv[1]) : 100000;
 
-    const QStringList surnames = {QStringLiteral("Rossi"), QStringLiteral("Bianchi"), QStringLiteral("Esposito"),
-                                  QStringLiteral("Colombo"), QStringLiteral("Ricci"), QStringLiteral("Marino"),
-                                  QStringLiteral("Greco"), QStringLiteral("Bruno"), QStringLiteral("Gallo"),
-                                  QStringLiteral("Conti"), QStringLiteral("De Luca"), QStringLiteral("Mancini")};
-    const QStringList names = {QStringLiteral("Mario"), QStringLiteral("Anna"), QStringLiteral("Giuseppe"),
-                               QStringLiteral("Lucia"), QStringLiteral("Francesco"), QStringLiteral("Giulia"),
+    const QStringList surnames = {QStringLiteral("Rossi"),   QStringLiteral("Bianchi"), QStringLiteral("Esposito"),
+                                  QStringLiteral("Colombo"), QStringLiteral("Ricci"),   QStringLiteral("Marino"),
+                                  QStringLiteral("Greco"),   QStringLiteral("Bruno"),   QStringLiteral("Gallo"),
+                                  QStringLiteral("Conti"),   QStringLiteral("De Luca"), QStringLiteral("Mancini")};
+    const QStringList names = {QStringLiteral("Mario"),   QStringLiteral("Anna"),      QStringLiteral("Giuseppe"),
+                               QStringLiteral("Lucia"),   QStringLiteral("Francesco"), QStringLiteral("Giulia"),
                                QStringLiteral("Antonio"), QStringLiteral("Chiara")};
-    const QStringList cities = {QStringLiteral("ROMA"), QStringLiteral("MILANO"), QStringLiteral("NAPOLI"),
-                                QStringLiteral("TORINO"), QStringLiteral("PALERMO"), QStringLiteral("GENOVA"),
+    const QStringList cities = {QStringLiteral("ROMA"),    QStringLiteral("MILANO"),  QStringLiteral("NAPOLI"),
+                                QStringLiteral("TORINO"),  QStringLiteral("PALERMO"), QStringLiteral("GENOVA"),
                                 QStringLiteral("BOLOGNA"), QStringLiteral("FIRENZE"), QStringLiteral("ROVIGO")};
-    const QStringList provinces = {QStringLiteral("RM"), QStringLiteral("MI"), QStringLiteral("NA"), QStringLiteral("TO"),
-                                   QStringLiteral("PA"), QStringLiteral("GE"), QStringLiteral("BO"), QStringLiteral("FI"),
-                                   QStringLiteral("RO")};
+    const QStringList provinces = {QStringLiteral("RM"), QStringLiteral("MI"), QStringLiteral("NA"),
+                                   QStringLiteral("TO"), QStringLiteral("PA"), QStringLiteral("GE"),
+                                   QStringLiteral("BO"), QStringLiteral("FI"), QStringLiteral("RO")};
     WorkingSet set;
     set.open();
     set.disableControls();
     for (int i = 0; i < count; ++i) {
         set.newLetter();
         set.setValue(QStringLiteral("NumRaccomandata"), QStringLiteral("2000%1").arg(i, 8, 10, QLatin1Char('0')));
-        set.setValue(QStringLiteral("Destinatario"), surnames.at(i % surnames.size()) + QLatin1Char(' ')
-                                                         + names.at((i / 7) % names.size()) + QStringLiteral(" %1").arg(i));
+        set.setValue(QStringLiteral("Destinatario"),
+                     surnames.at(i % surnames.size()) + QLatin1Char(' ') + names.at((i / 7) % names.size())
+                         + QStringLiteral(" %1").arg(i));
         set.setValue(QStringLiteral("Des_Comune"), cities.at((i / 3) % cities.size()));
         set.setValue(QStringLiteral("Des_Provincia"), provinces.at((i / 3) % provinces.size()));
         set.setValue(QStringLiteral("AR"), i % 2 == 0);
@@ -79,7 +80,8 @@ int main(int argc, char *argv[])
         t.restart();
         index.setSearch(QStringLiteral("ro"));
         const auto second = index.rows();
-        std::printf("index_build_and_first_search: %.1f ms\nindex_next_search: %.1f ms\n", firstMs, t.nsecsElapsed() / 1e6);
+        std::printf("index_build_and_first_search: %.1f ms\nindex_next_search: %.1f ms\n", firstMs,
+                    t.nsecsElapsed() / 1e6);
     }
     t.start();
     velmora::app::LetterListPanel panel(&set, 106);

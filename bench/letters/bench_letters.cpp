@@ -77,21 +77,22 @@ bool writeLetterFile(const QString &path, int count, bool full)
     char buf[1024];
     for (int i = 0; i < count; ++i) {
         const QByteArray date = base.addDays(i % 365).toString(QStringLiteral("dd/MM/yyyy")).toLatin1();
-        const int n = full ? std::snprintf(
-            buf, sizeof buf,
-            "RR%09dIT\tSociet\xE0 Destinataria Numero %d S.r.l.\tVia Giuseppe Garibaldi\t%d/B\t%05d\t"
-            "Citt\xE0 di Castello\tPG\tStudio Legale Rossi & Associati\tCorso Vittorio Emanuele II\t112\t00186\t"
-            "Roma\tRM\t%s\tTrue\t%s\t%d,%02d\tTrue\tFalse\t%s\t%d,25\tGentile Sig. Mario Bianchi\t"
-            "Pratica n. %d \x96 spese di 12,50 \x80 gi\xE0 anticipate\t%s\tRoma Centro 12\tItalia\tItalia\r\n",
-            i, i, i % 300, 10000 + i % 89999, i % 2 == 0 ? "True" : "False", i % 3 == 0 ? "True" : "False",
-            (i % 100000) / 100, (i % 100000) % 100, i % 5 == 0 ? "True" : "False", 1500 + i % 7, i,
-            date.constData())
-                           : std::snprintf(
-            buf, sizeof buf,
-            "RR%09dIT\tRossi Mario %d\tVia Garibaldi\t%d\t%05d\tCitt\xE0 di Castello\tPG\t"
-            "Studio Legale Bianchi\tCorso Italia\t112\t00186\tRoma\tRM\tFalse\tTrue\tFalse\t\tTrue\tFalse\tFalse\t"
-            "\t\t\t%s\t\tItalia\tItalia\r\n",
-            i, i, i % 300, 10000 + i % 89999, date.constData());
+        const int n = full
+            ? std::snprintf(
+                buf, sizeof buf,
+                "RR%09dIT\tSociet\xE0 Destinataria Numero %d S.r.l.\tVia Giuseppe Garibaldi\t%d/B\t%05d\t"
+                "Citt\xE0 di Castello\tPG\tStudio Legale Rossi & Associati\tCorso Vittorio Emanuele II\t112\t00186\t"
+                "Roma\tRM\t%s\tTrue\t%s\t%d,%02d\tTrue\tFalse\t%s\t%d,25\tGentile Sig. Mario Bianchi\t"
+                "Pratica n. %d \x96 spese di 12,50 \x80 gi\xE0 anticipate\t%s\tRoma Centro 12\tItalia\tItalia\r\n",
+                i, i, i % 300, 10000 + i % 89999, i % 2 == 0 ? "True" : "False", i % 3 == 0 ? "True" : "False",
+                (i % 100000) / 100, (i % 100000) % 100, i % 5 == 0 ? "True" : "False", 1500 + i % 7, i,
+                date.constData())
+            : std::snprintf(
+                buf, sizeof buf,
+                "RR%09dIT\tRossi Mario %d\tVia Garibaldi\t%d\t%05d\tCitt\xE0 di Castello\tPG\t"
+                "Studio Legale Bianchi\tCorso Italia\t112\t00186\tRoma\tRM\tFalse\tTrue\tFalse\t\tTrue\tFalse\tFalse\t"
+                "\t\t\t%s\t\tItalia\tItalia\r\n",
+                i, i, i % 300, 10000 + i % 89999, date.constData());
         out.append(buf, size_t(n));
         if (out.size() > (8u << 20)) {
             if (f.write(out.data(), qint64(out.size())) != qint64(out.size()))
@@ -180,7 +181,8 @@ void workingSet(int count)
         for (int k = 0; k < kVariants; ++k) {
             switch (fields[f].type) {
             case FieldType::String:
-                samples[f].append(QStringLiteral("Via Giuseppe Garibaldi %1 Città %2").arg(f).arg(k).left(fields[f].size));
+                samples[f].append(
+                    QStringLiteral("Via Giuseppe Garibaldi %1 Città %2").arg(f).arg(k).left(fields[f].size));
                 break;
             case FieldType::Boolean:
                 samples[f].append((k + f) % 2 == 0);
@@ -300,7 +302,8 @@ int main(int argc, char *argv[])
         return saveChild(QString::fromLocal8Bit(argv[2]));
     // A file to profile the load with.
     if (argc == 5 && qstrcmp(argv[1], "--write") == 0)
-        return writeLetterFile(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), qstrcmp(argv[4], "full") == 0) ? 0 : 1;
+        return writeLetterFile(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]), qstrcmp(argv[4], "full") == 0) ? 0
+                                                                                                                   : 1;
 
     const int setLetters = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100000;
     const int fileLetters = argc > 2 ? std::max(4, std::atoi(argv[2])) : 1000000;

@@ -59,8 +59,7 @@ int main(int argc, char **argv)
     fill(letters, count);
     out << "letters: " << count << " letters\n";
 
-    const struct
-    {
+    const struct {
         const char *name;
         letters::LetterKind kind;
         printing::PrintDocument document;
@@ -72,9 +71,15 @@ int main(int argc, char **argv)
         printing::HeldReport held;
         QElapsedTimer t;
         t.start();
-        const printing::PrintOutcome outcome = printing::PrintOperation::run(
-            held, letters, {run.document, run.kind, 0, 1.0, 1.0, printing::PrintMode::Preview,
-                             QStringLiteral(VELMORA_TEMPLATES_DIR), {}});
+        const printing::PrintOutcome outcome = printing::PrintOperation::run(held, letters,
+                                                                             {run.document,
+                                                                              run.kind,
+                                                                              0,
+                                                                              1.0,
+                                                                              1.0,
+                                                                              printing::PrintMode::Preview,
+                                                                              QStringLiteral(VELMORA_TEMPLATES_DIR),
+                                                                              {}});
         out << name << "_prepare: " << t.elapsed() << " ms\n";
         if (outcome.stopped() || outcome.prepared.pages.size() != count) {
             out << name << "_error: " << outcome.stopMessage << outcome.errorMessage() << "\n";

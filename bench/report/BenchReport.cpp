@@ -26,16 +26,20 @@ using namespace velmora::report;
 
 namespace {
 
-const QStringList fields = {
-    QStringLiteral("RecId"), QStringLiteral("NumRaccomandata"), QStringLiteral("Destinatario"),
-    QStringLiteral("Des_Indirizzo"), QStringLiteral("Des_Numero"), QStringLiteral("Des_Cap"),
-    QStringLiteral("Des_Comune"), QStringLiteral("Des_Provincia"), QStringLiteral("Mittente"),
-    QStringLiteral("Mit_Indirizzo"), QStringLiteral("Mit_Numero"), QStringLiteral("Mit_Cap"),
-    QStringLiteral("Mit_Comune"), QStringLiteral("Mit_Provincia"), QStringLiteral("ViaAerea"), QStringLiteral("AR"),
-    QStringLiteral("Assegno"), QStringLiteral("AssegnoEuro"), QStringLiteral("Raccomandata"), QStringLiteral("Pacco"),
-    QStringLiteral("Assicurata"), QStringLiteral("AssicurataEuro"), QStringLiteral("GentileSig"), QStringLiteral("Note"),
-    QStringLiteral("DataSpedizione"), QStringLiteral("UfficioPostale"), QStringLiteral("Des_Nazione"),
-    QStringLiteral("Mit_Nazione")};
+const QStringList fields = {QStringLiteral("RecId"),          QStringLiteral("NumRaccomandata"),
+                            QStringLiteral("Destinatario"),   QStringLiteral("Des_Indirizzo"),
+                            QStringLiteral("Des_Numero"),     QStringLiteral("Des_Cap"),
+                            QStringLiteral("Des_Comune"),     QStringLiteral("Des_Provincia"),
+                            QStringLiteral("Mittente"),       QStringLiteral("Mit_Indirizzo"),
+                            QStringLiteral("Mit_Numero"),     QStringLiteral("Mit_Cap"),
+                            QStringLiteral("Mit_Comune"),     QStringLiteral("Mit_Provincia"),
+                            QStringLiteral("ViaAerea"),       QStringLiteral("AR"),
+                            QStringLiteral("Assegno"),        QStringLiteral("AssegnoEuro"),
+                            QStringLiteral("Raccomandata"),   QStringLiteral("Pacco"),
+                            QStringLiteral("Assicurata"),     QStringLiteral("AssicurataEuro"),
+                            QStringLiteral("GentileSig"),     QStringLiteral("Note"),
+                            QStringLiteral("DataSpedizione"), QStringLiteral("UfficioPostale"),
+                            QStringLiteral("Des_Nazione"),    QStringLiteral("Mit_Nazione")};
 
 void fill(ListDataSet &ds, int count, bool longNames = false)
 {
@@ -43,15 +47,34 @@ void fill(ListDataSet &ds, int count, bool longNames = false)
         const QString name = longNames
             ? QStringLiteral("Amministrazione condominiale del complesso residenziale numero %1 di San Giovanni").arg(i)
             : QStringLiteral("Destinatario numero %1 S.r.l.").arg(i);
-        ds.appendRow({i, QStringLiteral("RR%1IT").arg(i, 9, 10, QLatin1Char('0')), name,
+        ds.appendRow({i,
+                      QStringLiteral("RR%1IT").arg(i, 9, 10, QLatin1Char('0')),
+                      name,
                       QStringLiteral("Via Giuseppe Garibaldi"),
-                      QString::number(i % 200), QStringLiteral("%1").arg(10000 + i % 89999),
-                      QStringLiteral("SAN GIOVANNI IN PERSICETO"), QStringLiteral("BO"),
-                      QStringLiteral("Studio Associato Bianchi e Rossi"), QStringLiteral("Corso Vittorio Emanuele II"),
-                      QStringLiteral("104"), QStringLiteral("20122"), QStringLiteral("MILANO"), QStringLiteral("MI"),
-                      i % 2 == 0, i % 3 == 0, i % 5 == 0, (i % 5 == 0) ? 1234.5 + i : 0.0, true, false, false, 0.0,
-                      QStringLiteral("Gentile Sig."), QString(), QDate(2024, 3, 15), QStringLiteral("Milano 1"),
-                      QString(), QString()});
+                      QString::number(i % 200),
+                      QStringLiteral("%1").arg(10000 + i % 89999),
+                      QStringLiteral("SAN GIOVANNI IN PERSICETO"),
+                      QStringLiteral("BO"),
+                      QStringLiteral("Studio Associato Bianchi e Rossi"),
+                      QStringLiteral("Corso Vittorio Emanuele II"),
+                      QStringLiteral("104"),
+                      QStringLiteral("20122"),
+                      QStringLiteral("MILANO"),
+                      QStringLiteral("MI"),
+                      i % 2 == 0,
+                      i % 3 == 0,
+                      i % 5 == 0,
+                      (i % 5 == 0) ? 1234.5 + i : 0.0,
+                      true,
+                      false,
+                      false,
+                      0.0,
+                      QStringLiteral("Gentile Sig."),
+                      QString(),
+                      QDate(2024, 3, 15),
+                      QStringLiteral("Milano 1"),
+                      QString(),
+                      QString()});
     }
     ds.first();
 }
@@ -167,8 +190,7 @@ int runCase(const QString &which, int count)
     return prepared.errors.isEmpty() ? 0 : 1;
 }
 
-struct Figures
-{
+struct Figures {
     int pages = 0;
     double prepareS = 0;
     double totalS = 0;
@@ -225,11 +247,9 @@ int main(int argc, char *argv[])
     print(QStringLiteral("letters_10000"), large);
     print(QStringLiteral("paged_totalpages_10000"), paged);
     print(QStringLiteral("stretch_barcode_10000"), stretched);
-    out << "stretch_barcode_over_letters_10000: " << QString::number(stretched.cpuS / std::max(large.cpuS, 1e-9), 'f', 2)
-        << " x\n";
-    out << "growth_10000_over_1000: " << QString::number(large.totalS / std::max(small.totalS, 1e-9), 'f', 2)
-        << " x\n";
-    out << "cpu_growth_10000_over_1000: " << QString::number(large.cpuS / std::max(small.cpuS, 1e-9), 'f', 2)
-        << " x\n";
+    out << "stretch_barcode_over_letters_10000: "
+        << QString::number(stretched.cpuS / std::max(large.cpuS, 1e-9), 'f', 2) << " x\n";
+    out << "growth_10000_over_1000: " << QString::number(large.totalS / std::max(small.totalS, 1e-9), 'f', 2) << " x\n";
+    out << "cpu_growth_10000_over_1000: " << QString::number(large.cpuS / std::max(small.cpuS, 1e-9), 'f', 2) << " x\n";
     return 0;
 }

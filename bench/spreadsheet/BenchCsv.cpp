@@ -28,8 +28,10 @@ bool writeFile(const QString &path, qint64 megabytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const char *surnames[] = {"Rossi", "Bianchi", "Esposito", "Colombo", "Ricci", "Marino", "Greco", "Bruno", "Gallo", "Conti"};
-    const char *names[] = {"Mario", "Giulia", "Niccolò", "Francesca", "Luca", "Chiara", "Andrea", "Sofia", "Paolo", "Elena"};
+    const char *surnames[] = {"Rossi",  "Bianchi", "Esposito", "Colombo", "Ricci",
+                              "Marino", "Greco",   "Bruno",    "Gallo",   "Conti"};
+    const char *names[] = {"Mario",  "Giulia", "Niccolò", "Francesca", "Luca",
+                           "Chiara", "Andrea", "Sofia",   "Paolo",     "Elena"};
     const char *streets[] = {"Via Roma", "Corso Garibaldi", "Piazza Università", "Viale Europa", "Via dei Mille"};
     const char *towns[] = {"Roma;RM", "Milano;MI", "Forlì;FC", "Napoli;NA", "Torino;TO", "Cantù;CO"};
     std::mt19937 random(42);
@@ -57,11 +59,10 @@ bool writeFile(const QString &path, qint64 megabytes)
         default:
             break;
         }
-        const int n = std::snprintf(line, sizeof line,
-                                    "%llu;\"%s %s\";%s %u;%05u;%s;+39 0%u %07u;%s.%s@esempio.it;%s\r\n",
-                                    static_cast<unsigned long long>(code), surname, name, streets[(r / 1000) % 5],
-                                    (r / 5000) % 200 + 1, (r / 7) % 98000 + 100, towns[(r / 3) % 6],
-                                    (r / 11) % 90 + 10, (r / 13) % 10000000, name, surname, note);
+        const int n = std::snprintf(
+            line, sizeof line, "%llu;\"%s %s\";%s %u;%05u;%s;+39 0%u %07u;%s.%s@esempio.it;%s\r\n",
+            static_cast<unsigned long long>(code), surname, name, streets[(r / 1000) % 5], (r / 5000) % 200 + 1,
+            (r / 7) % 98000 + 100, towns[(r / 3) % 6], (r / 11) % 90 + 10, (r / 13) % 10000000, name, surname, note);
         buffer.append(line, n);
         if (buffer.size() >= (1 << 20)) {
             if (file.write(buffer) != buffer.size())
@@ -100,8 +101,8 @@ int readFile(const QString &path)
     QTextStream out(stdout);
     out << name << "_read: " << QString::number(seconds, 'f', 2) << " s\n";
     // Processor time as well: on a busy machine the wall clock says little.
-    const double cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec
-        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    const double cpu =
+        usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     out << name << "_read_cpu: " << QString::number(cpu, 'f', 2) << " s\n";
     out << name << "_peak_rss: " << usage.ru_maxrss / 1024 << " MB\n";
     out << name << "_cells: " << cells << " cells\n";

@@ -17,11 +17,11 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fcntl.h>
-#include <unistd.h>
-#include <cstdio>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 using namespace velmora;
@@ -50,31 +50,53 @@ struct Stopwatch {
     double cpuElapsed() const { return cpuMs() - cpu0; }
 };
 
-const char *const kSurnames[] = {"Rossi", "Russo", "Ferrari", "Esposito", "Bianchi", "Romano", "Colombo", "Ricci",
-                                 "Marino", "Greco", "Bruno", "Gallo", "Conti", "De Luca", "Mancini", "Costa",
-                                 "Giordano", "Rizzo", "Lombardi", "Moretti", "Barbieri", "Fontana", "Santoro",
-                                 "Mariani", "Rinaldi", "Caruso", "Ferrara", "Galli", "Martini", "Leone", "Longo",
-                                 "Gentile", "Martinelli", "Vitale", "Lombardo", "Serra", "Coppola", "De Santis",
-                                 "D'Angelo", "Marchetti", "Parisi", "Villa", "Conte", "Ferraro", "Ferri", "Fabbri"};
-const char *const kNames[] = {"Mario", "Giuseppe", "Luca", "Francesca", "Giulia", "Alessandro", "Chiara", "Marco",
-                              "Sara", "Andrea", "Elena", "Paolo", "Anna", "Giovanni", "Maria", "Stefano",
-                              "Laura", "Roberto", "Valentina", "Davide", "Federica", "Nicolò", "Matteo", "Ilaria"};
-const char *const kCompanies[] = {"Srl", "S.p.A.", "S.n.c.", "& Figli", "Costruzioni Srl", "Studio Associato",
-                                  "Immobiliare Srl", "Trasporti S.a.s.", "Commercialisti Associati"};
-const char *const kStreets[] = {"Via Roma", "Via Garibaldi", "Corso Vittorio Emanuele II", "Via Mazzini",
-                                "Piazza della Repubblica", "Via Dante Alighieri", "Viale dei Mille", "Via Cavour",
-                                "Via XX Settembre", "Via San Francesco d'Assisi", "Largo Argentina", "Via Manzoni"};
+const char *const kSurnames[] = {"Rossi",   "Russo",   "Ferrari",   "Esposito", "Bianchi",    "Romano",  "Colombo",
+                                 "Ricci",   "Marino",  "Greco",     "Bruno",    "Gallo",      "Conti",   "De Luca",
+                                 "Mancini", "Costa",   "Giordano",  "Rizzo",    "Lombardi",   "Moretti", "Barbieri",
+                                 "Fontana", "Santoro", "Mariani",   "Rinaldi",  "Caruso",     "Ferrara", "Galli",
+                                 "Martini", "Leone",   "Longo",     "Gentile",  "Martinelli", "Vitale",  "Lombardo",
+                                 "Serra",   "Coppola", "De Santis", "D'Angelo", "Marchetti",  "Parisi",  "Villa",
+                                 "Conte",   "Ferraro", "Ferri",     "Fabbri"};
+const char *const kNames[] = {"Mario",     "Giuseppe", "Luca",     "Francesca", "Giulia", "Alessandro",
+                              "Chiara",    "Marco",    "Sara",     "Andrea",    "Elena",  "Paolo",
+                              "Anna",      "Giovanni", "Maria",    "Stefano",   "Laura",  "Roberto",
+                              "Valentina", "Davide",   "Federica", "Nicolò",    "Matteo", "Ilaria"};
+const char *const kCompanies[] = {"Srl",
+                                  "S.p.A.",
+                                  "S.n.c.",
+                                  "& Figli",
+                                  "Costruzioni Srl",
+                                  "Studio Associato",
+                                  "Immobiliare Srl",
+                                  "Trasporti S.a.s.",
+                                  "Commercialisti Associati"};
+const char *const kStreets[] = {"Via Roma",
+                                "Via Garibaldi",
+                                "Corso Vittorio Emanuele II",
+                                "Via Mazzini",
+                                "Piazza della Repubblica",
+                                "Via Dante Alighieri",
+                                "Viale dei Mille",
+                                "Via Cavour",
+                                "Via XX Settembre",
+                                "Via San Francesco d'Assisi",
+                                "Largo Argentina",
+                                "Via Manzoni"};
 struct Town {
     const char *name, *cap, *prov;
 };
-const Town kTowns[] = {{"Roma", "00184", "RM"},    {"Milano", "20121", "MI"},    {"Napoli", "80133", "NA"},
-                       {"Torino", "10121", "TO"},  {"Palermo", "90133", "PA"},   {"Genova", "16121", "GE"},
-                       {"Bologna", "40121", "BO"}, {"Firenze", "50122", "FI"},   {"Forlì", "47121", "FC"},
-                       {"Bari", "70121", "BA"},    {"Cantù", "22063", "CO"},     {"Sant'Agata di Militello", "98076", "ME"},
-                       {"Verona", "37121", "VR"},  {"Città di Castello", "06012", "PG"}, {"Cagliari", "09124", "CA"}};
+const Town kTowns[] = {{"Roma", "00184", "RM"},    {"Milano", "20121", "MI"},
+                       {"Napoli", "80133", "NA"},  {"Torino", "10121", "TO"},
+                       {"Palermo", "90133", "PA"}, {"Genova", "16121", "GE"},
+                       {"Bologna", "40121", "BO"}, {"Firenze", "50122", "FI"},
+                       {"Forlì", "47121", "FC"},   {"Bari", "70121", "BA"},
+                       {"Cantù", "22063", "CO"},   {"Sant'Agata di Militello", "98076", "ME"},
+                       {"Verona", "37121", "VR"},  {"Città di Castello", "06012", "PG"},
+                       {"Cagliari", "09124", "CA"}};
 const char *const kCategories[] = {"CLIENTI", "FORNITORI", "ESECUTORI", "CONDOMINI", "ENTI", ""};
 
-template <typename T, size_t N> const T &pick(QRandomGenerator &r, const T (&a)[N])
+template <typename T, size_t N>
+const T &pick(QRandomGenerator &r, const T (&a)[N])
 {
     return a[r.bounded(int(N))];
 }
@@ -114,8 +136,8 @@ void fill(table::Table &t, int count)
         const QString surname = QString::fromUtf8(pick(r, kSurnames));
         const QString person = QString::fromUtf8(pick(r, kNames)) + u' ' + surname;
         const bool company = r.bounded(4) == 0;
-        const QString description =
-            company ? surname + u' ' + QString::fromUtf8(pick(r, kCompanies)) : surname + u' ' + QString::fromUtf8(pick(r, kNames));
+        const QString description = company ? surname + u' ' + QString::fromUtf8(pick(r, kCompanies))
+                                            : surname + u' ' + QString::fromUtf8(pick(r, kNames));
         const Town &town = pick(r, kTowns);
         v[0] = i + 1;
         v[numero] = QStringLiteral("RA%1").arg(digits(r, 10));
@@ -127,8 +149,9 @@ void fill(table::Table &t, int count)
         v[tel] = QStringLiteral("0%1 %2").arg(digits(r, 2), digits(r, 6));
         v[cell] = QStringLiteral("3%1 %2").arg(digits(r, 2), digits(r, 7));
         v[email] = surname.toLower().remove(u' ').remove(u'\'') + QStringLiteral("@esempio.it");
-        v[note] = r.bounded(3) == 0 ? QStringLiteral("Consegna al portiere, citofono %1.\nPagamento a 30 giorni.").arg(surname)
-                                    : QVariant();
+        v[note] = r.bounded(3) == 0
+            ? QStringLiteral("Consegna al portiere, citofono %1.\nPagamento a 30 giorni.").arg(surname)
+            : QVariant();
         v[contatti] = person.left(20);
         v[piva] = company ? digits(r, 11) : QVariant();
         v[cf] = fiscalCode(r);
@@ -238,9 +261,15 @@ std::pair<double, double> bareInsert(const QString &path, const table::Table &t)
         for (size_t k = rowStart[r]; k < rowStart[r + 1]; ++k) {
             const Cell &c = cells[k];
             switch (c.kind) {
-            case 1: sqlite3_bind_text(st, c.column, text + c.offset, c.length, SQLITE_STATIC); break;
-            case 2: sqlite3_bind_int64(st, c.column, c.i); break;
-            default: sqlite3_bind_double(st, c.column, c.d); break;
+            case 1:
+                sqlite3_bind_text(st, c.column, text + c.offset, c.length, SQLITE_STATIC);
+                break;
+            case 2:
+                sqlite3_bind_int64(st, c.column, c.i);
+                break;
+            default:
+                sqlite3_bind_double(st, c.column, c.d);
+                break;
             }
         }
         sqlite3_step(st);
@@ -439,7 +468,8 @@ int main(int argc, char **argv)
     {
         table::Table seed(QStringLiteral("Clienti"), AddressBook::clientiFields());
         fill(seed, count);
-        if (const table::TableError e = table::SqliteTableFile(dir.filePath(QStringLiteral("Clienti.d"))).writeAll(seed)) {
+        if (const table::TableError e =
+                table::SqliteTableFile(dir.filePath(QStringLiteral("Clienti.d"))).writeAll(seed)) {
             std::fprintf(stderr, "%s\n", qPrintable(e.message));
             return 1;
         }

@@ -165,13 +165,15 @@ void AddressBook::startReading()
     const QString path = clientiPath();
     const QString name = m_clienti.name();
     const table::FieldList fields = m_clienti.fields();
-    m_reader = QThread::create([this, path, name, fields] {
-        m_read = table::SqliteTableFile(path).readContent(name, fields);
-    });
-    connect(m_reader, &QThread::finished, this, [this] {
-        if (m_reader)
-            settleReading();
-    }, Qt::QueuedConnection);
+    m_reader = QThread::create(
+        [this, path, name, fields] { m_read = table::SqliteTableFile(path).readContent(name, fields); });
+    connect(
+        m_reader, &QThread::finished, this,
+        [this] {
+            if (m_reader)
+                settleReading();
+        },
+        Qt::QueuedConnection);
     m_reader->start();
 }
 

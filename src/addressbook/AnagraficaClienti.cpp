@@ -20,15 +20,15 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
-#include <QProgressDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QSplitter>
@@ -57,8 +57,13 @@ const QList<ui::GridColumn> kListColumns = {
 
 // The order a title click sets; the last two columns order nothing.
 const QStringList kOrderOfColumn = {
-    QStringLiteral("Descrizione"), QStringLiteral("Citta"), QStringLiteral("Indirizzo"),
-    QStringLiteral("Provincia"), QStringLiteral("Telefono"), QString(), QString(),
+    QStringLiteral("Descrizione"),
+    QStringLiteral("Citta"),
+    QStringLiteral("Indirizzo"),
+    QStringLiteral("Provincia"),
+    QStringLiteral("Telefono"),
+    QString(),
+    QString(),
 };
 
 } // namespace
@@ -83,9 +88,8 @@ TAnagaClienti::TAnagaClienti(AddressBook &dataModule, const QString &programFold
 
     table::Table &clienti = m_dataModule.clienti();
     // Before the list, so that the list asks for matches after the search has seen a change.
-    m_search = new EntrySearch(&clienti,
-                               {QStringLiteral("Descrizione"), QStringLiteral("Citta"), QStringLiteral("CodiceFiscale")},
-                               this);
+    m_search = new EntrySearch(
+        &clienti, {QStringLiteral("Descrizione"), QStringLiteral("Citta"), QStringLiteral("CodiceFiscale")}, this);
 
     m_splitter = new QSplitter(Qt::Horizontal, this);
     m_splitter->setObjectName(QStringLiteral("Splitter1"));
@@ -181,8 +185,8 @@ void TAnagaClienti::keepImportSettings()
     // The column letters and "Azzera anagrafiche" come back at the next opening, in this
     // order; "Importo", "Note" and the first row are set anew each time.
     QList<settings::StoredValue> stored;
-    for (const char *name : {"IDCap", "IDCitta", "IDCodiceFiscale", "IDDescrizione", "IDDescrizione1",
-                             "IDDescrizione2", "IDIndirizzo", "IDCodice"})
+    for (const char *name : {"IDCap", "IDCitta", "IDCodiceFiscale", "IDDescrizione", "IDDescrizione1", "IDDescrizione2",
+                             "IDIndirizzo", "IDCodice"})
         stored.append(settings::storedText(m_columnPanel->box(QLatin1String(name))));
     stored.append(settings::storedChecked(m_columnPanel->emptyFirstBox()));
     for (const char *name : {"IDProvincia", "IDContatto", "IDNCivico"})
@@ -230,7 +234,8 @@ QWidget *TAnagaClienti::buildBottom()
          &TAnagaClienti::SpeedItem8Click},
         {"BotConferma", "Conferma", "Salva modifiche", QStyle::SP_DialogApplyButton, &TAnagaClienti::BotConfermaClick},
         {"BotAnnulla", "Annulla", "Annulla modifiche", QStyle::SP_DialogCancelButton, &TAnagaClienti::BotAnnullaClick},
-        {"SpeedItem11", "&Duplica", "Duplica cliente", QStyle::SP_FileDialogNewFolder, &TAnagaClienti::SpeedItem11Click},
+        {"SpeedItem11", "&Duplica", "Duplica cliente", QStyle::SP_FileDialogNewFolder,
+         &TAnagaClienti::SpeedItem11Click},
         {"SpeedItem12", "Stampa", "Stampa lista esecutori", QStyle::SP_FileDialogDetailedView,
          &TAnagaClienti::SpeedItem12Click},
         {"SpeedItem14", "&Chiudi", "Chiudi", QStyle::SP_DialogCloseButton, &TAnagaClienti::SpeedItem14Click},
@@ -244,9 +249,9 @@ QWidget *TAnagaClienti::buildBottom()
     h->addStretch(1);
 
     // "Importa": a drop-down only; its two items belong to the spreadsheet import.
-    QToolButton *importa = makeToolButton(QStringLiteral("tefxSpeedButton1"), QStringLiteral("Importa"),
-                                          QStringLiteral("Configura e importa le anagrafiche da foglio excel"),
-                                          QStyle::SP_ArrowDown);
+    QToolButton *importa =
+        makeToolButton(QStringLiteral("tefxSpeedButton1"), QStringLiteral("Importa"),
+                       QStringLiteral("Configura e importa le anagrafiche da foglio excel"), QStyle::SP_ArrowDown);
     importa->setPopupMode(QToolButton::InstantPopup);
     m_importMenu = new QMenu(importa);
     m_importMenu->setObjectName(QStringLiteral("PopupMenu1"));
@@ -538,9 +543,9 @@ void TAnagaClienti::Importadatidaexcel1Click()
         reportError(refused);
         return;
     }
-    const QString path = prompts.openFileName(
-        this, QStringLiteral("Importa anagrafiche"), m_programFolder,
-        QStringLiteral("File Excel (*.xls *.xlsx *.ods);;File salvati (*.bck);;File CSV (*.csv)"));
+    const QString path =
+        prompts.openFileName(this, QStringLiteral("Importa anagrafiche"), m_programFolder,
+                             QStringLiteral("File Excel (*.xls *.xlsx *.ods);;File salvati (*.bck);;File CSV (*.csv)"));
     if (path.isEmpty())
         return;
 
@@ -567,13 +572,16 @@ void TAnagaClienti::Importadatidaexcel1Click()
         progressWindow.setMaximum(qMax(1, p.rowTotal));
         progressWindow.setValue(p.row);
         progressWindow.setLabelText(QStringLiteral("Riga %1 di %2\nImportate: %3   Errori: %4")
-                                        .arg(p.row).arg(p.rowTotal).arg(p.added).arg(p.errors));
+                                        .arg(p.row)
+                                        .arg(p.rowTotal)
+                                        .arg(p.added)
+                                        .arg(p.errors));
         QCoreApplication::processEvents();
         sinceServed.start();
         return !progressWindow.wasCanceled();
     };
-    const ClientiImport::FileOutcome outcome = ClientiImport::importFile(
-        m_dataModule, path, mapping, m_columnPanel->firstRow(), emptyFirst, progress);
+    const ClientiImport::FileOutcome outcome =
+        ClientiImport::importFile(m_dataModule, path, mapping, m_columnPanel->firstRow(), emptyFirst, progress);
     QApplication::restoreOverrideCursor();
     progressWindow.close();
 
@@ -593,10 +601,11 @@ void TAnagaClienti::Importadatidaexcel1Click()
     lines.reserve(rejected.size());
     for (const ImportRejection &r : rejected)
         lines.append(ClientiImport::rejectionLine(r));
-    prompts.informationWithList(this, ClientiImport::doneMessage(outcome.result.added),
-                                ClientiImport::rejectedHeading(int(rejected.size())), lines,
-                                QDir(QFileInfo(path).absolutePath())
-                                    .filePath(QFileInfo(path).completeBaseName() + QStringLiteral("-righe-non-importate.txt")));
+    prompts.informationWithList(
+        this, ClientiImport::doneMessage(outcome.result.added), ClientiImport::rejectedHeading(int(rejected.size())),
+        lines,
+        QDir(QFileInfo(path).absolutePath())
+            .filePath(QFileInfo(path).completeBaseName() + QStringLiteral("-righe-non-importate.txt")));
 }
 
 } // namespace velmora::addressbook

@@ -16,7 +16,7 @@ class QMenu;
 namespace velmora::ui {
 class RecordNavigator;
 class TableGrid;
-}
+} // namespace velmora::ui
 
 namespace velmora::addressbook {
 
@@ -57,10 +57,10 @@ public:
     QLabel *pendingChangesLabel() const { return m_pendingChanges; }
 
 public slots:
-    void SpeedItem7Click();  // "Nuovo"
-    void SpeedItem8Click();  // "Cancella"
+    void SpeedItem7Click(); // "Nuovo"
+    void SpeedItem8Click(); // "Cancella"
     void BotConfermaClick(); // "Conferma"
-    void BotAnnullaClick();  // "Annulla"
+    void BotAnnullaClick(); // "Annulla"
     void SpeedItem11Click(); // "&Duplica"
     void SpeedItem12Click(); // "Stampa"
     void SpeedItem14Click(); // "&Chiudi"
@@ -68,9 +68,9 @@ public slots:
     void DBGridEh1TitleBtnClick(int column);
     void DBInspector1Row4EditButtonClick(); // the "Località" row's button
     void ClientiSouStateChange();
-    void Importadatidaexcel1Click();    // "Importa dati da excel"
+    void Importadatidaexcel1Click(); // "Importa dati da excel"
     void ConfiguracolonneExcel1Click(); // "Configura colonne Excel": shows the column panel
-    void SpeedButton3Click();           // "Chiudi" on the column panel
+    void SpeedButton3Click(); // "Chiudi" on the column panel
     // Every way of closing (close box, "&Chiudi", Esc) asks here first.
     void reject() override;
 
@@ -84,7 +84,8 @@ private:
     void keepImportSettings();
     QWidget *buildLeft();
     QWidget *buildBottom();
-    QToolButton *makeToolButton(const QString &name, const QString &caption, const QString &hint, QStyle::StandardPixmap icon);
+    QToolButton *makeToolButton(const QString &name, const QString &caption, const QString &hint,
+                                QStyle::StandardPixmap icon);
     void searchTyped(const QString &text);
     void focusMoved(QWidget *old, QWidget *now);
     void showMarkerOfOrder();

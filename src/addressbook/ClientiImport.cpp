@@ -382,8 +382,9 @@ ClientiImport::FileOutcome ClientiImport::importFile(AddressBook &data, const QS
     if (mapping.isEmpty()) {
         mapping = columnsByHeading(*sheet, data.clienti());
         if (mapping.isEmpty()) {
-            outcome.failure = QStringLiteral("Nessuna colonna indicata e nessuna intestazione nella prima riga del foglio "
-                                             "corrisponde a un campo dell'anagrafica: non è stato importato nulla.");
+            outcome.failure =
+                QStringLiteral("Nessuna colonna indicata e nessuna intestazione nella prima riga del foglio "
+                               "corrisponde a un campo dell'anagrafica: non è stato importato nulla.");
             return outcome;
         }
     }
@@ -424,11 +425,14 @@ QString ClientiImport::question(bool emptyFirst, int entries)
         return text;
     const QString backup = AddressBook::clientiFileName() + QStringLiteral(".bak");
     if (entries == 1)
-        return text + QStringLiteral("\n\n\"Azzera anagrafiche\" è selezionato: l'anagrafica ora presente nella rubrica "
-                                     "sarà cancellata (una copia resta in %1).").arg(backup);
-    return text + QStringLiteral("\n\n\"Azzera anagrafiche\" è selezionato: le %1 anagrafiche ora presenti nella "
-                                 "rubrica saranno cancellate (una copia resta in %2).")
-                      .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(entries), backup);
+        return text
+            + QStringLiteral("\n\n\"Azzera anagrafiche\" è selezionato: l'anagrafica ora presente nella rubrica "
+                             "sarà cancellata (una copia resta in %1).")
+                  .arg(backup);
+    return text
+        + QStringLiteral("\n\n\"Azzera anagrafiche\" è selezionato: le %1 anagrafiche ora presenti nella "
+                         "rubrica saranno cancellate (una copia resta in %2).")
+              .arg(QLocale(QLocale::Italian, QLocale::Italy).toString(entries), backup);
 }
 
 QString ClientiImport::doneMessage(int added)

@@ -16,8 +16,8 @@ class AddressBook;
 // One column box of the import panel: its object name, its label and the field it fills.
 struct ImportBox {
     QString objectName; // e.g. "IDDescrizione"
-    QString label;      // e.g. "Descrizione"
-    QString field;      // e.g. "Descrizione"
+    QString label; // e.g. "Descrizione"
+    QString field; // e.g. "Descrizione"
 };
 
 // One line of the mapping: the field, the column letters (as typed), and who named them
@@ -30,8 +30,8 @@ struct ImportColumn {
 
 // Where an import is in the sheet, for a progress window.
 struct ImportProgress {
-    int row = 0;       // sheet rows done, counted from the first row read
-    int rowTotal = 0;  // sheet rows to read
+    int row = 0; // sheet rows done, counted from the first row read
+    int rowTotal = 0; // sheet rows to read
     int added = 0;
     int errors = 0;
 };
@@ -39,11 +39,11 @@ struct ImportProgress {
 // A sheet row the import left out, and why: the first of its values that its field could
 // not take.
 struct ImportRejection {
-    int row = 0;     // sheet row, from 1
-    QString field;   // as the mapping names it (the box's label, the command word, the heading)
-    QString column;  // the column's letters, "B"
-    QString value;   // the cell as it reads
-    QString reason;  // Italian, "non è un importo valido"
+    int row = 0; // sheet row, from 1
+    QString field; // as the mapping names it (the box's label, the command word, the heading)
+    QString column; // the column's letters, "B"
+    QString value; // the cell as it reads
+    QString reason; // Italian, "non è un importo valido"
 };
 
 struct ImportResult {
@@ -79,9 +79,8 @@ public:
     // the lines of a cell joined by one space, `Note` keeps them (as "\n"); a `Cap` of one
     // to four digits, text or number, gets its leading zeros back (184 gives 00184). The mapping must have passed
     // checkColumns. Bound controls are held back while it runs; the first entry is current at the end.
-    static ImportResult run(table::Table &clienti, const spreadsheet::Sheet &sheet,
-                            const QList<ImportColumn> &mapping, int firstRow,
-                            const std::function<bool(const ImportProgress &)> &progress = {});
+    static ImportResult run(table::Table &clienti, const spreadsheet::Sheet &sheet, const QList<ImportColumn> &mapping,
+                            int firstRow, const std::function<bool(const ImportProgress &)> &progress = {});
 
     // The whole import of a file into the data module's address book: read the first sheet,
     // check the columns (by heading when the mapping is empty), empty the book when asked,
@@ -97,9 +96,8 @@ public:
         QString backupPath; // where the emptied book was copied, when it was
         QString writeError; // the import went through but the file could not be written
     };
-    static FileOutcome importFile(AddressBook &data, const QString &path, QList<ImportColumn> mapping,
-                                  int firstRow, bool emptyFirst,
-                                  const std::function<bool(const ImportProgress &)> &progress = {});
+    static FileOutcome importFile(AddressBook &data, const QString &path, QList<ImportColumn> mapping, int firstRow,
+                                  bool emptyFirst, const std::function<bool(const ImportProgress &)> &progress = {});
 
     // "Clienti.d.bak" in the book's folder: the entries as they were before the last import
     // that emptied the book.

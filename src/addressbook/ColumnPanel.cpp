@@ -6,8 +6,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QValidator>
 #include <QVBoxLayout>
+#include <QValidator>
 
 namespace velmora::addressbook {
 
@@ -46,9 +46,10 @@ ColumnPanel::ColumnPanel(qreal scale, QWidget *parent)
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(qRound(6 * scale), qRound(3 * scale), qRound(6 * scale), qRound(3 * scale));
     v->setSpacing(qRound(2 * scale));
-    auto *instruction = new QLabel(QStringLiteral("Associare ad ogni campo la lettera della colonna corrispondente \n"
-                                                  "in EXCEL.  N° di 1 riga è il numero di partenza dei dati nel foglio."),
-                                   this);
+    auto *instruction =
+        new QLabel(QStringLiteral("Associare ad ogni campo la lettera della colonna corrispondente \n"
+                                  "in EXCEL.  N° di 1 riga è il numero di partenza dei dati nel foglio."),
+                   this);
     instruction->setObjectName(QStringLiteral("Label1"));
     v->addWidget(instruction);
 
@@ -102,7 +103,8 @@ ColumnPanel::ColumnPanel(qreal scale, QWidget *parent)
     QWidget *previous = nullptr;
     for (int index : kTabOrder) {
         QWidget *w = index >= 0 ? static_cast<QWidget *>(m_boxes[index])
-                                : index == -1 ? static_cast<QWidget *>(m_firstRow) : m_emptyFirst;
+            : index == -1       ? static_cast<QWidget *>(m_firstRow)
+                                : m_emptyFirst;
         if (previous)
             setTabOrder(previous, w);
         previous = w;

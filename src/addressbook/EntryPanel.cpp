@@ -59,9 +59,10 @@ EntryPanel::EntryPanel(table::Table *clienti, qreal designDpi, QWidget *parent)
     addRow(QStringLiteral("Provincia"), QStringLiteral("Provincia"), Kind::Text);
     addRow(QStringLiteral("Codice Fiscale"), QStringLiteral("CodiceFiscale"), Kind::Capitals);
     addRow(QStringLiteral("Nazione"), QStringLiteral("Des_Nazione"), Kind::Text);
-    addRow(QStringLiteral("Categoria"), QStringLiteral("Categoria"), Kind::Text,
-           QStringLiteral("Inserisci un codice personale che ti consenta \ndi filtrare e creare bollettini secondo tale "
-                          "categoria"));
+    addRow(
+        QStringLiteral("Categoria"), QStringLiteral("Categoria"), Kind::Text,
+        QStringLiteral("Inserisci un codice personale che ti consenta \ndi filtrare e creare bollettini secondo tale "
+                       "categoria"));
     addRow(QStringLiteral("Importo"), QStringLiteral("ImportoEsecutore"), Kind::Number,
            QStringLiteral("E' possibile utilizzare questo importo\nnell'importazione di esecutori multipli."));
     addRow(QStringLiteral("Partita IVA"), QStringLiteral("PIva"), Kind::Text);

@@ -1,8 +1,8 @@
 #include "app/DataFolder.h"
 
 #include "addressbook/AddressBook.h"
-#include "files/InputFile.h"
 #include "files/DiskOps.h"
+#include "files/InputFile.h"
 #include "files/SaveFile.h"
 
 #include <QCryptographicHash>
@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QTemporaryFile>
-
 
 namespace velmora::app {
 
@@ -138,7 +137,8 @@ DataFolder::Outcome DataFolder::prepare(const QString &shipped, const QString &d
     Outcome out;
     QString reason;
     if (!files::makeFolder(data, &reason)) {
-        out.errors << QStringLiteral("Non è stato possibile creare la cartella dei dati %1: %2.").arg(native(data), reason);
+        out.errors
+            << QStringLiteral("Non è stato possibile creare la cartella dei dati %1: %2.").arg(native(data), reason);
         return out;
     }
     const QDir from(shipped);

@@ -17,7 +17,7 @@ namespace velmora::app {
 class DataFolder {
 public:
     struct Choice {
-        QString data;    // the folder every data file and template is found in
+        QString data; // the folder every data file and template is found in
         QString shipped; // the folder of the files the program comes with
         bool userFolder = false; // data is the user's folder, filled from shipped
     };
@@ -30,9 +30,9 @@ public:
                          const QString &userFolder);
 
     struct Outcome {
-        QStringList copied;   // names (relative to the data folder) put there now
-        QStringList newer;    // templates shipped anew that differ from the user's copy
-        QStringList errors;   // Italian messages, one per file that could not be prepared
+        QStringList copied; // names (relative to the data folder) put there now
+        QStringList newer; // templates shipped anew that differ from the user's copy
+        QStringList errors; // Italian messages, one per file that could not be prepared
     };
     // Fills the data folder from the shipped folder (see above). The help page is the
     // program's own and always follows the shipped one; the municipalities follow the

@@ -1,8 +1,8 @@
 #include "app/Form_Principale.h"
 
-#include "app/LetterListPanel.h"
-#include "addressbook/AnagraficaClienti.h"
 #include "addressbook/AddressBook.h"
+#include "addressbook/AnagraficaClienti.h"
+#include "app/LetterListPanel.h"
 #include "app/MarginEdit.h"
 #include "app/OrientationGroup.h"
 #include "app/PaperBox.h"
@@ -26,8 +26,6 @@
 #include "ui/RecordNavigator.h"
 
 #include <QApplication>
-#include <memory>
-#include <QProgressDialog>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
@@ -37,6 +35,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPrinterInfo>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -46,6 +45,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <memory>
 
 namespace velmora::app {
 
@@ -84,8 +84,9 @@ QSize TFormPrincipale::designedSize(qreal logicalDpi)
 }
 
 TFormPrincipale::TFormPrincipale(QWidget *parent)
-    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                              | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint)
+    : QMainWindow(parent,
+                  Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                      | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FormPrincipale"));
     setWindowTitle(QStringLiteral("Programma per la stampa delle Raccomandate"));
@@ -157,15 +158,11 @@ TFormPrincipale::TFormPrincipale(QWidget *parent)
         return settings::storedWholeNumber(group, QStringLiteral("ItemIndex"), "itemIndex");
     };
     new settings::WindowStorage(this, kSection,
-                                {settings::storedValue(m_letterTopMargin),
-                                 settings::storedValue(m_senderLeftMargin),
-                                 settings::storedValue(m_letterLeftMargin),
-                                 settings::storedValue(m_senderTopMargin),
+                                {settings::storedValue(m_letterTopMargin), settings::storedValue(m_senderLeftMargin),
+                                 settings::storedValue(m_letterLeftMargin), settings::storedValue(m_senderTopMargin),
                                  settings::storedValue(m_recipientLeftMargin),
-                                 settings::storedValue(m_recipientTopMargin),
-                                 itemIndex(m_senderOrientation),
-                                 itemIndex(m_recipientOrientation),
-                                 itemIndex(m_letterOrientation),
+                                 settings::storedValue(m_recipientTopMargin), itemIndex(m_senderOrientation),
+                                 itemIndex(m_recipientOrientation), itemIndex(m_letterOrientation),
                                  settings::storedChecked(m_kindRadios[int(LetterKind::Internazionale)]),
                                  settings::storedChecked(m_kindRadios[int(LetterKind::Raccomanda)]),
                                  settings::storedChecked(m_kindRadios[int(LetterKind::Raccomanda1)]),
@@ -220,12 +217,13 @@ QWidget *TFormPrincipale::buildTopStrip()
         b->setFocusPolicy(Qt::NoFocus);
         return b;
     };
-    m_newLetterButton = tool(QStringLiteral("tefxSpeedButton4"), QStringLiteral("Nuova"),
-                   withKeys(QStringLiteral("Crea una nuova raccomandata"), QStringLiteral("Ctrl+N")),
-                   QStyle::SP_FileIcon);
-    m_confirmButton = tool(QStringLiteral("tefxSpeedButton3"), QStringLiteral("Conferma"),
-                      withKeys(QStringLiteral("Salva le modifiche alla raccomandata"), QStringLiteral("Ctrl+Invio")),
-                      QStyle::SP_DialogApplyButton);
+    m_newLetterButton =
+        tool(QStringLiteral("tefxSpeedButton4"), QStringLiteral("Nuova"),
+             withKeys(QStringLiteral("Crea una nuova raccomandata"), QStringLiteral("Ctrl+N")), QStyle::SP_FileIcon);
+    m_confirmButton =
+        tool(QStringLiteral("tefxSpeedButton3"), QStringLiteral("Conferma"),
+             withKeys(QStringLiteral("Salva le modifiche alla raccomandata"), QStringLiteral("Ctrl+Invio")),
+             QStyle::SP_DialogApplyButton);
     connect(m_newLetterButton, &QToolButton::clicked, this, &TFormPrincipale::tefxSpeedButton4Click);
     connect(m_confirmButton, &QToolButton::clicked, this, &TFormPrincipale::tefxSpeedButton3Click);
     h->addWidget(m_newLetterButton);
@@ -261,8 +259,7 @@ QWidget *TFormPrincipale::buildTopStrip()
     m_templatesButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     m_templatesMenu = new QMenu(m_templatesButton);
     m_templatesMenu->setObjectName(QStringLiteral("PopupMenu1"));
-    const struct
-    {
+    const struct {
         const char *caption;
         const char *name;
         void (TFormPrincipale::*handler)();
@@ -305,8 +302,8 @@ BoundLineEdit *TFormPrincipale::edit(QHash<QString, BoundLineEdit *> &into, cons
     return e;
 }
 
-BoundCheckBox *TFormPrincipale::check(QHash<QString, BoundCheckBox *> &into, const QString &field,
-                                      const QString &text, const PaperInk &ink)
+BoundCheckBox *TFormPrincipale::check(QHash<QString, BoundCheckBox *> &into, const QString &field, const QString &text,
+                                      const PaperInk &ink)
 {
     auto *c = new BoundCheckBox(m_letters, field, text);
     c->setObjectName(&into == &m_letterChecks ? field : field + QStringLiteral("_Avviso"));
@@ -467,8 +464,8 @@ QWidget *TFormPrincipale::buildLetterTab()
         g->setColumnStretch(3, 1);
         return box;
     };
-    form->addWidget(addressBox(QStringLiteral("Destinatario"), QStringLiteral("Des"),
-                               QStringLiteral("Destinatario"), false));
+    form->addWidget(
+        addressBox(QStringLiteral("Destinatario"), QStringLiteral("Des"), QStringLiteral("Destinatario"), false));
     form->addWidget(addressBox(QStringLiteral("Mittente"), QStringLiteral("Mit"), QStringLiteral("Mittente"), true));
 
     auto *options = new PaperBox(ink, QStringLiteral("Servizi accessori"), sheet);
@@ -499,10 +496,12 @@ QWidget *TFormPrincipale::buildLetterTab()
     m_letterLeftMargin->setObjectName(QStringLiteral("MarLeft"));
     m_letterTopMargin = new MarginEdit(1.0);
     m_letterTopMargin->setObjectName(QStringLiteral("MarTop"));
-    auto *print = makeButton(QStringLiteral("TeButton3"), QStringLiteral("Stampa"),
-                             {withKeys(QStringLiteral("Stampa le raccomandate create"), QStringLiteral("Ctrl+Maiusc+P"))});
-    auto *preview = makeButton(QStringLiteral("TeButton4"), QStringLiteral("Anteprima"),
-                               {withKeys(QStringLiteral("Visualizza le raccomandate a video"), QStringLiteral("Ctrl+P"))});
+    auto *print =
+        makeButton(QStringLiteral("TeButton3"), QStringLiteral("Stampa"),
+                   {withKeys(QStringLiteral("Stampa le raccomandate create"), QStringLiteral("Ctrl+Maiusc+P"))});
+    auto *preview =
+        makeButton(QStringLiteral("TeButton4"), QStringLiteral("Anteprima"),
+                   {withKeys(QStringLiteral("Visualizza le raccomandate a video"), QStringLiteral("Ctrl+P"))});
     connect(print, &QPushButton::clicked, this, &TFormPrincipale::TeButton3Click);
     connect(preview, &QPushButton::clicked, this, &TFormPrincipale::TeButton4Click);
 
@@ -513,8 +512,9 @@ QWidget *TFormPrincipale::buildLetterTab()
     auto *files = new QHBoxLayout;
     auto *salva = makeButton(QStringLiteral("TeButton9"), QStringLiteral("Salva"),
                              {withKeys(QStringLiteral("Salva raccomandate memorizzate"), QStringLiteral("Ctrl+S"))});
-    auto *carica = makeButton(QStringLiteral("TeButton10"), QStringLiteral("Carica"),
-                              {withKeys(QStringLiteral("Carica le raccomandate salvate il un file"), QStringLiteral("Ctrl+O"))});
+    auto *carica =
+        makeButton(QStringLiteral("TeButton10"), QStringLiteral("Carica"),
+                   {withKeys(QStringLiteral("Carica le raccomandate salvate il un file"), QStringLiteral("Ctrl+O"))});
     salva->setIcon(style()->standardIcon(QStyle::SP_DriveFDIcon));
     carica->setIcon(style()->standardIcon(QStyle::SP_DirOpenIcon));
     connect(salva, &QPushButton::clicked, this, &TFormPrincipale::TeButton9Click);
@@ -543,10 +543,10 @@ QWidget *TFormPrincipale::buildLetterTab()
     mv->addWidget(m_profileLine);
     showProfileInUse();
     mv->addLayout(files);
-    auto *anagrafica = makeButton(QStringLiteral("TeButton2"), QStringLiteral("Anagrafica Mittenti/Destinatari"),
-                                  {QStringLiteral("Inserisci tutte le anagrafiche dei"),
-                                   QStringLiteral("mittenti e destinatari da utilizzare"),
-                                   QStringLiteral("per le raccomandate.")});
+    auto *anagrafica =
+        makeButton(QStringLiteral("TeButton2"), QStringLiteral("Anagrafica Mittenti/Destinatari"),
+                   {QStringLiteral("Inserisci tutte le anagrafiche dei"),
+                    QStringLiteral("mittenti e destinatari da utilizzare"), QStringLiteral("per le raccomandate.")});
     auto *importa = makeButton(QStringLiteral("TeButton1"), QStringLiteral("Importa Esecutori/Mittenti"),
                                {QStringLiteral("Puoi creare automaticamente molte"),
                                 QStringLiteral("raccomandate e i relativi avvisi di ricevimento"),
@@ -562,10 +562,10 @@ QWidget *TFormPrincipale::buildLetterTab()
 
     // Tab order of the letter tab.
     const QStringList order = {
-        QStringLiteral("NumRaccomandata"), QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo"),
-        QStringLiteral("Des_Numero"),      QStringLiteral("Des_Cap"),      QStringLiteral("Des_Comune"),
-        QStringLiteral("Des_Provincia"),   QStringLiteral("Des_Nazione"),  QStringLiteral("Mittente"),
-        QStringLiteral("Mit_Indirizzo"),   QStringLiteral("Mit_Numero"),   QStringLiteral("Mit_Cap"),
+        QStringLiteral("NumRaccomandata"), QStringLiteral("Destinatario"),  QStringLiteral("Des_Indirizzo"),
+        QStringLiteral("Des_Numero"),      QStringLiteral("Des_Cap"),       QStringLiteral("Des_Comune"),
+        QStringLiteral("Des_Provincia"),   QStringLiteral("Des_Nazione"),   QStringLiteral("Mittente"),
+        QStringLiteral("Mit_Indirizzo"),   QStringLiteral("Mit_Numero"),    QStringLiteral("Mit_Cap"),
         QStringLiteral("Mit_Comune"),      QStringLiteral("Mit_Provincia"), QStringLiteral("Mit_Nazione")};
     QWidget *previous = nullptr;
     for (const QString &f : order) {
@@ -626,9 +626,9 @@ QWidget *TFormPrincipale::buildReceiptTab()
     m_senderTopMargin->setObjectName(QStringLiteral("MarTopMittente"));
     m_senderLeftMargin = new MarginEdit(1.0);
     m_senderLeftMargin->setObjectName(QStringLiteral("MarLeftMittente"));
-    auto *print5 = makeButton(QStringLiteral("TeButton5"), QStringLiteral("Stampa"),
-                              {withKeys(QStringLiteral("Stampa gli avvisi di ricevimento la mittente"),
-                                        QStringLiteral("Ctrl+Maiusc+P"))});
+    auto *print5 = makeButton(
+        QStringLiteral("TeButton5"), QStringLiteral("Stampa"),
+        {withKeys(QStringLiteral("Stampa gli avvisi di ricevimento la mittente"), QStringLiteral("Ctrl+Maiusc+P"))});
     auto *preview6 = makeButton(QStringLiteral("TeButton6"), QStringLiteral("Anteprima"),
                                 {withKeys(QStringLiteral("Anteprima"), QStringLiteral("Ctrl+P"))});
     connect(print5, &QPushButton::clicked, this, &TFormPrincipale::TeButton5Click);
@@ -693,7 +693,8 @@ QWidget *TFormPrincipale::buildReceiptTab()
     posting->addWidget(new PaperLabel(ink, QStringLiteral("Data spedizione"), recipientSheet));
     m_shippingDate = new ui::BoundDateEdit(m_letters, QStringLiteral("DataSpedizione"), recipientSheet);
     m_shippingDate->setObjectName(QStringLiteral("DataSpedizione"));
-    m_shippingDate->setMinimumWidth(QFontMetrics(m_shippingDate->font()).horizontalAdvance(QStringLiteral("00/00/0000")) + 44);
+    m_shippingDate->setMinimumWidth(QFontMetrics(m_shippingDate->font()).horizontalAdvance(QStringLiteral("00/00/0000"))
+                                    + 44);
     posting->addWidget(m_shippingDate);
     posting->addWidget(new PaperLabel(ink, QStringLiteral("Ufficio postale"), recipientSheet));
     posting->addWidget(edit(m_receiptEdits, QStringLiteral("UfficioPostale"), false), 1);
@@ -724,7 +725,8 @@ QWidget *TFormPrincipale::buildReceiptTab()
                                 {withKeys(QString(), QStringLiteral("Ctrl+P"))});
     connect(print7, &QPushButton::clicked, this, &TFormPrincipale::TeButton7Click);
     connect(preview8, &QPushButton::clicked, this, &TFormPrincipale::TeButton8Click);
-    m_recipientSetup = buildSetupColumn(m_recipientOrientation, m_recipientTopMargin, m_recipientLeftMargin, print7, preview8, nullptr);
+    m_recipientSetup = buildSetupColumn(m_recipientOrientation, m_recipientTopMargin, m_recipientLeftMargin, print7,
+                                        preview8, nullptr);
     lower->addWidget(m_recipientSetup);
     outer->addLayout(lower, 5);
 
@@ -736,10 +738,10 @@ QWidget *TFormPrincipale::buildReceiptTab()
         order << m_receiptEdits.value(f);
     for (const QString &f : {QStringLiteral("Raccomandata"), QStringLiteral("Pacco"), QStringLiteral("Assicurata")})
         order << m_receiptChecks.value(f);
-    for (const QString &f : {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo"),
-                             QStringLiteral("Des_Numero"), QStringLiteral("Des_Cap"), QStringLiteral("Des_Comune"),
-                             QStringLiteral("Des_Provincia"), QStringLiteral("AssicurataEuro"),
-                             QStringLiteral("NumRaccomandata")})
+    for (const QString &f :
+         {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo"), QStringLiteral("Des_Numero"),
+          QStringLiteral("Des_Cap"), QStringLiteral("Des_Comune"), QStringLiteral("Des_Provincia"),
+          QStringLiteral("AssicurataEuro"), QStringLiteral("NumRaccomandata")})
         order << m_receiptEdits.value(f);
     order << m_shippingDate << m_receiptEdits.value(QStringLiteral("UfficioPostale"));
     for (int i = 1; i < order.size(); ++i)
@@ -758,10 +760,11 @@ void TFormPrincipale::buildKeyboardRoute()
     bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_newLetterButton->click(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { m_confirmButton->click(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { m_confirmButton->click(); });
-    const QList<QPair<int, ui::RecordNavigator::Button>> moves = {
-        {Qt::Key_Home, ui::RecordNavigator::First},   {Qt::Key_PageUp, ui::RecordNavigator::Prior},
-        {Qt::Key_PageDown, ui::RecordNavigator::Next}, {Qt::Key_End, ui::RecordNavigator::Last},
-        {Qt::Key_Delete, ui::RecordNavigator::Delete}};
+    const QList<QPair<int, ui::RecordNavigator::Button>> moves = {{Qt::Key_Home, ui::RecordNavigator::First},
+                                                                  {Qt::Key_PageUp, ui::RecordNavigator::Prior},
+                                                                  {Qt::Key_PageDown, ui::RecordNavigator::Next},
+                                                                  {Qt::Key_End, ui::RecordNavigator::Last},
+                                                                  {Qt::Key_Delete, ui::RecordNavigator::Delete}};
     for (const auto &[key, which] : moves) {
         const ui::RecordNavigator::Button b = which;
         bind(QKeySequence(Qt::CTRL | key), [this, b] { m_navigator->button(b)->click(); });
@@ -834,16 +837,18 @@ void TFormPrincipale::FormActivate()
     // While the address book is still being read at start-up, the batch window is made
     // when the read ends, so that the window takes input at once.
     if (addressbook::DataModule1 && addressbook::DataModule1->isReading()) {
-        connect(addressbook::DataModule1, &addressbook::AddressBook::readFinished, this,
-                [this](const QString &error) {
-                    if (error.isEmpty() && isActiveWindow())
-                        FormActivate();
-                },
-                Qt::SingleShotConnection);
+        connect(
+            addressbook::DataModule1, &addressbook::AddressBook::readFinished, this,
+            [this](const QString &error) {
+                if (error.isEmpty() && isActiveWindow())
+                    FormActivate();
+            },
+            Qt::SingleShotConnection);
     } else if (addressbook::DataModule1) {
         batch::TFormCreaAutomatico *previous = batch::FormCreaAutomatico;
         if (!previous || !previous->isVisible()) {
-            batch::FormCreaAutomatico = new batch::TFormCreaAutomatico(addressbook::DataModule1->clienti(), *m_letters, this);
+            batch::FormCreaAutomatico =
+                new batch::TFormCreaAutomatico(addressbook::DataModule1->clienti(), *m_letters, this);
             if (previous)
                 previous->deleteLater();
         }
@@ -856,8 +861,9 @@ void TFormPrincipale::FormActivate()
 void TFormPrincipale::tefxSpeedButton4Click()
 {
     m_letters->newLetter();
-    if (QWidget *first = m_pages->currentIndex() == 0 ? static_cast<QWidget *>(m_letterEdits.value(QStringLiteral("NumRaccomandata")))
-                                                      : static_cast<QWidget *>(m_receiptEdits.value(QStringLiteral("GentileSig"))))
+    if (QWidget *first = m_pages->currentIndex() == 0
+            ? static_cast<QWidget *>(m_letterEdits.value(QStringLiteral("NumRaccomandata")))
+            : static_cast<QWidget *>(m_receiptEdits.value(QStringLiteral("GentileSig"))))
         first->setFocus();
 }
 
@@ -868,15 +874,16 @@ void TFormPrincipale::tefxSpeedButton3Click()
 
 void TFormPrincipale::ApriCartellaconelencoModellicreati1Click()
 {
-    if (!ui::Prompts::current().confirmLoss(this, QStringLiteral("Sei sicuro di azzeare tutte le raccomandate create?")))
+    if (!ui::Prompts::current().confirmLoss(this,
+                                            QStringLiteral("Sei sicuro di azzeare tutte le raccomandate create?")))
         return;
     m_letters->clearAll();
 }
 
 void TFormPrincipale::Modificalecoordinatedistampa1Click()
 {
-    printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(), printing::TemplateEditing::Item::LetterForm,
-                                          letterKind(), *m_letters);
+    printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
+                                          printing::TemplateEditing::Item::LetterForm, letterKind(), *m_letters);
 }
 
 void TFormPrincipale::Modificalastampaavvisoricevimentopartemittente1Click()
@@ -894,7 +901,8 @@ void TFormPrincipale::Modificalastampaavvisoricevimentopartedestinatario1Click()
 void TFormPrincipale::Modificalastampaavvisoricevimentointernazionale1Click()
 {
     printing::TemplateEditorLauncher::run(this, *m_report, templateFolder(),
-                                          printing::TemplateEditing::Item::InternationalReceipt, letterKind(), *m_letters);
+                                          printing::TemplateEditing::Item::InternationalReceipt, letterKind(),
+                                          *m_letters);
 }
 
 void TFormPrincipale::ModificalastamparaccomandataTNT1Click()
@@ -940,12 +948,30 @@ void TFormPrincipale::RadioInternazionaleClick()
     setCountriesVisible(true);
 }
 
-void TFormPrincipale::TeButton3Click() { StampaModuloRaccomandata(printing::PrintMode::Print); }
-void TFormPrincipale::TeButton4Click() { StampaModuloRaccomandata(printing::PrintMode::Preview); }
-void TFormPrincipale::TeButton5Click() { StampaAvvisoMittente(printing::PrintMode::Print); }
-void TFormPrincipale::TeButton6Click() { StampaAvvisoMittente(printing::PrintMode::Preview); }
-void TFormPrincipale::TeButton7Click() { StampaAvvisoDestinatario(printing::PrintMode::Print); }
-void TFormPrincipale::TeButton8Click() { StampaAvvisoDestinatario(printing::PrintMode::Preview); }
+void TFormPrincipale::TeButton3Click()
+{
+    StampaModuloRaccomandata(printing::PrintMode::Print);
+}
+void TFormPrincipale::TeButton4Click()
+{
+    StampaModuloRaccomandata(printing::PrintMode::Preview);
+}
+void TFormPrincipale::TeButton5Click()
+{
+    StampaAvvisoMittente(printing::PrintMode::Print);
+}
+void TFormPrincipale::TeButton6Click()
+{
+    StampaAvvisoMittente(printing::PrintMode::Preview);
+}
+void TFormPrincipale::TeButton7Click()
+{
+    StampaAvvisoDestinatario(printing::PrintMode::Print);
+}
+void TFormPrincipale::TeButton8Click()
+{
+    StampaAvvisoDestinatario(printing::PrintMode::Preview);
+}
 
 void TFormPrincipale::showDataFolder(const QString &folder)
 {
@@ -962,8 +988,8 @@ QString TFormPrincipale::templateFolder() const
 
 void TFormPrincipale::StampaModuloRaccomandata(printing::PrintMode mode)
 {
-    print(printing::PrintDocument::LetterForm, m_letterOrientation->itemIndex(), m_letterTopMargin->value(), m_letterLeftMargin->value(),
-          mode);
+    print(printing::PrintDocument::LetterForm, m_letterOrientation->itemIndex(), m_letterTopMargin->value(),
+          m_letterLeftMargin->value(), mode);
 }
 
 void TFormPrincipale::StampaAvvisoMittente(printing::PrintMode mode)
@@ -1034,15 +1060,16 @@ void TFormPrincipale::showProfileInUse()
     const auto profile = reportui::PrintDialogs::profileFor(reportui::PrintDialogs::profileLookup(), printer, {});
     if (profile) {
         m_profileLine->setText(QStringLiteral("Calibrazione: \"%1\"").arg(profile->name));
-        m_profileLine->setToolTip(QStringLiteral("Profilo di calibrazione della stampante predefinita \"%1\".\n"
-                                                 "Nel dialogo di stampa, scheda \"Calibrazione\", si può stampare senza.")
-                                      .arg(printer));
+        m_profileLine->setToolTip(
+            QStringLiteral("Profilo di calibrazione della stampante predefinita \"%1\".\n"
+                           "Nel dialogo di stampa, scheda \"Calibrazione\", si può stampare senza.")
+                .arg(printer));
     } else {
         m_profileLine->setText(QStringLiteral("Calibrazione: nessuna"));
-        m_profileLine->setToolTip(printer.isEmpty()
-                                      ? QStringLiteral("Non c'è una stampante predefinita.")
-                                      : QStringLiteral("La stampante predefinita \"%1\" non ha un profilo di calibrazione.")
-                                            .arg(printer));
+        m_profileLine->setToolTip(
+            printer.isEmpty()
+                ? QStringLiteral("Non c'è una stampante predefinita.")
+                : QStringLiteral("La stampante predefinita \"%1\" non ha un profilo di calibrazione.").arg(printer));
     }
 }
 
@@ -1087,8 +1114,9 @@ void TFormPrincipale::loadLetterFile(const QString &file)
     // Loading replaces the set: unsaved letters are asked for, as when closing.
     if (m_letters->hasUnsavedLetters()
         && !ui::Prompts::current().confirmLoss(
-            this, QStringLiteral("Sei sicuro di caricare le raccomandate dal file?\n"
-                                 "Attenzione tutte le raccomandate non salvate andranno perdute.")))
+            this,
+            QStringLiteral("Sei sicuro di caricare le raccomandate dal file?\n"
+                           "Attenzione tutte le raccomandate non salvate andranno perdute.")))
         return;
     const letters::LetterFileResult result = letters::LetterFile::load(*m_letters, file);
     if (!result.ok) {
@@ -1103,8 +1131,9 @@ void TFormPrincipale::closeEvent(QCloseEvent *event)
     // Nothing to lose (no letters, or all of them just saved): the program closes at once.
     if (m_letters->hasUnsavedLetters()
         && !ui::Prompts::current().confirmLoss(
-            this, QStringLiteral("Sei sicuro di chiudere il programma?\n"
-                                 "Attenzione tutte le raccomandate non salvate andranno perdute."))) {
+            this,
+            QStringLiteral("Sei sicuro di chiudere il programma?\n"
+                           "Attenzione tutte le raccomandate non salvate andranno perdute."))) {
         event->ignore();
         return;
     }

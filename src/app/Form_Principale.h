@@ -163,12 +163,12 @@ private:
     QWidget *buildTopStrip();
     QWidget *buildLetterTab();
     QWidget *buildReceiptTab();
-    QWidget *buildSetupColumn(OrientationGroup *group, MarginEdit *upper, MarginEdit *lower,
-                              QPushButton *print, QPushButton *preview, QWidget *extra);
+    QWidget *buildSetupColumn(OrientationGroup *group, MarginEdit *upper, MarginEdit *lower, QPushButton *print,
+                              QPushButton *preview, QWidget *extra);
     ui::BoundLineEdit *edit(QHash<QString, ui::BoundLineEdit *> &into, const QString &field, bool capitals,
                             int typingLimit = 0);
-    ui::BoundCheckBox *check(QHash<QString, ui::BoundCheckBox *> &into, const QString &field,
-                             const QString &text, const PaperInk &ink);
+    ui::BoundCheckBox *check(QHash<QString, ui::BoundCheckBox *> &into, const QString &field, const QString &text,
+                             const PaperInk &ink);
     QPushButton *makeButton(const QString &name, const QString &caption, const QStringList &hint);
     void buildKeyboardRoute();
     void printFromKeyboard(printing::PrintMode mode);

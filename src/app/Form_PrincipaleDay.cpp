@@ -46,9 +46,9 @@ QWidget *TFormPrincipale::buildDayButtons()
     v->setContentsMargins(0, 6, 0, 0);
     v->setSpacing(4);
 
-    m_letterListButton = makeButton(QStringLiteral("ElencoButton"), QStringLiteral("Elenco raccomandate"),
-                                    {QStringLiteral("Mostra o nasconde l'elenco di tutte le raccomandate"),
-                                     QStringLiteral("(Ctrl+E)")});
+    m_letterListButton =
+        makeButton(QStringLiteral("ElencoButton"), QStringLiteral("Elenco raccomandate"),
+                   {QStringLiteral("Mostra o nasconde l'elenco di tutte le raccomandate"), QStringLiteral("(Ctrl+E)")});
     m_letterListButton->setCheckable(true);
     m_letterListButton->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
     connect(m_letterListButton, &QPushButton::toggled, this, &TFormPrincipale::showLetterList);
@@ -101,7 +101,8 @@ void TFormPrincipale::buildDayTools()
 void TFormPrincipale::updateLetterCount()
 {
     const int count = m_letters->recordCount();
-    m_letterCount->setText(count == 1 ? QStringLiteral("1 raccomandata") : QStringLiteral("%1 raccomandate").arg(count));
+    m_letterCount->setText(count == 1 ? QStringLiteral("1 raccomandata")
+                                      : QStringLiteral("%1 raccomandate").arg(count));
 }
 
 void TFormPrincipale::applyWindowSize()
@@ -164,9 +165,10 @@ void TFormPrincipale::assignNumbers(bool on)
     const int first = nextLetterWithoutNumber(0);
     if (first < 0) {
         m_assignNumbersButton->setChecked(false);
-        ui::Prompts::current().information(this, m_letters->recordCount() == 0
-                                                     ? QStringLiteral("Non ci sono raccomandate da numerare.")
-                                                     : QStringLiteral("Tutte le raccomandate hanno già un numero."));
+        ui::Prompts::current().information(this,
+                                           m_letters->recordCount() == 0
+                                               ? QStringLiteral("Non ci sono raccomandate da numerare.")
+                                               : QStringLiteral("Tutte le raccomandate hanno già un numero."));
         return;
     }
     m_letters->moveTo(first);
@@ -201,16 +203,17 @@ void TFormPrincipale::takeScannedNumber(const QString &code)
     }
 
     const int row = m_letters->recNo();
-    const int next = m_assigningNumbers ? nextLetterWithoutNumber(row + 1)
-                                        : (row + 1 < m_letters->recordCount() ? row + 1 : -1);
+    const int next =
+        m_assigningNumbers ? nextLetterWithoutNumber(row + 1) : (row + 1 < m_letters->recordCount() ? row + 1 : -1);
     if (next < 0) {
         if (m_assigningNumbers) {
             m_assignNumbersButton->setChecked(false);
             ui::Prompts::current().information(this, QStringLiteral("Tutte le raccomandate hanno un numero."));
         } else {
-            statusBar()->showMessage(
-                QStringLiteral("Numero %1 letto per la raccomandata n° %2, l'ultima dell'elenco").arg(code).arg(recordId),
-                kStatusMs);
+            statusBar()->showMessage(QStringLiteral("Numero %1 letto per la raccomandata n° %2, l'ultima dell'elenco")
+                                         .arg(code)
+                                         .arg(recordId),
+                                     kStatusMs);
         }
         box->setFocus(Qt::OtherFocusReason);
         box->selectAll();

@@ -40,7 +40,9 @@ QString canonicalFolder(const QString &folder)
 } // namespace
 
 InstanceGuard::InstanceGuard(const QString &dataFolder, QObject *parent)
-    : QObject(parent), m_folder(dataFolder), m_lock(QDir(dataFolder).filePath(QStringLiteral("velmora.lock")))
+    : QObject(parent)
+    , m_folder(dataFolder)
+    , m_lock(QDir(dataFolder).filePath(QStringLiteral("velmora.lock")))
 {
 }
 

@@ -19,8 +19,8 @@ class InstanceGuard : public QObject {
     Q_OBJECT
 public:
     enum class Outcome {
-        First,       // no other copy holds the folder: this one runs
-        HandedOver,  // the running copy took the files: this one ends
+        First, // no other copy holds the folder: this one runs
+        HandedOver, // the running copy took the files: this one ends
         Unreachable, // another copy holds the folder but does not answer
     };
 

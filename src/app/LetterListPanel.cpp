@@ -3,8 +3,8 @@
 #include "table/FieldText.h"
 #include "ui/TableGrid.h"
 
-#include <QHeaderView>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -66,8 +66,8 @@ LetterListPanel::LetterListPanel(letters::WorkingSet *letters, qreal designDpi, 
     const table::FieldDef amountField = letters->field(cashAmount);
     m_grid->gridModel()->setComputedColumn(
         LetterListIndex::Amount, [cash, cashAmount, insured, insuredAmount, amountField](const auto &valueOf) {
-            const QVariant shown = LetterListIndex::amount(valueOf(cash).toBool(), valueOf(cashAmount), valueOf(insured).toBool(),
-                                                       valueOf(insuredAmount));
+            const QVariant shown = LetterListIndex::amount(valueOf(cash).toBool(), valueOf(cashAmount),
+                                                           valueOf(insured).toBool(), valueOf(insuredAmount));
             if (!shown.isValid() || shown.isNull())
                 return QString();
             return table::FieldText::system().write(amountField, shown, table::FieldText::Form::Display);

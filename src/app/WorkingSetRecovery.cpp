@@ -42,8 +42,11 @@ QString WorkingSetRecovery::question(int letters)
 
 WorkingSetRecovery::WorkingSetRecovery(letters::WorkingSet &set, const QString &folder, QWidget *window,
                                        QObject *parent)
-    : QObject(parent), m_set(set), m_folder(folder), m_window(window),
-      m_lock(QDir(folder).filePath(QStringLiteral("recupero.lock")))
+    : QObject(parent)
+    , m_set(set)
+    , m_folder(folder)
+    , m_window(window)
+    , m_lock(QDir(folder).filePath(QStringLiteral("recupero.lock")))
 {
 }
 
@@ -71,10 +74,11 @@ void WorkingSetRecovery::start()
         // be lost in a crash, and the clerk must know.
         const int saved = errno;
         ui::Prompts::current().error(
-            m_window, unprotected(m_lock.error() == QLockFile::LockFailedError
-                                      ? QStringLiteral("il file di recupero è già usato da un'altra copia del "
-                                                       "programma aperta sulla stessa cartella")
-                                      : files::systemReason(saved ? saved : EACCES)));
+            m_window,
+            unprotected(m_lock.error() == QLockFile::LockFailedError
+                            ? QStringLiteral("il file di recupero è già usato da un'altra copia del "
+                                             "programma aperta sulla stessa cartella")
+                            : files::systemReason(saved ? saved : EACCES)));
         return;
     }
     const QHash<qint32, quint32> saved = offerRecovered();
@@ -167,9 +171,9 @@ void WorkingSetRecovery::setAside()
         target = QDir(m_folder).filePath(QStringLiteral("recupero-%1-%2.journal").arg(stamp).arg(n));
     QString reason;
     if (!files::renameFile(journalPath(), target, &reason)) {
-        ui::Prompts::current().error(
-            m_window, QStringLiteral("Impossibile mettere da parte il file di recupero %1: %2.")
-                          .arg(QDir::toNativeSeparators(journalPath()), reason));
+        ui::Prompts::current().error(m_window,
+                                     QStringLiteral("Impossibile mettere da parte il file di recupero %1: %2.")
+                                         .arg(QDir::toNativeSeparators(journalPath()), reason));
     }
 }
 

@@ -27,8 +27,7 @@ class WorkingSetRecovery : public QObject {
     Q_OBJECT
 public:
     // `folder` is the data folder the program runs on; the journal and its lock live there.
-    WorkingSetRecovery(letters::WorkingSet &set, const QString &folder, QWidget *window,
-                       QObject *parent = nullptr);
+    WorkingSetRecovery(letters::WorkingSet &set, const QString &folder, QWidget *window, QObject *parent = nullptr);
     ~WorkingSetRecovery() override;
 
     // Offers the letters of an unclean end, then follows the set and the letter being

@@ -11,18 +11,18 @@
 #include "ui/Prompts.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QDir>
-#include <QFileInfo>
 #include <QMenu>
 #include <QStandardPaths>
 #include <QStatusBar>
-#include <QToolButton>
 #include <QTimer>
-#include <QWindow>
+#include <QToolButton>
 #include <QTranslator>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -48,7 +48,7 @@ public:
     {
         return {};
     }
-    void beep() override {}
+    void beep() override { }
 
 private:
     static Answer print(const QString &text)
@@ -77,7 +77,11 @@ QStringList commandLineFiles()
 // "Carica" loads it, once no other window of the program is open over it.
 class CallAnswer {
 public:
-    CallAnswer(app::InstanceGuard &guard, app::TFormPrincipale &window) : m_guard(guard), m_window(window) {}
+    CallAnswer(app::InstanceGuard &guard, app::TFormPrincipale &window)
+        : m_guard(guard)
+        , m_window(window)
+    {
+    }
 
     void answer()
     {
@@ -100,9 +104,10 @@ public:
                 others.append(QDir::toNativeSeparators(other));
             m_waiting.clear();
             ui::Prompts::current().information(
-                &m_window, QStringLiteral("Le raccomandate si caricano da un file alla volta: viene caricato %1.\n"
-                                          "Non vengono caricati:\n%2")
-                               .arg(QDir::toNativeSeparators(file), others.join(QLatin1Char('\n'))));
+                &m_window,
+                QStringLiteral("Le raccomandate si caricano da un file alla volta: viene caricato %1.\n"
+                               "Non vengono caricati:\n%2")
+                    .arg(QDir::toNativeSeparators(file), others.join(QLatin1Char('\n'))));
         }
         m_window.loadLetterFile(file);
         m_loading = false;
@@ -215,26 +220,28 @@ int main(int argc, char *argv[])
     auto *dataModule = new addressbook::AddressBook(folder.data, &app);
     addressbook::DataModule1 = dataModule;
     bool bookFailed = false;
-    QObject::connect(dataModule, &addressbook::AddressBook::readFinished, main, [&bookFailed, main, noBoxes](const QString &error) {
-        if (error.isEmpty() || bookFailed)
-            return;
-        bookFailed = true;
-        if (noBoxes)
-            std::fprintf(stderr, "%s\n", qPrintable(error));
-        else
-            ui::Prompts::current().error(main, error);
-        // Said before the event loop runs too: the exit waits for it.
-        QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    });
+    QObject::connect(dataModule, &addressbook::AddressBook::readFinished, main,
+                     [&bookFailed, main, noBoxes](const QString &error) {
+                         if (error.isEmpty() || bookFailed)
+                             return;
+                         bookFailed = true;
+                         if (noBoxes)
+                             std::fprintf(stderr, "%s\n", qPrintable(error));
+                         else
+                             ui::Prompts::current().error(main, error);
+                         // Said before the event loop runs too: the exit waits for it.
+                         QMetaObject::invokeMethod(
+                             qApp, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+                     });
     dataModule->startReading();
     // Another desk on the same book: which version of an entry changed at both stays is the
     // clerk's choice, and what the other desk wrote shows up within seconds.
     dataModule->setConflictChooser([](const QString &question) {
-        const int answer = ui::Prompts::current().choose(
-            QApplication::activeWindow(), question,
-            {addressbook::AddressBook::keepMineText(), addressbook::AddressBook::keepTheirsText(),
-             QStringLiteral("Annulla")},
-            2);
+        const int answer =
+            ui::Prompts::current().choose(QApplication::activeWindow(), question,
+                                          {addressbook::AddressBook::keepMineText(),
+                                           addressbook::AddressBook::keepTheirsText(), QStringLiteral("Annulla")},
+                                          2);
         switch (answer) {
         case 0:
             return addressbook::AddressBook::ConflictChoice::KeepMine;
@@ -272,7 +279,8 @@ int main(int argc, char *argv[])
         QAction *recordFiles = menu->addAction(QStringLiteral("Registra nello storico anche le stampe su PDF"));
         recordFiles->setObjectName(QStringLiteral("RegistraPdf1"));
         recordFiles->setCheckable(true);
-        QObject::connect(recordFiles, &QAction::toggled, [&printHistory](bool on) { printHistory.setRecordsFilePrints(on); });
+        QObject::connect(recordFiles, &QAction::toggled,
+                         [&printHistory](bool on) { printHistory.setRecordsFilePrints(on); });
     }
 
     main->show();
@@ -298,9 +306,10 @@ int main(int argc, char *argv[])
 
     // The program started again, or a file named on this copy's own command line.
     CallAnswer calls(guard, *main);
-    QObject::connect(&guard, &app::InstanceGuard::called, main, [&calls] { calls.answer(); }, Qt::QueuedConnection);
-    QObject::connect(main, &app::TFormPrincipale::activated, main, [&calls] { calls.openWaiting(); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &guard, &app::InstanceGuard::called, main, [&calls] { calls.answer(); }, Qt::QueuedConnection);
+    QObject::connect(
+        main, &app::TFormPrincipale::activated, main, [&calls] { calls.openWaiting(); }, Qt::QueuedConnection);
     if (!files.isEmpty())
         guard.addCall(files);
     QTimer::singleShot(0, main, [&calls] { calls.answer(); });

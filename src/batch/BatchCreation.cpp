@@ -15,16 +15,21 @@ struct FieldPair {
 };
 
 constexpr FieldPair kRecipient[] = {
-    {"Descrizione", "Destinatario"}, {"Indirizzo", "Des_Indirizzo"}, {"NumeroCivico", "Des_Numero"},
-    {"Cap", "Des_Cap"},              {"Citta", "Des_Comune"},        {"Provincia", "Des_Provincia"},
-    {"Des_Nazione", "Des_Nazione"},  {"Numero", "NumRaccomandata"},  {"Note", "Note"},
+    {"Descrizione", "Destinatario"},
+    {"Indirizzo", "Des_Indirizzo"},
+    {"NumeroCivico", "Des_Numero"},
+    {"Cap", "Des_Cap"},
+    {"Citta", "Des_Comune"},
+    {"Provincia", "Des_Provincia"},
+    {"Des_Nazione", "Des_Nazione"},
+    {"Numero", "NumRaccomandata"},
+    {"Note", "Note"},
 };
 
 // The sender's own nation is the entry's Des_Nazione; its Mit_Nazione is not used.
 constexpr FieldPair kSender[] = {
-    {"Descrizione", "Mittente"}, {"Indirizzo", "Mit_Indirizzo"}, {"NumeroCivico", "Mit_Numero"},
-    {"Cap", "Mit_Cap"},          {"Citta", "Mit_Comune"},        {"Provincia", "Mit_Provincia"},
-    {"Des_Nazione", "Mit_Nazione"},
+    {"Descrizione", "Mittente"}, {"Indirizzo", "Mit_Indirizzo"}, {"NumeroCivico", "Mit_Numero"}, {"Cap", "Mit_Cap"},
+    {"Citta", "Mit_Comune"},     {"Provincia", "Mit_Provincia"}, {"Des_Nazione", "Mit_Nazione"},
 };
 
 struct Resolved {
@@ -53,8 +58,8 @@ QVariant asText(const QVariant &v)
 
 } // namespace
 
-int createLetters(table::Table &book, SelectionCopy &copy, letters::WorkingSet &letters,
-                  const BatchOptions &options, const std::function<void(int done, int total)> &progress)
+int createLetters(table::Table &book, SelectionCopy &copy, letters::WorkingSet &letters, const BatchOptions &options,
+                  const std::function<void(int done, int total)> &progress)
 {
     table::Table &rows = copy.table();
     if (!book.isOpen() || !rows.isOpen() || !letters.isOpen())

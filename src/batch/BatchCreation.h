@@ -39,8 +39,7 @@ struct BatchOptions {
 //
 // `progress` hears (rows walked, rows to walk) now and then, for a window that keeps
 // painting during a long pass. Returns the number of letters made.
-int createLetters(table::Table &book, SelectionCopy &copy, letters::WorkingSet &letters,
-                  const BatchOptions &options,
+int createLetters(table::Table &book, SelectionCopy &copy, letters::WorkingSet &letters, const BatchOptions &options,
                   const std::function<void(int done, int total)> &progress = {});
 
 // The message shown after a pass.

@@ -91,7 +91,8 @@ bool FilterHeader::viewportEvent(QEvent *e)
 bool FilterHeader::eventFilter(QObject *watched, QEvent *event)
 {
     auto *box = qobject_cast<QLineEdit *>(watched);
-    if (box && m_boxes.contains(box) && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+    if (box && m_boxes.contains(box)
+        && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
             if (event->type() == QEvent::KeyPress)

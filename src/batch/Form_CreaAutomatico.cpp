@@ -51,8 +51,10 @@ QSize TFormCreaAutomatico::designedSize(qreal logicalDpi)
 }
 
 TFormCreaAutomatico::TFormCreaAutomatico(table::Table &book, letters::WorkingSet &letters, QWidget *parent)
-    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
-      m_book(book), m_letters(letters), m_copy(this)
+    : QDialog(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint)
+    , m_book(book)
+    , m_letters(letters)
+    , m_copy(this)
 {
     setObjectName(QStringLiteral("FormCreaAutomatico"));
     setWindowTitle(QStringLiteral("Creazione automatico bollettini"));
@@ -64,8 +66,8 @@ TFormCreaAutomatico::TFormCreaAutomatico(table::Table &book, letters::WorkingSet
     top->addWidget(buildRight());
 
     auto *bottom = new QHBoxLayout;
-    bottom->addWidget(makeButton(QStringLiteral("Button3"), QStringLiteral("Crea Raccomandate dagli esecutori selezionati"),
-                                 QString()));
+    bottom->addWidget(makeButton(QStringLiteral("Button3"),
+                                 QStringLiteral("Crea Raccomandate dagli esecutori selezionati"), QString()));
     bottom->addWidget(makeCheck(QStringLiteral("CheckImportoEsecutori"),
                                 QStringLiteral("Inserisce l'importo dall'anagrafica degli esecutori")));
     m_status = new QLabel(this);
@@ -90,7 +92,8 @@ TFormCreaAutomatico::TFormCreaAutomatico(table::Table &book, letters::WorkingSet
         move(s->availableGeometry().center() - rect().center());
     // The post office and the window's place come back at the next showing; with no
     // place kept (or another pixels per inch) the window stays centred.
-    new settings::WindowStorage(this, QStringLiteral("TFormCreaAutomatico"), {settings::storedText(m_postOffice)}, true);
+    new settings::WindowStorage(this, QStringLiteral("TFormCreaAutomatico"), {settings::storedText(m_postOffice)},
+                                true);
 }
 
 TFormCreaAutomatico::~TFormCreaAutomatico()
@@ -150,8 +153,9 @@ QWidget *TFormCreaAutomatico::buildLeft()
     // The designed widths, never narrower than the title.
     const QFontMetrics titleFont(m_grid->horizontalHeader()->font());
     for (int i = 0; i < columns.size(); ++i)
-        m_grid->setColumnWidth(i, qMax(scaled(columns.at(i).width > 0 ? columns.at(i).width : kDefaultColumnWidth, dpi),
-                                       titleFont.horizontalAdvance(columns.at(i).title) + 16));
+        m_grid->setColumnWidth(i,
+                               qMax(scaled(columns.at(i).width > 0 ? columns.at(i).width : kDefaultColumnWidth, dpi),
+                                    titleFont.horizontalAdvance(columns.at(i).title) + 16));
     layout->addWidget(m_grid, 1);
     connect(m_grid->filterHeader(), &FilterHeader::filterEdited, this, &TFormCreaAutomatico::filterRowEdited);
     connect(m_model, &SelectionGridModel::refused, this,
@@ -193,7 +197,8 @@ QWidget *TFormCreaAutomatico::buildRight()
     auto *layout = new QVBoxLayout(right);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto *note = new QLabel(QStringLiteral("Seleziona il Mittente che verrà memorizzato in tutte le raccomandate"), right);
+    auto *note =
+        new QLabel(QStringLiteral("Seleziona il Mittente che verrà memorizzato in tutte le raccomandate"), right);
     note->setObjectName(QStringLiteral("Label1"));
     note->setWordWrap(true);
     note->setFrameShape(QFrame::StyledPanel);
@@ -219,20 +224,22 @@ QWidget *TFormCreaAutomatico::buildRight()
         g->setObjectName(name);
         auto *v = new QVBoxLayout(g);
         for (const QString &c : checks) {
-            const QString caption = c == QLatin1String("CheckViaAerea")       ? QStringLiteral("Via Aerea")
-                                  : c == QLatin1String("CheckAR")             ? QStringLiteral("A.R.")
-                                  : c == QLatin1String("CheckAssegno")        ? QStringLiteral("Assegno")
-                                  : c == QLatin1String("CheckRaccomandata")   ? QStringLiteral("Raccomandata")
-                                  : c == QLatin1String("CheckPacco")          ? QStringLiteral("Pacco")
-                                                                              : QStringLiteral("Assicurata");
+            const QString caption = c == QLatin1String("CheckViaAerea") ? QStringLiteral("Via Aerea")
+                : c == QLatin1String("CheckAR")                         ? QStringLiteral("A.R.")
+                : c == QLatin1String("CheckAssegno")                    ? QStringLiteral("Assegno")
+                : c == QLatin1String("CheckRaccomandata")               ? QStringLiteral("Raccomandata")
+                : c == QLatin1String("CheckPacco")                      ? QStringLiteral("Pacco")
+                                                                        : QStringLiteral("Assicurata");
             v->addWidget(makeCheck(c, caption));
         }
         return g;
     };
-    groups->addWidget(group(QStringLiteral("GroupBox1"),
-                            {QStringLiteral("CheckViaAerea"), QStringLiteral("CheckAR"), QStringLiteral("CheckAssegno")}));
-    groups->addWidget(group(QStringLiteral("GroupBox2"), {QStringLiteral("CheckRaccomandata"), QStringLiteral("CheckPacco"),
-                                                          QStringLiteral("CheckAssicurata")}));
+    groups->addWidget(
+        group(QStringLiteral("GroupBox1"),
+              {QStringLiteral("CheckViaAerea"), QStringLiteral("CheckAR"), QStringLiteral("CheckAssegno")}));
+    groups->addWidget(
+        group(QStringLiteral("GroupBox2"),
+              {QStringLiteral("CheckRaccomandata"), QStringLiteral("CheckPacco"), QStringLiteral("CheckAssicurata")}));
     layout->addLayout(groups);
 
     auto *dates = new QGridLayout;

@@ -22,7 +22,8 @@ int readTick(const QString &typed)
     const QString t = typed.trimmed().toLower();
     if (t.isEmpty())
         return -1;
-    for (const QString &yes : {QStringLiteral("sì"), QStringLiteral("si"), QStringLiteral("vero"), QStringLiteral("true")})
+    for (const QString &yes :
+         {QStringLiteral("sì"), QStringLiteral("si"), QStringLiteral("vero"), QStringLiteral("true")})
         if (yes.startsWith(t))
             return 1;
     for (const QString &no : {QStringLiteral("no"), QStringLiteral("falso"), QStringLiteral("false")})

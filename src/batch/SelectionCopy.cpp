@@ -9,7 +9,8 @@ QPointer<SelectionCopy> currentCopy;
 }
 
 SelectionCopy::SelectionCopy(QObject *parent)
-    : QObject(parent), m_copy(QStringLiteral("Selezione"), table::FieldList{})
+    : QObject(parent)
+    , m_copy(QStringLiteral("Selezione"), table::FieldList{})
 {
     m_copy.setFilter(startFilter());
 }

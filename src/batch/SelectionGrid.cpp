@@ -33,7 +33,8 @@ public:
         initStyleOption(&background, index);
         QStyle *style = option.widget ? option.widget->style() : QApplication::style();
         // The indicator's size, asked while the option still says it has one.
-        const QRect indicator = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &background, option.widget);
+        const QRect indicator =
+            style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &background, option.widget);
         QStyleOptionViewItem box = background;
         background.features &= ~QStyleOptionViewItem::HasCheckIndicator;
         background.text.clear();
@@ -128,7 +129,8 @@ void SelectionGrid::fillColumnList()
         item->setCheckState(isColumnHidden(logical) ? Qt::Unchecked : Qt::Checked);
     }
     // At most four columns in sight at once; the rest scroll.
-    const int rowHeight = m_columnList->sizeHintForRow(0) > 0 ? m_columnList->sizeHintForRow(0) : fontMetrics().height() + 4;
+    const int rowHeight =
+        m_columnList->sizeHintForRow(0) > 0 ? m_columnList->sizeHintForRow(0) : fontMetrics().height() + 4;
     m_columnList->setFixedHeight(rowHeight * 4 + 2 * m_columnList->frameWidth());
     m_columnList->setMinimumWidth(m_columnList->sizeHintForColumn(0) + 40);
     m_fillingList = false;
@@ -161,7 +163,8 @@ void SelectionGrid::keyPressEvent(QKeyEvent *event)
 void SelectionGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
     // Enter in an editor stores the value and moves on, as Enter does elsewhere in the grid.
-    QTableView::closeEditor(editor, hint == QAbstractItemDelegate::SubmitModelCache ? QAbstractItemDelegate::NoHint : hint);
+    QTableView::closeEditor(editor,
+                            hint == QAbstractItemDelegate::SubmitModelCache ? QAbstractItemDelegate::NoHint : hint);
     if (hint == QAbstractItemDelegate::SubmitModelCache)
         moveToNextCell();
 }

@@ -7,7 +7,9 @@
 namespace velmora::batch {
 
 SelectionGridModel::SelectionGridModel(SelectionCopy *copy, QList<Column> columns, QObject *parent)
-    : QAbstractTableModel(parent), m_copy(copy), m_columns(std::move(columns))
+    : QAbstractTableModel(parent)
+    , m_copy(copy)
+    , m_columns(std::move(columns))
 {
     resolveFields();
     table::Table *t = &table();

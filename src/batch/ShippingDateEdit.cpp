@@ -53,7 +53,8 @@ bool ShippingDateEdit::takeTypedText()
     const QString typed = ui::BoundDateEdit::expandTypedDate(text().trimmed());
     const table::FieldValue read = table::FieldText::system().read(dateField(), typed);
     if (!read.ok() || !read.value.toDate().isValid()) {
-        ui::Prompts::current().error(this, read.ok() ? table::FieldText::conversionError(dateField(), text()) : read.error);
+        ui::Prompts::current().error(this,
+                                     read.ok() ? table::FieldText::conversionError(dateField(), text()) : read.error);
         setDate(m_date);
         return false;
     }

@@ -58,7 +58,7 @@ bool InputFile::open(const QString &path, QString *error, qint64 limit)
     m_fd = ::open(encoded.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (m_fd < 0)
         return fail(systemReason(errno));
-    struct stat st {};
+    struct stat st { };
     if (::fstat(m_fd, &st) != 0)
         return fail(systemReason(errno));
     if (S_ISDIR(st.st_mode))

@@ -9,8 +9,7 @@ namespace velmora::files {
 // A character may be cut between two pieces. Text in Windows-1252 with
 // accented letters practically never passes, which is how files saved
 // without a byte-order mark are told apart.
-class Utf8Check
-{
+class Utf8Check {
 public:
     // Takes the next piece; false once a byte so far broke the form (the
     // rest is then not looked at).

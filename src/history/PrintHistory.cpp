@@ -194,7 +194,8 @@ void PrintEntry::applyPageSetup(report::ReportPage &page) const
 {
     page.paperWidth = paperWidth;
     page.paperHeight = paperHeight;
-    page.orientation = landscape ? report::ReportPage::Orientation::Landscape : report::ReportPage::Orientation::Portrait;
+    page.orientation =
+        landscape ? report::ReportPage::Orientation::Landscape : report::ReportPage::Orientation::Portrait;
     page.leftMargin = leftMargin;
     page.rightMargin = rightMargin;
     page.topMargin = topMargin;
@@ -258,7 +259,8 @@ QString PrintHistory::open(int keepDays)
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr)
         != SQLITE_OK)
         return failure(m_path, c->reason(errno));
-    for (const char *statement : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA busy_timeout = 2000"})
+    for (const char *statement :
+         {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL", "PRAGMA busy_timeout = 2000"})
         c->exec(statement);
     for (const char *statement : kSchema) {
         errno = 0;
@@ -325,8 +327,9 @@ QString PrintHistory::record(PrintEntry entry, const QList<PrintedLetter> &lette
         printId = sqlite3_last_insert_rowid(m_db->db);
     }
     if (ok) {
-        Statement letter(m_db->db, "INSERT INTO lettere (stampa, posizione, destinatario, num_raccomandata, campi)"
-                                   " VALUES (?, ?, ?, ?, ?)");
+        Statement letter(m_db->db,
+                         "INSERT INTO lettere (stampa, posizione, destinatario, num_raccomandata, campi)"
+                         " VALUES (?, ?, ?, ?, ?)");
         const auto &fields = WorkingSet::letterFields();
         const auto indexOf = [&fields](QLatin1String name) {
             for (qsizetype i = 0; i < fields.size(); ++i) {

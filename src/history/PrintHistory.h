@@ -28,9 +28,9 @@ struct PrintEntry {
     qint64 id = 0;
     QDateTime printedAt;
     printing::PrintDocument document = printing::PrintDocument::LetterForm;
-    QString templatePath;     // empty for the built-in letter layout
+    QString templatePath; // empty for the built-in letter layout
     QByteArray templateContent; // empty for the built-in letter layout
-    QString templateHash;     // SHA-256 of the content, in hex
+    QString templateHash; // SHA-256 of the content, in hex
     QString printer;
     // Page set-up of the first report page, in mm.
     double paperWidth = 0;

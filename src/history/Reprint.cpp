@@ -45,7 +45,7 @@ void Reprint::fill(letters::WorkingSet &set, const QList<PrintedLetter> &letters
 }
 
 printing::PrintJob Reprint::job(const PrintEntry &entry, const QList<PrintedLetter> &letters,
-                               const QList<int> &positions, QStringList *errors)
+                                const QList<int> &positions, QStringList *errors)
 {
     printing::HeldReport held = layoutOf(entry, errors);
     letters::WorkingSet set;

@@ -48,7 +48,9 @@ QString TStoricoStampe::documentName(printing::PrintDocument document)
 }
 
 TStoricoStampe::TStoricoStampe(PrintHistory &history, letters::WorkingSet &workingSet, QWidget *parent)
-    : QDialog(parent), m_history(history), m_workingSet(workingSet)
+    : QDialog(parent)
+    , m_history(history)
+    , m_workingSet(workingSet)
 {
     setObjectName(QStringLiteral("StoricoStampe"));
     setWindowTitle(QStringLiteral("Storico stampe"));
@@ -137,8 +139,9 @@ void TStoricoStampe::refresh()
             day->setFirstColumnSpanned(true);
             day->setExpanded(true);
         }
-        auto *item = new QTreeWidgetItem(day, {e.printedAt.toString(QStringLiteral("HH:mm:ss")), documentName(e.document),
-                                               QString::number(e.letterCount), e.firstRecipient, e.printer});
+        auto *item = new QTreeWidgetItem(day,
+                                         {e.printedAt.toString(QStringLiteral("HH:mm:ss")), documentName(e.document),
+                                          QString::number(e.letterCount), e.firstRecipient, e.printer});
         item->setData(0, Qt::UserRole, i);
         if (!first)
             first = item;
@@ -226,8 +229,9 @@ void TStoricoStampe::BtnCaricaClick()
     bool replace = false;
     if (!m_workingSet.isEmpty()) {
         const bool one = m_workingSet.recordCount() <= 1;
-        QString question = one ? QStringLiteral("C'è già una raccomandata in corso.")
-                               : QStringLiteral("Ci sono già %1 raccomandate in corso.").arg(m_workingSet.recordCount());
+        QString question = one
+            ? QStringLiteral("C'è già una raccomandata in corso.")
+            : QStringLiteral("Ci sono già %1 raccomandate in corso.").arg(m_workingSet.recordCount());
         question += QStringLiteral("\nLe raccomandate di questa stampa (%1) devono %2 o essere aggiunte dopo?")
                         .arg(m_shown.size())
                         .arg(one ? QStringLiteral("sostituirla") : QStringLiteral("sostituirle"));
@@ -235,7 +239,8 @@ void TStoricoStampe::BtnCaricaClick()
             question += QStringLiteral("\nSostituendo, le raccomandate non salvate andranno perdute.");
         enum { Replace, Add, Cancel };
         const int answer = prompts.choose(
-            this, question, {QStringLiteral("Sostituire"), QStringLiteral("Aggiungere"), QStringLiteral("Annulla")}, Add);
+            this, question, {QStringLiteral("Sostituire"), QStringLiteral("Aggiungere"), QStringLiteral("Annulla")},
+            Add);
         if (answer != Replace && answer != Add)
             return;
         replace = answer == Replace;
@@ -243,11 +248,12 @@ void TStoricoStampe::BtnCaricaClick()
     if (replace)
         m_workingSet.clearAll();
     Reprint::appendTo(m_workingSet, m_shown);
-    prompts.information(this, replace ? QStringLiteral("Le raccomandate in corso sono state sostituite dalle %1 "
-                                                       "raccomandate della stampa.")
-                                            .arg(m_shown.size())
-                                      : QStringLiteral("Sono state aggiunte %1 raccomandate a quelle in corso.")
-                                            .arg(m_shown.size()));
+    prompts.information(
+        this,
+        replace ? QStringLiteral("Le raccomandate in corso sono state sostituite dalle %1 "
+                                 "raccomandate della stampa.")
+                      .arg(m_shown.size())
+                : QStringLiteral("Sono state aggiunte %1 raccomandate a quelle in corso.").arg(m_shown.size()));
 }
 
 } // namespace velmora::history

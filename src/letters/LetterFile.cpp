@@ -103,7 +103,8 @@ bool isAscii(QByteArrayView bytes)
 // empty or holds no TAB (the rest is then the last piece). A trailing TAB
 // therefore adds no empty piece, and an empty line has none.
 // Values are short, so a plain scan beats a library search per value.
-template <typename Visit> void splitAtTabs(QByteArrayView line, Visit &&visit)
+template <typename Visit>
+void splitAtTabs(QByteArrayView line, Visit &&visit)
 {
     const char *p = line.data();
     const char *end = p + line.size();
@@ -491,7 +492,8 @@ public:
     }
     // `text` holds the first byte above 127 seen; `rest` gives each following
     // piece of the file, false at its end (or when it cannot be read).
-    template <typename Rest> void decide(QByteArrayView text, Rest &&rest)
+    template <typename Rest>
+    void decide(QByteArrayView text, Rest &&rest)
     {
         m_known = true;
         files::Utf8Check check;
@@ -556,8 +558,8 @@ LetterFileResult writeLetters(WorkingSet &set, const QLocale &locale, LetterSink
     set.first();
     if (set.isEditing()) {
         result.ok = false;
-        result.error = QStringLiteral(
-            "La raccomandata in corso contiene un valore non valido: correggerlo prima di salvare.");
+        result.error =
+            QStringLiteral("La raccomandata in corso contiene un valore non valido: correggerlo prima di salvare.");
         return result;
     }
     if (!sink.begin()) {
@@ -701,7 +703,8 @@ LetterFileResult LetterFile::save(WorkingSet &set, const QString &path, const QL
             if (m_file.seek(0) && m_file.resize(0))
                 return true;
             const int saved = errno;
-            error = QStringLiteral("Impossibile scrivere il file \"%1\": %2.").arg(m_name, files::systemReason(m_file, saved));
+            error = QStringLiteral("Impossibile scrivere il file \"%1\": %2.")
+                        .arg(m_name, files::systemReason(m_file, saved));
             m_file.cancelWriting();
             return false;
         }

@@ -16,14 +16,20 @@ const char kSeparator = 0x1F; // never typed, so a word cannot match across two 
 QString LetterListIndex::columnField(Column column)
 {
     switch (column) {
-    case RecordId: return QStringLiteral("RecId");
-    case Number: return QStringLiteral("NumRaccomandata");
-    case Recipient: return QStringLiteral("Destinatario");
-    case City: return QStringLiteral("Des_Comune");
-    case Province: return QStringLiteral("Des_Provincia");
+    case RecordId:
+        return QStringLiteral("RecId");
+    case Number:
+        return QStringLiteral("NumRaccomandata");
+    case Recipient:
+        return QStringLiteral("Destinatario");
+    case City:
+        return QStringLiteral("Des_Comune");
+    case Province:
+        return QStringLiteral("Des_Provincia");
     case Services:
     case Amount:
-    case ColumnCount: break;
+    case ColumnCount:
+        break;
     }
     return {};
 }

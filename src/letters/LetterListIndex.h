@@ -27,7 +27,8 @@ public:
     static QString columnField(Column column);
     // The amount a letter shows in the list: the cash-on-delivery amount when the letter is
     // cash on delivery, otherwise the insured value when it is insured; no value otherwise.
-    static QVariant amount(bool cashOnDelivery, const QVariant &cashAmount, bool insured, const QVariant &insuredAmount);
+    static QVariant amount(bool cashOnDelivery, const QVariant &cashAmount, bool insured,
+                           const QVariant &insuredAmount);
 
     // Every word of the search must appear (in any case) in the number, the recipient,
     // the city or the province.

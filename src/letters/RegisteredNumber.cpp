@@ -61,7 +61,8 @@ RegisteredNumber::Check RegisteredNumber::check(const QString &text)
                 QStringLiteral("Il numero di raccomandata ha %1 cifre invece di 12").arg(n.size())};
     }
     // Letters at both ends: the international form, with its length and its check digit.
-    const bool lettersAround = n.size() >= 4 && allLetters(QStringView(n).left(2)) && allLetters(QStringView(n).right(2));
+    const bool lettersAround =
+        n.size() >= 4 && allLetters(QStringView(n).left(2)) && allLetters(QStringView(n).right(2));
     if (lettersAround && allDigits(QStringView(n).mid(2, n.size() - 4))) {
         const qsizetype digits = n.size() - 4;
         if (digits != 9) {

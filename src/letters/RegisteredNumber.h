@@ -35,10 +35,10 @@ public:
 
 // A letter of the set whose number is marked (wrong form or used by another letter).
 struct MarkedLetter {
-    int row = -1;      // position in the set
-    int recordId = 0;  // RecId, as shown beside "Raccomanda n°"
+    int row = -1; // position in the set
+    int recordId = 0; // RecId, as shown beside "Raccomanda n°"
     QString number;
-    QString reason;    // Italian
+    QString reason; // Italian
 };
 
 // The registered numbers of the stored letters, counted once and kept until the set changes,

@@ -76,7 +76,8 @@ int Comuni::findStart(const table::Table &comuni, const QString &city, const QSt
             continue;
         if (!wantedPostcode.isEmpty() && comuni.rowValue(row, postcodeField).toString().trimmed() == wantedPostcode)
             score += 2;
-        if (!wantedProvince.isEmpty() && comuni.rowValue(row, provinceField).toString().trimmed().toUpper() == wantedProvince)
+        if (!wantedProvince.isEmpty()
+            && comuni.rowValue(row, provinceField).toString().trimmed().toUpper() == wantedProvince)
             score += 1;
         if (score > bestScore) {
             best = row;

@@ -15,7 +15,7 @@ void ComuniGrid::keyboardSearch(const QString &search)
     // from the row after the current, as an item view does.
     const QModelIndex current = currentIndex();
     const bool goesOn = !search.isEmpty() && m_sinceLastKey.isValid()
-                        && !m_sinceLastKey.hasExpired(QApplication::keyboardInputInterval());
+        && !m_sinceLastKey.hasExpired(QApplication::keyboardInputInterval());
     m_sinceLastKey.start();
     int from = current.isValid() ? gridModel()->tableRow(current.row()) : 0;
     if (goesOn) {

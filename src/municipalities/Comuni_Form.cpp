@@ -46,10 +46,10 @@ TFormComuni::TFormComuni(table::Table &clienti, const QString &folder, const QSt
     const auto px = [dpi](int designed) { return qRound(designed * dpi / kDesignDpi); };
 
     m_grid = new ComuniGrid(&m_comuni,
-                               {{QStringLiteral("COMUNE"), QStringLiteral("Comune"), 100},
-                                {QStringLiteral("PROVINCIA"), QStringLiteral("PR"), 20},
-                                {QStringLiteral("CODAVVPOST"), QStringLiteral("Cap"), 50}},
-                               kDesignDpi, this);
+                            {{QStringLiteral("COMUNE"), QStringLiteral("Comune"), 100},
+                             {QStringLiteral("PROVINCIA"), QStringLiteral("PR"), 20},
+                             {QStringLiteral("CODAVVPOST"), QStringLiteral("Cap"), 50}},
+                            kDesignDpi, this);
     m_grid->setObjectName(QStringLiteral("DBGridEh2"));
     m_grid->setStretchShares({100, 20, 50});
     m_grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

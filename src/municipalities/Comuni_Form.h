@@ -19,8 +19,7 @@ public:
     // `clienti` is the address book; `folder` the program folder holding "Comuni.d";
     // `searchFor` is what the entry's city row holds: the list opens on that municipality,
     // on the row of the entry's postcode ("Cap") and province when it has them.
-    TFormComuni(table::Table &clienti, const QString &folder, const QString &searchFor = {},
-                QWidget *parent = nullptr);
+    TFormComuni(table::Table &clienti, const QString &folder, const QString &searchFor = {}, QWidget *parent = nullptr);
     ~TFormComuni() override;
 
     static QSize designedSize(qreal dpi);
@@ -31,10 +30,10 @@ public:
     QPushButton *closeButton() const { return m_closeButton; }
 
 public slots:
-    void FormActivate();           // opens the list (once per window)
-    void SpeedButton1Click();      // "&Inserisci"
-    void SpeedButton2Click();      // "&Chiudi"
-    void DBGridEh2DblClick();      // double-click in the list: as "&Inserisci"
+    void FormActivate(); // opens the list (once per window)
+    void SpeedButton1Click(); // "&Inserisci"
+    void SpeedButton2Click(); // "&Chiudi"
+    void DBGridEh2DblClick(); // double-click in the list: as "&Inserisci"
     void DBGridEh2TitleBtnClick(int column);
 
 protected:

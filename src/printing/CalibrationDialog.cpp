@@ -42,8 +42,7 @@ QString signedMm(double value)
 
 // A reading off the ruler. The dot of the numeric keypad is taken as the
 // decimal comma: read as a thousands separator, "19.6" would become 196 mm.
-class MeasureBox : public QDoubleSpinBox
-{
+class MeasureBox : public QDoubleSpinBox {
 public:
     using QDoubleSpinBox::QDoubleSpinBox;
 
@@ -242,11 +241,10 @@ void CalibrationDialog::updateResult()
         m_result->setText(fit.problem);
         return;
     }
-    m_result->setText(
-        QStringLiteral("La stampante sposta di X %1 mm, Y %2 mm e stampa in scala X %3 %, Y %4 %.\n"
-                       "Errore residuo %5 mm (al massimo %6 mm).")
-            .arg(signedMm(fit.offsetX), signedMm(fit.offsetY), mm(fit.scaleX * 100, 2), mm(fit.scaleY * 100, 2),
-                 mm(fit.residual, 2), mm(fit.largestResidual, 2)));
+    m_result->setText(QStringLiteral("La stampante sposta di X %1 mm, Y %2 mm e stampa in scala X %3 %, Y %4 %.\n"
+                                     "Errore residuo %5 mm (al massimo %6 mm).")
+                          .arg(signedMm(fit.offsetX), signedMm(fit.offsetY), mm(fit.scaleX * 100, 2),
+                               mm(fit.scaleY * 100, 2), mm(fit.residual, 2), mm(fit.largestResidual, 2)));
 }
 
 void CalibrationDialog::updateKept()
@@ -308,9 +306,10 @@ void CalibrationDialog::saveProfile()
         return;
     }
     if (const auto kept = settings::PrinterProfiles::find(key)) {
-        if (!prompts.confirmLoss(this, QStringLiteral("La stampante \"%1\" ha già il profilo \"%2\".\n"
-                                                      "Sostituirlo con il nuovo profilo \"%3\"?")
-                                           .arg(key, kept->name, name)))
+        if (!prompts.confirmLoss(this,
+                                 QStringLiteral("La stampante \"%1\" ha già il profilo \"%2\".\n"
+                                                "Sostituirlo con il nuovo profilo \"%3\"?")
+                                     .arg(key, kept->name, name)))
             return;
     }
     const report::PaperCorrection correction = fit.correction();

@@ -17,8 +17,7 @@ namespace velmora::printing {
 // crosshairs landed (mm from the paper's top-left corner, to 0.1 mm), shows
 // the fitted offset, scale and residual, and keeps the correcting profile
 // under the printer's (and tray's) name in the stored settings.
-class CalibrationDialog : public QDialog
-{
+class CalibrationDialog : public QDialog {
     Q_OBJECT
 public:
     explicit CalibrationDialog(QWidget *parent = nullptr);

@@ -11,8 +11,7 @@ namespace velmora::printing {
 // Where a printer puts the calibration sheet's crosshairs, worked out from
 // where they should be and where the clerk measured them: a scale and an
 // offset in each direction, fitted by least squares.
-struct CalibrationFit
-{
+struct CalibrationFit {
     // The printer puts a point p at p × scale + offset.
     double offsetX = 0;
     double offsetY = 0;

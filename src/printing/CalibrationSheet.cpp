@@ -12,12 +12,11 @@ using report::ReportObject;
 namespace {
 
 constexpr double kRulerAt = 10.0; // the rulers' base lines, mm from the top and the left edge
-constexpr double kArm = 5.0;      // half the length of a crosshair's arms
-constexpr double kRing = 2.5;     // radius of the ring round a crosshair's centre
+constexpr double kArm = 5.0; // half the length of a crosshair's arms
+constexpr double kRing = 2.5; // radius of the ring round a crosshair's centre
 
 // Builds the page: one look per kind of mark, items placed in mm.
-class SheetBuilder
-{
+class SheetBuilder {
 public:
     SheetBuilder()
     {
@@ -132,18 +131,17 @@ PreparedReport CalibrationSheet::prepare()
     }
 
     b.box(title, QRectF(25, 45, 160, 9), QStringLiteral("Foglio di calibrazione della stampante"));
-    b.box(body, QRectF(35, 60, 140, 70),
-          QStringLiteral(
-              "1. Stampare questo foglio su carta A4 comune, dal cassetto che si usa per i moduli, "
-              "senza adattarlo alla pagina.\n\n"
-              "2. Con un righello misurare dove cade il centro di ogni croce (A, B, C, D, E): la distanza dal "
-              "bordo sinistro del foglio (X) e dal bordo superiore (Y), al decimo di millimetro.\n\n"
-              "3. In Velmora aprire \"Calibra stampante…\", scrivere le misure, dare un nome al profilo e "
-              "salvarlo. Le stampe su questa stampante verranno corrette da quel momento.\n\n"
-              "I righelli lungo i bordi mostrano a colpo d'occhio lo spostamento: la tacca 100 dovrebbe "
-              "cadere a 100 mm dal bordo del foglio."));
-    b.box(body, QRectF(35, 112, 140, 6),
-          QStringLiteral("Stampante: ______________________   Data: ______________"));
+    b.box(
+        body, QRectF(35, 60, 140, 70),
+        QStringLiteral("1. Stampare questo foglio su carta A4 comune, dal cassetto che si usa per i moduli, "
+                       "senza adattarlo alla pagina.\n\n"
+                       "2. Con un righello misurare dove cade il centro di ogni croce (A, B, C, D, E): la distanza dal "
+                       "bordo sinistro del foglio (X) e dal bordo superiore (Y), al decimo di millimetro.\n\n"
+                       "3. In Velmora aprire \"Calibra stampante…\", scrivere le misure, dare un nome al profilo e "
+                       "salvarlo. Le stampe su questa stampante verranno corrette da quel momento.\n\n"
+                       "I righelli lungo i bordi mostrano a colpo d'occhio lo spostamento: la tacca 100 dovrebbe "
+                       "cadere a 100 mm dal bordo del foglio."));
+    b.box(body, QRectF(35, 112, 140, 6), QStringLiteral("Stampante: ______________________   Data: ______________"));
     return b.finish();
 }
 

@@ -12,16 +12,14 @@ namespace velmora::printing {
 // the top and the left edge, five crosshairs at known places and the
 // instructions. It is a prepared page like any other, so it prints, previews
 // and exports through the same painter.
-class CalibrationSheet
-{
+class CalibrationSheet {
 public:
     static constexpr double kWidth = 210.0;
     static constexpr double kHeight = 297.0;
 
-    struct Crosshair
-    {
+    struct Crosshair {
         QString letter; // "A" … "E", as printed beside it
-        QPointF at;     // mm from the paper's top-left corner
+        QPointF at; // mm from the paper's top-left corner
     };
     static QList<Crosshair> crosshairs();
 

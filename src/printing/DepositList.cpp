@@ -11,11 +11,11 @@ namespace {
 
 // The letters of one list as the template sees them: "frxDBDataset1" over some rows of
 // the working set, read in place without moving the set's cursor.
-class ListLetters : public report::ReportDataSet
-{
+class ListLetters : public report::ReportDataSet {
 public:
     ListLetters(const letters::WorkingSet &letters, const QList<int> &rows)
-        : m_letters(letters), m_rows(rows)
+        : m_letters(letters)
+        , m_rows(rows)
     {
     }
 
@@ -85,8 +85,8 @@ void append(report::PreparedReport &all, report::PreparedReport &&list)
 
 QList<QList<int>> DepositList::groups(const letters::WorkingSet &letters)
 {
-    static const char *const kSenderFields[] = {"Mittente",    "Mit_Indirizzo", "Mit_Numero", "Mit_Cap",
-                                                "Mit_Comune",  "Mit_Provincia", "Mit_Nazione", "UfficioPostale"};
+    static const char *const kSenderFields[] = {"Mittente",   "Mit_Indirizzo", "Mit_Numero",  "Mit_Cap",
+                                                "Mit_Comune", "Mit_Provincia", "Mit_Nazione", "UfficioPostale"};
     QList<int> fields;
     for (const char *name : kSenderFields)
         fields.append(letters.fieldIndex(QLatin1String(name)));

@@ -25,8 +25,8 @@ public:
     // Loads the template into `held` and prepares it over the letters. A missing template
     // stops with a message; an empty set gives a notice instead of pages to print.
     // *lists, when given, is told how many lists the pages hold.
-    static PrintOutcome run(HeldReport &held, letters::WorkingSet &letters, const QString &templatePath,
-                            PrintMode mode, int *lists = nullptr);
+    static PrintOutcome run(HeldReport &held, letters::WorkingSet &letters, const QString &templatePath, PrintMode mode,
+                            int *lists = nullptr);
 
     // The lists over the letters, one after the other. Settles a pending letter first and
     // leaves the last letter current, as every print does.

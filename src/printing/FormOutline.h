@@ -8,8 +8,7 @@ namespace velmora::printing {
 // outline and every text in light grey, with no fills, pictures or barcodes,
 // so that a trial on a real pre-printed form shows whether each value sits
 // in its box and spends little ink.
-class FormOutline
-{
+class FormOutline {
 public:
     static report::PreparedReport of(const report::PreparedReport &prepared);
 };

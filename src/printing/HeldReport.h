@@ -11,8 +11,7 @@ namespace velmora::printing {
 // start it holds the built-in letter layout; a template load replaces it,
 // also when the file is missing (the report is then empty). Orientation and
 // margins set by a print stay on it for the next one.
-class HeldReport
-{
+class HeldReport {
 public:
     HeldReport();
 

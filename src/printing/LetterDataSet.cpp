@@ -50,8 +50,7 @@ report::DataCatalog LetterDataSet::catalog()
         letters.fields.append({field.name, field.type == table::FieldType::String ? field.size : 0});
     // Three letters for the editor's preview when the working set is empty:
     // short and long names, a parcel with cash on delivery, one abroad.
-    struct Sample
-    {
+    struct Sample {
         const char *name, *address, *number, *cap, *city, *province, *country;
         bool airMail, receipt, cash;
         double cashAmount;
@@ -61,24 +60,42 @@ report::DataCatalog LetterDataSet::catalog()
     };
     static const Sample samples[] = {
         {"Mario Rossi", "Via Roma", "1", "00184", "ROMA", "RM", "", false, true, false, 0, true, false, false, 0, ""},
-        {"Studio Associato Bianchi Verdi & Partners S.r.l.", "Corso Vittorio Emanuele II", "112/B", "20122",
-         "MILANO", "MI", "", false, true, true, 1250.50, false, true, false, 0, "Consegnare entro le 12"},
+        {"Studio Associato Bianchi Verdi & Partners S.r.l.", "Corso Vittorio Emanuele II", "112/B", "20122", "MILANO",
+         "MI", "", false, true, true, 1250.50, false, true, false, 0, "Consegnare entro le 12"},
         {"Anna Esposito", "Rue de la Paix", "7", "75002", "PARIS", "", "FRANCIA", true, false, false, 0, true, false,
          true, 300, ""},
     };
     const QDate today = QDate::currentDate();
     int recId = 1;
     for (const Sample &s : samples) {
-        const QVariantList row = {recId++, QStringLiteral("RR%1").arg(123456780 + recId),
-                                  QString::fromUtf8(s.name), QString::fromUtf8(s.address),
-                                  QString::fromUtf8(s.number), QString::fromUtf8(s.cap),
-                                  QString::fromUtf8(s.city), QString::fromUtf8(s.province),
-                                  QStringLiteral("Velmora S.p.A."), QStringLiteral("Via Garibaldi"),
-                                  QStringLiteral("25"), QStringLiteral("43011"), QStringLiteral("BUSSETO"),
-                                  QStringLiteral("PR"), s.airMail, s.receipt, s.cash, s.cashAmount, s.letter,
-                                  s.parcel, s.insured, s.insuredAmount, QStringLiteral("Gentile Sig."),
-                                  QString::fromUtf8(s.note), today, QStringLiteral("Busseto"),
-                                  QString::fromUtf8(s.country), QString()};
+        const QVariantList row = {recId++,
+                                  QStringLiteral("RR%1").arg(123456780 + recId),
+                                  QString::fromUtf8(s.name),
+                                  QString::fromUtf8(s.address),
+                                  QString::fromUtf8(s.number),
+                                  QString::fromUtf8(s.cap),
+                                  QString::fromUtf8(s.city),
+                                  QString::fromUtf8(s.province),
+                                  QStringLiteral("Velmora S.p.A."),
+                                  QStringLiteral("Via Garibaldi"),
+                                  QStringLiteral("25"),
+                                  QStringLiteral("43011"),
+                                  QStringLiteral("BUSSETO"),
+                                  QStringLiteral("PR"),
+                                  s.airMail,
+                                  s.receipt,
+                                  s.cash,
+                                  s.cashAmount,
+                                  s.letter,
+                                  s.parcel,
+                                  s.insured,
+                                  s.insuredAmount,
+                                  QStringLiteral("Gentile Sig."),
+                                  QString::fromUtf8(s.note),
+                                  today,
+                                  QStringLiteral("Busseto"),
+                                  QString::fromUtf8(s.country),
+                                  QString()};
         letters.sampleRows << row;
     }
     report::DataCatalog out;

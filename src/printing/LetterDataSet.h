@@ -9,8 +9,7 @@ namespace velmora::printing {
 
 // The working set as templates see it: the table's dataset over the letters, and what the
 // template editor and the print road need to know of it.
-class LetterDataSet : public TableDataSet
-{
+class LetterDataSet : public TableDataSet {
 public:
     explicit LetterDataSet(letters::WorkingSet &letters);
 

@@ -11,8 +11,7 @@ class PrintSink;
 // A print to a PDF file without a dialog (the command line): the pages moved
 // on the paper by the job's calibration, the file written whole, then the
 // print handed to the sink (none: kept nowhere).
-class PdfPrint
-{
+class PdfPrint {
 public:
     // False with *error when the file could not be written; nothing is handed
     // over then. *notKept gets what the sink had to say.

@@ -22,8 +22,7 @@ class HeldReport;
 // set-up as printed), the document, the letters, and, once printed, where
 // they went and the printer's calibration they went with. Every member is
 // shared on copy, so a job passes by value.
-struct PrintJob
-{
+struct PrintJob {
     PrintDocument document = PrintDocument::LetterForm;
     report::PreparedReport pages;
     report::Report layout;

@@ -33,8 +33,8 @@ QString PrintOperation::noPageMessage(const HeldReport &held)
 }
 
 report::PreparedReport PrintOperation::prepare(const report::Report &layout, letters::WorkingSet &letters,
-                                              const report::ReportPreparer::Progress &progress,
-                                              const report::ReportPreparer::PagesSoFar &pagesSoFar)
+                                               const report::ReportPreparer::Progress &progress,
+                                               const report::ReportPreparer::PagesSoFar &pagesSoFar)
 {
     LetterDataSet dataSet(letters);
     report::ReportPreparer preparer(layout);

@@ -15,8 +15,7 @@ namespace velmora::printing {
 // What one print or preview button asks for: the document, the letter kind
 // chosen on the letter tab, the document's orientation item and margins, and
 // the mode.
-struct PrintRequest
-{
+struct PrintRequest {
     // A margin takes -200.0 to 500.0 mm; a value outside is read as the nearer bound.
     static constexpr double kMarginMinMm = -200.0;
     static constexpr double kMarginMaxMm = 500.0;
@@ -34,8 +33,7 @@ struct PrintRequest
 };
 
 // What the window does next with the outcome of an operation.
-struct PrintOutcome
-{
+struct PrintOutcome {
     enum class Next { Nothing, Preview, Print };
 
     Next next = Next::Nothing;
@@ -63,8 +61,7 @@ struct PrintOutcome
 // the preview (always portrait) or the printer. An empty working set is not
 // sent to the printer: it would only spend a blank form. The same goes for a
 // layout that prepares no page.
-class PrintOperation
-{
+class PrintOperation {
 public:
     // A preview may be shown the pages prepared so far (`pagesSoFar`, optional),
     // so that it opens before the end of a long preparation.

@@ -65,10 +65,10 @@ void PrintPresenter::present(QWidget *parent, HeldReport &held, letters::Working
         const auto job = [&held, &letters, &preview, document = outcome.document] {
             return PrintJob::of(document, held, letters, preview.prepared());
         };
-        preview.setPrintPages([job, sink, &preview](int currentPage) {
-            return PrintRoad::print(&preview, job(), sink, currentPage);
-        });
-        preview.setAfterExport([job, sink, &preview](const QString &file) { PrintRoad::exported(&preview, job(), file, sink); });
+        preview.setPrintPages(
+            [job, sink, &preview](int currentPage) { return PrintRoad::print(&preview, job(), sink, currentPage); });
+        preview.setAfterExport(
+            [job, sink, &preview](const QString &file) { PrintRoad::exported(&preview, job(), file, sink); });
         preview.exec();
         break;
     }

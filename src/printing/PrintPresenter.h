@@ -16,8 +16,7 @@ class PrintSink;
 
 // Shows the outcome of a print operation: its errors through the prompts,
 // then the preview window or the print dialog and the printer.
-class PrintPresenter
-{
+class PrintPresenter {
 public:
     // A print goes by the print road and is handed to `sink` (none: kept nowhere).
     // `preview`, when given, is the preview that was shown the pages while they

@@ -14,8 +14,7 @@ class PrintSink;
 // printer's calibration, the printer, then the print handed to the sink
 // (the history). A failure to print or to keep the print is said through the
 // prompts.
-class PrintRoad
-{
+class PrintRoad {
 public:
     // `currentPage` (0-based, -1 none) is the page on show, for the dialog's
     // "current page" choice. False when cancelled or failed.

@@ -8,8 +8,7 @@ struct PrintJob;
 
 // Where a finished print is handed: the print history in the program and in
 // the command line. Handing over never stops a print.
-class PrintSink
-{
+class PrintSink {
 public:
     virtual ~PrintSink() = default;
 

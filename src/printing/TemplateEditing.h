@@ -8,8 +8,7 @@ namespace velmora::printing {
 
 // The five template-editing items of the main window's "Modifica Stampe"
 // menu, and the template file each one opens.
-class TemplateEditing
-{
+class TemplateEditing {
 public:
     enum class Item { LetterForm, SenderReceipt, RecipientReceipt, InternationalReceipt, CourierReceipt };
 

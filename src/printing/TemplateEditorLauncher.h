@@ -14,8 +14,7 @@ namespace velmora::printing {
 // orientation or margins are applied. A layout read only in part is not opened:
 // the reader's errors are said instead (the editor's own rule, so that a save
 // cannot write what little was read over the template).
-class TemplateEditorLauncher
-{
+class TemplateEditorLauncher {
 public:
     // The editor's preview shows the letters of the working set, or three
     // sample letters when it is empty.

@@ -11,11 +11,9 @@ namespace velmora::printing {
 
 // Which template file, in the program folder, prints a document for a letter
 // kind. Some combinations have no template: they print the held layout.
-class TemplateTable
-{
+class TemplateTable {
 public:
-    struct Entry
-    {
+    struct Entry {
         letters::LetterKind kind;
         QString fileName;
     };

@@ -19,10 +19,10 @@ constexpr quint32 kMaxPayload = 16 * 1024 * 1024;
 
 enum Kind : char {
     Fields = 'H', // the field names, in the order the letters' values follow
-    Store = 'S',  // the last number given, then every value of one letter (RecId among them)
+    Store = 'S', // the last number given, then every value of one letter (RecId among them)
     Remove = 'D', // the number of the letter removed, then the last number given
-    Saved = 'K',  // the letters as they stand were saved to a file: the number and the
-                  // CRC-32 of the values (as streamed in a Store) of each letter saved
+    Saved = 'K', // the letters as they stand were saved to a file: the number and the
+                 // CRC-32 of the values (as streamed in a Store) of each letter saved
     Pending = 'P', // the letter being typed, not yet confirmed: PendingKind, then (unless
                    // None) every value of the letter (RecId of the letter edited, or the
                    // number a new letter would get)

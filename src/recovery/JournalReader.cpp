@@ -29,8 +29,17 @@ namespace {
 // holds little more than the record being read, or bytes already in memory.
 class JournalBytes {
 public:
-    explicit JournalBytes(QByteArrayView whole) : m_whole(whole), m_end(whole.size()), m_atEnd(true) {}
-    explicit JournalBytes(files::InputFile &file) : m_file(&file), m_buffer(kPiece) {}
+    explicit JournalBytes(QByteArrayView whole)
+        : m_whole(whole)
+        , m_end(whole.size())
+        , m_atEnd(true)
+    {
+    }
+    explicit JournalBytes(files::InputFile &file)
+        : m_file(&file)
+        , m_buffer(kPiece)
+    {
+    }
 
     // The next `n` bytes, or null when fewer are left (or the file could not be read).
     const char *peek(qsizetype n)
@@ -76,9 +85,9 @@ private:
     QByteArrayView m_whole;
     files::InputFile *m_file = nullptr;
     std::vector<char> m_buffer;
-    qint64 m_base = 0;     // where m_buffer starts in the journal
+    qint64 m_base = 0; // where m_buffer starts in the journal
     qsizetype m_start = 0; // the next byte not taken
-    qsizetype m_end = 0;   // the end of what was read
+    qsizetype m_end = 0; // the end of what was read
     bool m_atEnd = false;
     QString m_error;
 };
@@ -101,7 +110,11 @@ QList<int> workingSetFields(const QStringList &names)
 
 // A record's body as the journal streams it.
 struct BodyStream {
-    explicit BodyStream(const QByteArray &body) : in(body) { in.setVersion(QDataStream::Qt_6_0); }
+    explicit BodyStream(const QByteArray &body)
+        : in(body)
+    {
+        in.setVersion(QDataStream::Qt_6_0);
+    }
     QDataStream in;
 };
 
@@ -113,8 +126,10 @@ struct BodyStream {
 class RowPacker {
 public:
     explicit RowPacker(const table::FieldList &fields)
-        : m_fields(fields), m_begin(size_t(fields.size())), m_end(size_t(fields.size())),
-          m_offsets(size_t(fields.size()) + 1)
+        : m_fields(fields)
+        , m_begin(size_t(fields.size()))
+        , m_end(size_t(fields.size()))
+        , m_offsets(size_t(fields.size()) + 1)
     {
     }
 
@@ -387,8 +402,8 @@ RecoveredLetters replay(JournalBytes &bytes)
             if (kind != journal::None)
                 in >> typed;
             good = in.status() == QDataStream::Ok && recIdColumn >= 0
-                   && (kind == journal::None || ((kind == journal::New || kind == journal::Edit)
-                                                 && typed.size() == r.fieldNames.size()));
+                && (kind == journal::None
+                    || ((kind == journal::New || kind == journal::Edit) && typed.size() == r.fieldNames.size()));
             if (good) {
                 r.pending = typed;
                 r.pendingIsNew = kind == journal::New;

@@ -16,15 +16,15 @@ namespace velmora::recovery {
 
 // The letters a journal holds, as they stood after its last whole record.
 struct RecoveredLetters {
-    bool found = false;       // there was a journal file
-    QString error;            // it could not be read, or not to the end (reason in Italian)
-    QStringList fieldNames;   // as the journal names them, in the order its values follow
+    bool found = false; // there was a journal file
+    QString error; // it could not be read, or not to the end (reason in Italian)
+    QStringList fieldNames; // as the journal names them, in the order its values follow
     // The letters in working-set order, each already packed as the working set keeps it
     // (the fields of letters::WorkingSet, matched by name; one the journal lacks is empty).
     QVector<QByteArray> rows;
-    int lastNumber = 0;       // the highest RecId given, deleted letters included
-    int records = 0;          // whole records read
-    qint64 droppedBytes = 0;  // a torn or damaged tail that was left out
+    int lastNumber = 0; // the highest RecId given, deleted letters included
+    int records = 0; // whole records read
+    qint64 droppedBytes = 0; // a torn or damaged tail that was left out
     // The letter that was being typed, not confirmed (values in fieldNames' order;
     // empty when none).
     QVariantList pending;

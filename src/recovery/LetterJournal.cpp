@@ -15,7 +15,6 @@
 
 #include <cerrno>
 
-
 namespace velmora::recovery {
 
 using letters::WorkingSet;
@@ -74,7 +73,8 @@ QByteArray header(const WorkingSet &set)
 } // namespace
 
 LetterJournal::LetterJournal(const QString &path, QObject *parent)
-    : QObject(parent), m_path(path)
+    : QObject(parent)
+    , m_path(path)
 {
     m_syncTimer.setSingleShot(true);
     connect(&m_syncTimer, &QTimer::timeout, this, &LetterJournal::syncNow);

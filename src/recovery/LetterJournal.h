@@ -34,7 +34,7 @@ class LetterJournal : public QObject {
 public:
     // The letter being typed, not yet confirmed.
     struct PendingLetter {
-        bool isNew = false;  // a new letter, or changes to a stored one
+        bool isNew = false; // a new letter, or changes to a stored one
         QVariantList values; // every field in the set's order; empty: nothing is being typed
     };
     using PendingSource = std::function<PendingLetter()>;

@@ -120,9 +120,10 @@ SaveResult FormStorage::save()
     m_saved = true;
     // A damaged file (FormatError) has just been written anew with the window's values.
     if (s->status() == QSettings::AccessError) {
-        return {false, QStringLiteral("Impossibile salvare le impostazioni in \"%1\": %2.")
-                           .arg(QDir::toNativeSeparators(s->fileName()),
-                                failure ? files::systemReason(failure) : QStringLiteral("la posizione non è scrivibile"))};
+        return {false,
+                QStringLiteral("Impossibile salvare le impostazioni in \"%1\": %2.")
+                    .arg(QDir::toNativeSeparators(s->fileName()),
+                         failure ? files::systemReason(failure) : QStringLiteral("la posizione non è scrivibile"))};
     }
     return {};
 }

@@ -10,8 +10,7 @@ namespace velmora::settings {
 // One printer's calibration as it is kept: the printer (and tray) it belongs
 // to, the name the clerk gave it, and where the printer must put a point p:
 // p × scale + offset, offsets in mm.
-struct PrinterProfile
-{
+struct PrinterProfile {
     QString printer;
     QString name;
     double offsetX = 0;

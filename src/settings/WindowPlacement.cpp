@@ -44,8 +44,7 @@ QList<std::pair<QString, QString>> values(const WindowPlacement &p)
             {sized(QStringLiteral("NormPos"), p.screen), normal}};
 }
 
-PlacementChoice choose(const std::function<std::optional<QString>(const QString &)> &read,
-                       const WindowPlacement &now)
+PlacementChoice choose(const std::function<std::optional<QString>(const QString &)> &read, const WindowPlacement &now)
 {
     auto position = [&](const QString &name) {
         std::optional<QString> v = read(sized(name, now.screen));
@@ -92,8 +91,12 @@ QPoint onScreen(const QRect &frame, const QList<QRect> &screens)
         const qint64 overlap = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
         // How far the frame's centre lies outside the screen.
         const QPoint c = frame.center();
-        const qint64 dx = c.x() < screen.left() ? screen.left() - c.x() : c.x() > screen.right() ? c.x() - screen.right() : 0;
-        const qint64 dy = c.y() < screen.top() ? screen.top() - c.y() : c.y() > screen.bottom() ? c.y() - screen.bottom() : 0;
+        const qint64 dx = c.x() < screen.left() ? screen.left() - c.x()
+            : c.x() > screen.right()            ? c.x() - screen.right()
+                                                : 0;
+        const qint64 dy = c.y() < screen.top() ? screen.top() - c.y()
+            : c.y() > screen.bottom()          ? c.y() - screen.bottom()
+                                               : 0;
         const qint64 distance = dx * dx + dy * dy;
         if (!best || overlap > bestOverlap || (overlap == bestOverlap && overlap == 0 && distance < bestDistance)) {
             best = &screen;

@@ -48,8 +48,7 @@ QList<std::pair<QString, QString>> values(const WindowPlacement &placement);
 // the plain one) and it was stored at the pixels per inch of the screen now. A
 // missing or unreadable number counts as 0, in "NormPos" as the window's edge now.
 // `read` gives a stored value by name, nothing when absent.
-PlacementChoice choose(const std::function<std::optional<QString>(const QString &)> &read,
-                       const WindowPlacement &now);
+PlacementChoice choose(const std::function<std::optional<QString>(const QString &)> &read, const WindowPlacement &now);
 
 // Where a window's frame goes so that it is on a screen now attached: `frame` is its
 // rectangle at the place wanted, `screens` the screens' available areas. A frame wholly

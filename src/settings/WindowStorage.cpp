@@ -21,8 +21,8 @@ WindowStorage::WindowStorage(QWidget *window, const QString &section, QList<Stor
     , m_store(section, std::move(values))
 {
     if (keepPlacement)
-        m_store.setPlacement({[this] { return placementNow(); },
-                              [this](const PlacementChoice &c) { applyPlacement(c); }});
+        m_store.setPlacement(
+            {[this] { return placementNow(); }, [this](const PlacementChoice &c) { applyPlacement(c); }});
     window->installEventFilter(this);
 }
 

@@ -91,8 +91,7 @@ QString utf16String(const uchar *p, qsizetype count)
 
 // A record followed by its CONTINUE records, read as one sequence of segments.
 // A string whose characters run into the next segment finds a fresh option byte there.
-class ContinuedReader
-{
+class ContinuedReader {
 public:
     struct Segment {
         const uchar *data;
@@ -126,10 +125,7 @@ public:
         return true;
     }
 
-    bool atEnd()
-    {
-        return !ensureData();
-    }
+    bool atEnd() { return !ensureData(); }
 
     // An XLUnicodeString with a 16-bit character count.
     bool readString(QString &out)
@@ -230,7 +226,9 @@ bool BiffDecoder::recordAt(qint64 offset, Record &record)
     record.size = u16(p + 2);
     record.offset = offset;
     if (offset + 4 + qint64(record.size) > m_stream.size())
-        damaged(QStringLiteral("record 0x%1 troncato alla posizione %2").arg(record.id, 4, 16, QLatin1Char('0')).arg(offset));
+        damaged(QStringLiteral("record 0x%1 troncato alla posizione %2")
+                    .arg(record.id, 4, 16, QLatin1Char('0'))
+                    .arg(offset));
     if (direct) {
         record.data = p + 4;
     } else {
@@ -515,8 +513,8 @@ QString BiffDecoder::biff8String(const Record &r, quint32 pos, int lengthBytes, 
     const quint64 bytes = quint64(count) * ((flags & 0x01) ? 2 : 1);
     if (p + bytes > n)
         damaged(QStringLiteral("stringa troncata nel record 0x%1").arg(r.id, 4, 16, QLatin1Char('0')));
-    QString s = (flags & 0x01) ? utf16String(d + p, count)
-                               : QString::fromLatin1(reinterpret_cast<const char *>(d + p), count);
+    QString s =
+        (flags & 0x01) ? utf16String(d + p, count) : QString::fromLatin1(reinterpret_cast<const char *>(d + p), count);
     if (consumed)
         *consumed = quint32(std::min<quint64>(p + bytes + quint64(runs) * 4 + ext, n)) - pos;
     return s;
@@ -691,8 +689,7 @@ void BiffDecoder::readWorksheet(qint64 offset, SheetBuilder &sheet, qint64 *end)
             break;
         case idBoolErr2:
             need(9);
-            sheet.setCell(u16(d), u16(d + 2),
-                          d[8] ? Cell::fromError(errorCode(d[7])) : Cell::fromBoolean(d[7] != 0));
+            sheet.setCell(u16(d), u16(d + 2), d[8] ? Cell::fromError(errorCode(d[7])) : Cell::fromBoolean(d[7] != 0));
             break;
         case idNumber:
             need(14);
@@ -728,8 +725,7 @@ void BiffDecoder::readWorksheet(qint64 offset, SheetBuilder &sheet, qint64 *end)
         }
         case idBoolErr:
             need(8);
-            sheet.setCell(u16(d), u16(d + 2),
-                          d[7] ? Cell::fromError(errorCode(d[6])) : Cell::fromBoolean(d[6] != 0));
+            sheet.setCell(u16(d), u16(d + 2), d[7] ? Cell::fromError(errorCode(d[6])) : Cell::fromBoolean(d[6] != 0));
             break;
         case idFormula:
         case idFormula3:

@@ -18,8 +18,7 @@ namespace velmora::spreadsheet {
 // Every read is bounds-checked against the stream: a record that claims more than the
 // stream holds makes the file damaged, and nothing is allocated from a count stored in
 // the file without checking it against the bytes that are really there.
-class BiffDecoder
-{
+class BiffDecoder {
 public:
     // stream: the "Workbook"/"Book" stream of a compound document, or a bare BIFF file.
     static ReadResult decode(QByteArrayView stream);
@@ -43,7 +42,8 @@ private:
 
     bool recordAt(qint64 offset, Record &record);
     // Copies of a record and its CONTINUE records, for data split across them.
-    void collectContinued(const Record &first, qint64 &offset, std::vector<std::pair<const uchar *, quint32>> &segments);
+    void collectContinued(const Record &first, qint64 &offset,
+                          std::vector<std::pair<const uchar *, quint32>> &segments);
     [[noreturn]] static void damaged(const QString &detail);
 
     ReadResult run();
@@ -76,9 +76,9 @@ private:
     DateSystem m_dateSystem = DateSystem::Excel1900;
     std::shared_ptr<std::vector<QString>> m_sst = std::make_shared<std::vector<QString>>();
     QHash<int, QString> m_formats; // FORMAT records by index
-    int m_formatOrdinal = 0;       // BIFF2-4 number their formats in order
+    int m_formatOrdinal = 0; // BIFF2-4 number their formats in order
     std::vector<quint16> m_xfFormat; // format index of each XF record
-    std::vector<CellType> m_xfKind;  // cached kinds, computed lazily
+    std::vector<CellType> m_xfKind; // cached kinds, computed lazily
     bool m_kindsDirty = true;
 
     struct SheetEntry {

@@ -31,8 +31,7 @@ Cell Cell::fromNumber(double value)
 {
     Cell c;
     c.m_number = value == 0 ? 0.0 : value; // no negative zero
-    const bool whole = std::isfinite(value) && std::fabs(value) <= maxExactInteger
-        && std::trunc(value) == value;
+    const bool whole = std::isfinite(value) && std::fabs(value) <= maxExactInteger && std::trunc(value) == value;
     c.m_type = whole ? CellType::Integer : CellType::Decimal;
     return c;
 }

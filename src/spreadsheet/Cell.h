@@ -10,21 +10,20 @@ namespace velmora::spreadsheet {
 enum class CellType : quint8 {
     Empty,
     Text,
-    Integer,  // a number with no fractional part
-    Decimal,  // any other number
+    Integer, // a number with no fractional part
+    Decimal, // any other number
     Date,
     DateTime,
     Time,
     Boolean,
-    Error,    // a formula error such as #DIV/0!, kept as its text
+    Error, // a formula error such as #DIV/0!, kept as its text
 };
 
 // Workbooks count days from 1899-12-30 (with Excel's fictitious 1900-02-29) or from 1904-01-01.
 enum class DateSystem : quint8 { Excel1900, Excel1904 };
 
 // One cell's value. Cheap to copy: text is implicitly shared.
-class Cell
-{
+class Cell {
 public:
     Cell() = default;
 

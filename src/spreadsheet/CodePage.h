@@ -7,8 +7,7 @@ namespace velmora::spreadsheet {
 // Turns 8-bit text of a Windows code page into Unicode. Windows-1252, the code page of
 // western European workbooks, is built in; other code pages go through Qt's converters
 // when the platform has them and fall back to Windows-1252 otherwise.
-class CodePage
-{
+class CodePage {
 public:
     static constexpr int windows1252 = 1252;
     static constexpr int utf16 = 1200;

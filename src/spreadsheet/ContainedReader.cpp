@@ -3,8 +3,8 @@
 #include "spreadsheet/Sheet.h"
 
 #include <QDataStream>
-#include <QIODevice>
 #include <QHash>
+#include <QIODevice>
 
 #include <memory>
 
@@ -48,14 +48,14 @@ void limitChild()
 
 } // namespace
 
-template<typename V>
+template <typename V>
 static void writeRaw(QDataStream &out, const V &v)
 {
     out << quint64(v.size());
     out.writeRawData(reinterpret_cast<const char *>(v.data()), int(v.size() * sizeof(v[0])));
 }
 
-template<typename V>
+template <typename V>
 static bool readRaw(QDataStream &in, V &v, quint64 limit)
 {
     quint64 n = 0;

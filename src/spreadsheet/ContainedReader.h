@@ -12,8 +12,7 @@ namespace velmora::spreadsheet {
 // the whole program. The child gets limits of its own: a file that would make the parser take
 // more memory or time than any real workbook is refused as "file troppo grande" with the limit.
 // Elsewhere the reader runs in place.
-class ContainedReader
-{
+class ContainedReader {
 public:
     // Memory the child may take beyond what it shares with the parent at the fork.
     static constexpr quint64 memoryBudget = 768ull * 1024 * 1024;

@@ -22,8 +22,7 @@ constexpr qsizetype sampleBytes = 256 * 1024;
 
 // Bytes at positions of a buffer or a device, a block at a time. Reading on from where the
 // last block ended costs no seek.
-class BlockSource
-{
+class BlockSource {
 public:
     BlockSource(QByteArrayView data, qsizetype blockSize)
         : m_data(data)
@@ -85,9 +84,8 @@ private:
 // line ends are ASCII, so the bytes of UTF-8 and Windows-1252 text split the same way as its
 // characters. The sink gets each field's bytes in pieces:
 //   append(bytes, n), endField(row, column), endRecord() -> false to stop, dropField().
-template<typename Sink>
-class RecordParser
-{
+template <typename Sink>
+class RecordParser {
 public:
     RecordParser(char separator, Sink &sink)
         : m_separator(separator)
@@ -221,7 +219,7 @@ private:
 
 // Feeds the parser from `begin` to the end of the source, going back when a quote stays open.
 // onBlock sees every block before the parser does. Returns false on a read error.
-template<typename Parser, typename OnBlock>
+template <typename Parser, typename OnBlock>
 bool parseSource(Parser &parser, BlockSource &source, qint64 begin, OnBlock onBlock)
 {
     qint64 at = begin;
@@ -243,8 +241,7 @@ bool parseSource(Parser &parser, BlockSource &source, qint64 begin, OnBlock onBl
 }
 
 // Keeps each field's bytes in the pool and gives the sheet a cell pointing at them.
-class PoolSink
-{
+class PoolSink {
 public:
     PoolSink(SheetBuilder &builder, QByteArray &pool)
         : m_builder(builder)
@@ -274,17 +271,16 @@ private:
 };
 
 // Counts the fields of the first records, to tell the separator.
-class CountSink
-{
+class CountSink {
 public:
-    void append(const char *, qsizetype) {}
+    void append(const char *, qsizetype) { }
     void endField(quint32, quint32 column) { m_lastColumn = column; }
     bool endRecord()
     {
         lastColumns.push_back(m_lastColumn);
         return lastColumns.size() < size_t(sampleRecords);
     }
-    void dropField() {}
+    void dropField() { }
 
     std::vector<quint32> lastColumns; // per record, the index of its last field
 

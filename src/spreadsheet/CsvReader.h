@@ -27,8 +27,7 @@ namespace velmora::spreadsheet {
 // their fields in one pool, as the file has them, so a file of hundreds of megabytes
 // costs about its own size plus sixteen bytes per cell. Past `maxCells` the reader stops
 // with SheetLimitExceeded: a file of a few bytes per cell would otherwise take gigabytes.
-class CsvReader
-{
+class CsvReader {
 public:
     static constexpr qsizetype defaultBlockSize = 1024 * 1024;
     // Far beyond any address book exported as text: a 300 MB export holds about 24 million.

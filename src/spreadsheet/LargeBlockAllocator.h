@@ -13,14 +13,13 @@ namespace velmora::spreadsheet {
 // Allocator for the cell table of large sheets. A workbook of a million cells fills tens of
 // megabytes in one pass; on Linux those blocks are asked for in huge pages, which the kernel
 // then maps two megabytes per fault instead of four kilobytes. Small blocks go to malloc.
-template<typename T>
-class LargeBlockAllocator
-{
+template <typename T>
+class LargeBlockAllocator {
 public:
     using value_type = T;
 
     LargeBlockAllocator() noexcept = default;
-    template<typename U>
+    template <typename U>
     LargeBlockAllocator(const LargeBlockAllocator<U> &) noexcept
     {
     }
@@ -46,9 +45,12 @@ public:
         return static_cast<T *>(p);
     }
 
-    void deallocate(T *p, std::size_t) noexcept { std::free(p); }
+    void deallocate(T *p, std::size_t) noexcept
+    {
+        std::free(p);
+    }
 
-    template<typename U>
+    template <typename U>
     bool operator==(const LargeBlockAllocator<U> &) const noexcept
     {
         return true;

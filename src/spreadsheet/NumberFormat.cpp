@@ -19,16 +19,17 @@ CellType NumberFormat::classify(const QString &code)
             break;
         }
         case u'\\': // escaped character
-        case u'_':  // padding as wide as the next character
-        case u'*':  // fill with the next character
+        case u'_': // padding as wide as the next character
+        case u'*': // fill with the next character
             ++i;
             break;
         case u'[': {
             const qsizetype close = code.indexOf(QLatin1Char(']'), i + 1);
             const QString inner = code.mid(i + 1, (close < 0 ? n : close) - i - 1).toLower();
             // Elapsed time: [h], [mm], [ss]; colours, locales and conditions say nothing.
-            if (!inner.isEmpty() && (inner.count(u'h') == inner.size() || inner.count(u'm') == inner.size()
-                                     || inner.count(u's') == inner.size()))
+            if (!inner.isEmpty()
+                && (inner.count(u'h') == inner.size() || inner.count(u'm') == inner.size()
+                    || inner.count(u's') == inner.size()))
                 hasTime = true;
             i = close < 0 ? n : close;
             break;

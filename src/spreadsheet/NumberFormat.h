@@ -7,8 +7,7 @@
 namespace velmora::spreadsheet {
 
 // Tells from a number format whether a number cell shows a date, a time or a number.
-class NumberFormat
-{
+class NumberFormat {
 public:
     // Date, DateTime or Time for temporal formats, Decimal for every other number format.
     static CellType classify(const QString &code);

@@ -62,7 +62,8 @@ bool OdsCellLines::mayHoldLines(const QByteArray &contentXml)
         qsizetype next = from;
         while (next < contentXml.size() && QByteArrayView(" \t\r\n").contains(contentXml.at(next)))
             ++next;
-        const QByteArrayView rest = QByteArrayView(contentXml).sliced(next, qMin<qsizetype>(7, contentXml.size() - next));
+        const QByteArrayView rest =
+            QByteArrayView(contentXml).sliced(next, qMin<qsizetype>(7, contentXml.size() - next));
         if (rest == "<text:p" || rest == "<text:h")
             return true;
     }
@@ -131,7 +132,8 @@ std::vector<OdsCellLines::Cell> OdsCellLines::read(const QByteArray &contentXml)
                     break;
                 if (!xml.isStartElement())
                     continue;
-                if (xml.namespaceUri() == textNs && (xml.name() == QLatin1String("p") || xml.name() == QLatin1String("h")))
+                if (xml.namespaceUri() == textNs
+                    && (xml.name() == QLatin1String("p") || xml.name() == QLatin1String("h")))
                     paragraphs.append(inlineText(xml, lineBreak));
                 else
                     xml.skipCurrentElement(); // comments, drawings

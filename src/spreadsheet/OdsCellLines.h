@@ -11,13 +11,12 @@ namespace velmora::spreadsheet {
 // Alt+Invio makes in the cell) or a line break inside one. liborcus 0.17 keeps only a cell's
 // last paragraph and drops line breaks, so these cells are read again here from content.xml,
 // their lines joined by "\n".
-class OdsCellLines
-{
+class OdsCellLines {
 public:
     struct Cell {
-        int sheet;       // 0-based, in the order of the document's tables
-        quint32 row;     // 0-based
-        quint32 column;  // 0-based
+        int sheet; // 0-based, in the order of the document's tables
+        quint32 row; // 0-based
+        quint32 column; // 0-based
         quint32 repeated; // the same cell in this many columns from `column`
         QString text;
     };

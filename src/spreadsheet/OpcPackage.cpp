@@ -20,10 +20,10 @@ namespace {
 
 // One entry of the zip's central directory, as far as copying it needs.
 struct ZipEntry {
-    qsizetype central;     // offset of its directory record
+    qsizetype central; // offset of its directory record
     qsizetype centralSize; // 46 bytes, the name, the extra field and the comment
     QByteArray name;
-    quint64 dataStart;     // its packed bytes in the file
+    quint64 dataStart; // its packed bytes in the file
     quint32 packed;
 };
 
@@ -44,16 +44,17 @@ std::vector<ZipEntry> zipDirectory(const QByteArray &data)
             return {};
         const quint32 packed = qFromLittleEndian<quint32>(p + pos + 20);
         const quint16 nameLength = qFromLittleEndian<quint16>(p + pos + 28);
-        const qsizetype size = 46 + nameLength + qFromLittleEndian<quint16>(p + pos + 30)
-                               + qFromLittleEndian<quint16>(p + pos + 32);
+        const qsizetype size =
+            46 + nameLength + qFromLittleEndian<quint16>(p + pos + 30) + qFromLittleEndian<quint16>(p + pos + 32);
         const quint32 local = qFromLittleEndian<quint32>(p + pos + 42);
         if (pos + size > eocd || quint64(local) + 30 > quint64(n))
             return {};
         const quint64 dataStart = quint64(local) + 30 + qFromLittleEndian<quint16>(p + local + 26)
-                                  + qFromLittleEndian<quint16>(p + local + 28);
+            + qFromLittleEndian<quint16>(p + local + 28);
         if (dataStart + packed > quint64(n))
             return {};
-        entries.push_back({pos, size, QByteArray(reinterpret_cast<const char *>(p + pos + 46), nameLength), dataStart, packed});
+        entries.push_back(
+            {pos, size, QByteArray(reinterpret_cast<const char *>(p + pos + 46), nameLength), dataStart, packed});
         pos += size;
     }
     return entries;
@@ -167,8 +168,8 @@ QString OpcPackage::relativeTo(const QString &folder, const QString &part)
 
 QString OpcPackage::partOfTarget(const QString &relationshipsPart, const QString &target)
 {
-    const QString path = target.startsWith(QLatin1Char('/')) ? target.mid(1)
-                                                              : sourceFolderOfRelationships(relationshipsPart) + target;
+    const QString path =
+        target.startsWith(QLatin1Char('/')) ? target.mid(1) : sourceFolderOfRelationships(relationshipsPart) + target;
     QStringList parts;
     for (const QString &step : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (step == QLatin1String("..")) {

@@ -14,8 +14,7 @@ namespace velmora::spreadsheet {
 // second; liborcus 0.17 resolves an absolute target below the source part's folder, finds no
 // such part and passes over it without a word: a worksheet named that way lost every cell it
 // alone holds.
-class OpcPackage
-{
+class OpcPackage {
 public:
     // The zip with every absolute target of its relationships rewritten relative to its source
     // part, which liborcus resolves; empty when no target is absolute, so an ordinary file is

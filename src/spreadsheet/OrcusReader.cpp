@@ -76,18 +76,18 @@ ZipContent inspectZip(const QByteArray &data)
             return ZipContent::Broken;
         const quint16 localFlags = qFromLittleEndian<quint16>(p + local + 6);
         const quint64 dataStart = quint64(local) + 30 + qFromLittleEndian<quint16>(p + local + 26)
-                                  + qFromLittleEndian<quint16>(p + local + 28);
+            + qFromLittleEndian<quint16>(p + local + 28);
         if (dataStart + packed > dirOffset)
             return ZipContent::Broken;
         if (!(localFlags & 0x08)
-            && (qFromLittleEndian<quint32>(p + local + 18) != packed || qFromLittleEndian<quint32>(p + local + 22) != size))
+            && (qFromLittleEndian<quint32>(p + local + 18) != packed
+                || qFromLittleEndian<quint32>(p + local + 22) != size))
             return ZipContent::Broken;
         if (size == 0xFFFFFFFFu)
             return ZipContent::TooLarge; // zip64: far beyond any address book
         // Deflate cannot shrink data more than about 1032 to 1: a larger claim is a lie that
         // would only make the unpacker allocate for nothing; a stored entry is its own size.
-        if (packed != 0xFFFFFFFFu
-            && ((method == 0 && size != packed) || quint64(size) > quint64(packed) * 1100 + 1024))
+        if (packed != 0xFFFFFFFFu && ((method == 0 && size != packed) || quint64(size) > quint64(packed) * 1100 + 1024))
             return ZipContent::Broken;
         unpacked += size;
         const QByteArray name(reinterpret_cast<const char *>(p + pos + 46), nameLength);
@@ -109,8 +109,7 @@ ZipContent inspectZip(const QByteArray &data)
 
 // ---- the import interfaces, kept to what a reader of values needs -----------------
 
-class Strings : public iface::import_shared_strings
-{
+class Strings : public iface::import_shared_strings {
 public:
     std::shared_ptr<std::vector<QString>> table = std::make_shared<std::vector<QString>>();
     std::vector<QString> &strings = *table;
@@ -122,12 +121,12 @@ public:
         return strings.size() - 1;
     }
     size_t add(std::string_view s) override { return append(s); }
-    void set_segment_font(size_t) override {}
-    void set_segment_bold(bool) override {}
-    void set_segment_italic(bool) override {}
-    void set_segment_font_name(std::string_view) override {}
-    void set_segment_font_size(double) override {}
-    void set_segment_font_color(oss::color_elem_t, oss::color_elem_t, oss::color_elem_t, oss::color_elem_t) override {}
+    void set_segment_font(size_t) override { }
+    void set_segment_bold(bool) override { }
+    void set_segment_italic(bool) override { }
+    void set_segment_font_name(std::string_view) override { }
+    void set_segment_font_size(double) override { }
+    void set_segment_font_color(oss::color_elem_t, oss::color_elem_t, oss::color_elem_t, oss::color_elem_t) override { }
     void append_segment(std::string_view s) override { segments += fromUtf8(s); }
     size_t commit_segments() override
     {
@@ -138,46 +137,50 @@ public:
 };
 
 // Only number formats matter: they tell dates from numbers.
-class Styles : public iface::import_styles
-{
+class Styles : public iface::import_styles {
 public:
     std::vector<CellType> xfKinds;
 
     CellType kindOfXf(size_t xf) const { return xf < xfKinds.size() ? xfKinds[xf] : CellType::Decimal; }
 
-    void set_font_count(size_t) override {}
-    void set_font_bold(bool) override {}
-    void set_font_italic(bool) override {}
-    void set_font_name(std::string_view) override {}
-    void set_font_size(double) override {}
-    void set_font_underline(oss::underline_t) override {}
-    void set_font_underline_width(oss::underline_width_t) override {}
-    void set_font_underline_mode(oss::underline_mode_t) override {}
-    void set_font_underline_type(oss::underline_type_t) override {}
-    void set_font_underline_color(oss::color_elem_t, oss::color_elem_t, oss::color_elem_t, oss::color_elem_t) override {}
-    void set_font_color(oss::color_elem_t, oss::color_elem_t, oss::color_elem_t, oss::color_elem_t) override {}
-    void set_strikethrough_style(oss::strikethrough_style_t) override {}
-    void set_strikethrough_type(oss::strikethrough_type_t) override {}
-    void set_strikethrough_width(oss::strikethrough_width_t) override {}
-    void set_strikethrough_text(oss::strikethrough_text_t) override {}
+    void set_font_count(size_t) override { }
+    void set_font_bold(bool) override { }
+    void set_font_italic(bool) override { }
+    void set_font_name(std::string_view) override { }
+    void set_font_size(double) override { }
+    void set_font_underline(oss::underline_t) override { }
+    void set_font_underline_width(oss::underline_width_t) override { }
+    void set_font_underline_mode(oss::underline_mode_t) override { }
+    void set_font_underline_type(oss::underline_type_t) override { }
+    void set_font_underline_color(oss::color_elem_t, oss::color_elem_t, oss::color_elem_t, oss::color_elem_t) override
+    {
+    }
+    void set_font_color(oss::color_elem_t, oss::color_elem_t, oss::color_elem_t, oss::color_elem_t) override { }
+    void set_strikethrough_style(oss::strikethrough_style_t) override { }
+    void set_strikethrough_type(oss::strikethrough_type_t) override { }
+    void set_strikethrough_width(oss::strikethrough_width_t) override { }
+    void set_strikethrough_text(oss::strikethrough_text_t) override { }
     size_t commit_font() override { return m_fonts++; }
-    void set_fill_count(size_t) override {}
-    void set_fill_pattern_type(oss::fill_pattern_t) override {}
-    void set_fill_fg_color(oss::color_elem_t, oss::color_elem_t, oss::color_elem_t, oss::color_elem_t) override {}
-    void set_fill_bg_color(oss::color_elem_t, oss::color_elem_t, oss::color_elem_t, oss::color_elem_t) override {}
+    void set_fill_count(size_t) override { }
+    void set_fill_pattern_type(oss::fill_pattern_t) override { }
+    void set_fill_fg_color(oss::color_elem_t, oss::color_elem_t, oss::color_elem_t, oss::color_elem_t) override { }
+    void set_fill_bg_color(oss::color_elem_t, oss::color_elem_t, oss::color_elem_t, oss::color_elem_t) override { }
     size_t commit_fill() override { return m_fills++; }
-    void set_border_count(size_t) override {}
-    void set_border_style(oss::border_direction_t, oss::border_style_t) override {}
-    void set_border_color(oss::border_direction_t, oss::color_elem_t, oss::color_elem_t, oss::color_elem_t, oss::color_elem_t) override {}
-    void set_border_width(oss::border_direction_t, double, orcus::length_unit_t) override {}
+    void set_border_count(size_t) override { }
+    void set_border_style(oss::border_direction_t, oss::border_style_t) override { }
+    void set_border_color(oss::border_direction_t, oss::color_elem_t, oss::color_elem_t, oss::color_elem_t,
+                          oss::color_elem_t) override
+    {
+    }
+    void set_border_width(oss::border_direction_t, double, orcus::length_unit_t) override { }
     size_t commit_border() override { return m_borders++; }
-    void set_cell_hidden(bool) override {}
-    void set_cell_locked(bool) override {}
-    void set_cell_print_content(bool) override {}
-    void set_cell_formula_hidden(bool) override {}
+    void set_cell_hidden(bool) override { }
+    void set_cell_locked(bool) override { }
+    void set_cell_print_content(bool) override { }
+    void set_cell_formula_hidden(bool) override { }
     size_t commit_cell_protection() override { return m_protections++; }
 
-    void set_number_format_count(size_t) override {}
+    void set_number_format_count(size_t) override { }
     void set_number_format_identifier(size_t id) override { m_formatId = id; }
     void set_number_format_code(std::string_view s) override { m_formatCode = fromUtf8(s); }
     size_t commit_number_format() override
@@ -190,19 +193,19 @@ public:
         return m_formatsByIndex.size() - 1;
     }
 
-    void set_cell_xf_count(size_t) override {}
-    void set_cell_style_xf_count(size_t) override {}
-    void set_dxf_count(size_t) override {}
-    void set_xf_font(size_t) override {}
-    void set_xf_fill(size_t) override {}
-    void set_xf_border(size_t) override {}
-    void set_xf_protection(size_t) override {}
+    void set_cell_xf_count(size_t) override { }
+    void set_cell_style_xf_count(size_t) override { }
+    void set_dxf_count(size_t) override { }
+    void set_xf_font(size_t) override { }
+    void set_xf_fill(size_t) override { }
+    void set_xf_border(size_t) override { }
+    void set_xf_protection(size_t) override { }
     // xlsx passes the format's identifier; built-in identifiers are not stored in the file.
     void set_xf_number_format(size_t index) override { m_xfFormat = index; }
-    void set_xf_style_xf(size_t) override {}
-    void set_xf_apply_alignment(bool) override {}
-    void set_xf_horizontal_alignment(oss::hor_alignment_t) override {}
-    void set_xf_vertical_alignment(oss::ver_alignment_t) override {}
+    void set_xf_style_xf(size_t) override { }
+    void set_xf_apply_alignment(bool) override { }
+    void set_xf_horizontal_alignment(oss::hor_alignment_t) override { }
+    void set_xf_vertical_alignment(oss::ver_alignment_t) override { }
     size_t commit_cell_xf() override
     {
         CellType kind;
@@ -229,11 +232,11 @@ public:
         m_xfFormat = 0;
         return m_dxfs++;
     }
-    void set_cell_style_count(size_t) override {}
-    void set_cell_style_name(std::string_view) override {}
-    void set_cell_style_xf(size_t) override {}
-    void set_cell_style_builtin(size_t) override {}
-    void set_cell_style_parent_name(std::string_view) override {}
+    void set_cell_style_count(size_t) override { }
+    void set_cell_style_name(std::string_view) override { }
+    void set_cell_style_xf(size_t) override { }
+    void set_cell_style_builtin(size_t) override { }
+    void set_cell_style_parent_name(std::string_view) override { }
     size_t commit_cell_style() override { return m_cellStyles++; }
 
 private:
@@ -246,8 +249,7 @@ private:
     size_t m_xfFormat = 0;
 };
 
-class GlobalSettings : public iface::import_global_settings
-{
+class GlobalSettings : public iface::import_global_settings {
 public:
     DateSystem dateSystem = DateSystem::Excel1900;
     oss::formula_grammar_t grammar = oss::formula_grammar_t::unknown;
@@ -258,13 +260,12 @@ public:
     }
     void set_default_formula_grammar(oss::formula_grammar_t g) override { grammar = g; }
     oss::formula_grammar_t get_default_formula_grammar() const override { return grammar; }
-    void set_character_set(orcus::character_set_t) override {}
+    void set_character_set(orcus::character_set_t) override { }
 };
 
 // Cell references met while reading (sheet dimensions, merged ranges, tables), in A1 style.
 // Nothing we keep depends on them, so a reference we cannot read resolves to A1.
-class ReferenceResolver : public iface::import_reference_resolver
-{
+class ReferenceResolver : public iface::import_reference_resolver {
 public:
     oss::src_address_t resolve_address(std::string_view address) override
     {
@@ -318,10 +319,12 @@ struct PendingNumber {
 
 class SheetImport;
 
-class Formula : public iface::import_formula
-{
+class Formula : public iface::import_formula {
 public:
-    explicit Formula(SheetImport &sheet) : m_sheet(sheet) {}
+    explicit Formula(SheetImport &sheet)
+        : m_sheet(sheet)
+    {
+    }
     void set_position(oss::row_t row, oss::col_t col) override
     {
         m_row = row;
@@ -329,8 +332,8 @@ public:
         m_result = Cell();
         m_number = false;
     }
-    void set_formula(oss::formula_grammar_t, std::string_view) override {}
-    void set_shared_formula_index(size_t) override {}
+    void set_formula(oss::formula_grammar_t, std::string_view) override { }
+    void set_shared_formula_index(size_t) override { }
     void set_result_string(std::string_view value) override { m_result = Cell::fromText(fromUtf8(value)); }
     void set_result_value(double value) override
     {
@@ -350,11 +353,13 @@ private:
     bool m_number = false;
 };
 
-class SheetImport : public iface::import_sheet
-{
+class SheetImport : public iface::import_sheet {
 public:
     SheetImport(const QString &name, Strings &strings, Styles &styles)
-        : builder(name), m_strings(strings), m_styles(styles), m_formula(*this)
+        : builder(name)
+        , m_strings(strings)
+        , m_styles(styles)
+        , m_formula(*this)
     {
         builder.setSharedStrings(strings.table);
         builder.setLimits(SheetBuilder::xmlRows, SheetBuilder::xmlColumns);
@@ -432,8 +437,7 @@ public:
             formats.insert(key(quint32(row), quint32(col)), xf);
         }
     }
-    void set_format(oss::row_t rowStart, oss::col_t colStart, oss::row_t rowEnd, oss::col_t colEnd,
-                    size_t xf) override
+    void set_format(oss::row_t rowStart, oss::col_t colStart, oss::row_t rowEnd, oss::col_t colEnd, size_t xf) override
     {
         // Ranges come from row and column styles: a handful in real files, so a file that
         // sends thousands is not allowed to make the final pass quadratic.
@@ -441,7 +445,7 @@ public:
             && formatRanges.size() < 4096)
             formatRanges.push_back({quint32(rowStart), quint32(colStart), quint32(rowEnd), quint32(colEnd), xf});
     }
-    void fill_down_cells(oss::row_t, oss::col_t, oss::row_t) override {}
+    void fill_down_cells(oss::row_t, oss::col_t, oss::row_t) override { }
     oss::range_size_t get_sheet_size() const override { return {1048576, 16384}; }
 
     Sheet finish(DateSystem system)
@@ -468,7 +472,8 @@ public:
             }
             const CellType kind = formatted ? m_styles.kindOfXf(xf) : CellType::Decimal;
             builder.setCell(n.row, n.column,
-                            kind == CellType::Decimal ? Cell::fromNumber(n.value) : Cell::fromSerial(n.value, kind, system));
+                            kind == CellType::Decimal ? Cell::fromNumber(n.value)
+                                                      : Cell::fromSerial(n.value, kind, system));
         }
         numbers.clear();
         return builder.build();
@@ -498,8 +503,7 @@ void Formula::commit()
         m_sheet.builder.setCell(quint32(m_row), quint32(m_column), m_result);
 }
 
-class Factory : public iface::import_factory
-{
+class Factory : public iface::import_factory {
 public:
     Strings strings;
     Styles styles;
@@ -510,10 +514,7 @@ public:
     iface::import_global_settings *get_global_settings() override { return &settings; }
     iface::import_shared_strings *get_shared_strings() override { return &strings; }
     iface::import_styles *get_styles() override { return &styles; }
-    iface::import_reference_resolver *get_reference_resolver(oss::formula_ref_context_t) override
-    {
-        return &resolver;
-    }
+    iface::import_reference_resolver *get_reference_resolver(oss::formula_ref_context_t) override { return &resolver; }
 
     iface::import_sheet *append_sheet(oss::sheet_t index, std::string_view name) override
     {
@@ -535,7 +536,7 @@ public:
     {
         return (index >= 0 && size_t(index) < sheets.size()) ? sheets[size_t(index)].get() : nullptr;
     }
-    void finalize() override {}
+    void finalize() override { }
 };
 
 // ---- what liborcus passes over ----------------------------------------------------
@@ -567,8 +568,9 @@ QStringList worksheetParts(const orcus::zip_archive &archive)
     while (!rels.atEnd() && !rels.hasError()) {
         rels.readNext();
         if (rels.isStartElement() && rels.name() == QLatin1String("Relationship")) {
-            targets.insert(rels.attributes().value(QLatin1String("Id")).toString(),
-                           OpcPackage::partOfTarget(relationships, rels.attributes().value(QLatin1String("Target")).toString()));
+            targets.insert(
+                rels.attributes().value(QLatin1String("Id")).toString(),
+                OpcPackage::partOfTarget(relationships, rels.attributes().value(QLatin1String("Target")).toString()));
         }
     }
     QStringList parts;
@@ -689,7 +691,8 @@ void readCellsOfTheirOwn(const QByteArray &sheetXml, SheetImport &sheet)
 // held against its worksheet, so that a sheet whose values did not all arrive is refused.
 ReadResult finishXlsx(const QByteArray &package, Factory &factory)
 {
-    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(package.constData()), size_t(package.size()));
+    orcus::zip_archive_stream_blob stream(reinterpret_cast<const uint8_t *>(package.constData()),
+                                          size_t(package.size()));
     orcus::zip_archive archive(&stream);
     archive.load();
     const QStringList parts = worksheetParts(archive);
@@ -701,15 +704,17 @@ ReadResult finishXlsx(const QByteArray &package, Factory &factory)
         const std::optional<QByteArray> xml = zipEntry(archive, part);
         if (!xml) {
             return ReadResult::failure(ReadError::Kind::Damaged,
-                                       part.isEmpty() ? QStringLiteral("il foglio \"%1\" non ha una parte nel file").arg(name)
-                                                      : QStringLiteral("manca la parte %1 del foglio \"%2\"").arg(part, name));
+                                       part.isEmpty()
+                                           ? QStringLiteral("il foglio \"%1\" non ha una parte nel file").arg(name)
+                                           : QStringLiteral("manca la parte %1 del foglio \"%2\"").arg(part, name));
         }
         if (xml->contains("inlineStr") || xml->contains("t=\"d\""))
             readCellsOfTheirOwn(*xml, import);
         const Sheet sheet = import.finish(factory.settings.dateSystem);
         const WorksheetValues::Result check = WorksheetValues::check(*xml, sheet, factory.strings.strings);
         if (check.lost > 0) {
-            const QString cell = lettersFromColumn(int(check.firstLostColumn) + 1) + QString::number(quint64(check.firstLostRow) + 1);
+            const QString cell =
+                lettersFromColumn(int(check.firstLostColumn) + 1) + QString::number(quint64(check.firstLostRow) + 1);
             return ReadResult::failure(
                 ReadError::Kind::ValuesLost,
                 QStringLiteral("nel foglio \"%1\" %2 celle su %3 sono rimaste senza valore, la prima è %4")
@@ -756,9 +761,12 @@ ReadResult OrcusReader::readInProcess(const QByteArray &data)
     case ZipContent::Broken:
         return ReadResult::failure(ReadError::Kind::Damaged, QStringLiteral("archivio zip non valido"));
     case ZipContent::TooLarge:
-        return ReadResult::failure(ReadError::Kind::TooLarge, QStringLiteral("il contenuto estratto supererebbe %1 MB").arg(maxUnpackedBytes / (1024 * 1024)));
+        return ReadResult::failure(
+            ReadError::Kind::TooLarge,
+            QStringLiteral("il contenuto estratto supererebbe %1 MB").arg(maxUnpackedBytes / (1024 * 1024)));
     case ZipContent::Other:
-        return ReadResult::failure(ReadError::Kind::UnknownFormat, QStringLiteral("archivio zip senza cartella di lavoro"));
+        return ReadResult::failure(ReadError::Kind::UnknownFormat,
+                                   QStringLiteral("archivio zip senza cartella di lavoro"));
     case ZipContent::Xlsx:
     case ZipContent::Ods:
         break;
@@ -790,7 +798,9 @@ ReadResult OrcusReader::readInProcess(const QByteArray &data)
     } catch (const SheetLimitExceeded &e) {
         return ReadResult::failure(e.tooLarge ? ReadError::Kind::TooLarge : ReadError::Kind::Damaged, e.detail);
     } catch (const std::bad_alloc &) {
-        return ReadResult::failure(ReadError::Kind::TooLarge, QStringLiteral("memoria esaurita (limite di %1 MB)").arg(ContainedReader::memoryBudget / (1024 * 1024)));
+        return ReadResult::failure(
+            ReadError::Kind::TooLarge,
+            QStringLiteral("memoria esaurita (limite di %1 MB)").arg(ContainedReader::memoryBudget / (1024 * 1024)));
     } catch (const std::exception &e) {
         return ReadResult::failure(ReadError::Kind::Damaged, QString::fromLocal8Bit(e.what()));
     }

@@ -9,8 +9,7 @@ namespace velmora::spreadsheet {
 // Reads .xlsx and .ods workbooks through liborcus. The zip container is checked first:
 // its directory must be sound and what it unpacks to must stay within a sane size,
 // so that a small file cannot make the reader unpack gigabytes.
-class OrcusReader
-{
+class OrcusReader {
 public:
     // In a child process where the platform allows it (see ContainedReader).
     static ReadResult read(const QByteArray &data);

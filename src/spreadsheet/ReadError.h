@@ -5,15 +5,14 @@
 namespace velmora::spreadsheet {
 
 // Why a file could not be read, with the Italian message shown to the user.
-class ReadError
-{
+class ReadError {
 public:
     enum class Kind {
         None,
-        CannotOpen,     // missing or unreadable file
-        Damaged,        // a known format whose content is broken
-        Encrypted,      // password-protected workbook
-        UnknownFormat,  // not a spreadsheet we read
+        CannotOpen, // missing or unreadable file
+        Damaged, // a known format whose content is broken
+        Encrypted, // password-protected workbook
+        UnknownFormat, // not a spreadsheet we read
         TooLarge,
         // The reader met cells of the file whose values did not reach the sheet: the sheet
         // would look whole with holes in it, so it is not handed over at all.

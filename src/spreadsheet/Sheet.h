@@ -16,8 +16,7 @@ class SheetBuilder;
 // One worksheet: a name and its non-empty cells, addressed 0-based by (row, column).
 // The size runs to the last row and the last column that hold a value; memory follows
 // the cells actually present, never the size. Copies share their data.
-class Sheet
-{
+class Sheet {
 public:
     Sheet();
 
@@ -32,7 +31,7 @@ public:
     bool isRowEmpty(int row) const;
 
     // Calls f(column, cell) for the non-empty cells of a row, left to right.
-    template<typename F>
+    template <typename F>
     void forEachCellInRow(int row, F f) const
     {
         const auto [begin, end] = rowRange(row);

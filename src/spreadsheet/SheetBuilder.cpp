@@ -36,12 +36,13 @@ void SheetBuilder::setLimits(quint32 rows, quint32 columns, size_t cells)
 void SheetBuilder::checkLimits(quint32 row, quint32 column, size_t pending) const
 {
     if (m_maxRows != 0 && (row >= m_maxRows || column >= m_maxColumns)) {
-        throw SheetLimitExceeded(false, QStringLiteral("cella oltre i limiti del formato (riga %1, colonna %2; al massimo %3 "
-                                                       "righe e %4 colonne)")
-                                            .arg(quint64(row) + 1)
-                                            .arg(quint64(column) + 1)
-                                            .arg(m_maxRows)
-                                            .arg(m_maxColumns));
+        throw SheetLimitExceeded(false,
+                                 QStringLiteral("cella oltre i limiti del formato (riga %1, colonna %2; al massimo %3 "
+                                                "righe e %4 colonne)")
+                                     .arg(quint64(row) + 1)
+                                     .arg(quint64(column) + 1)
+                                     .arg(m_maxRows)
+                                     .arg(m_maxColumns));
     }
     if (m_maxCells != 0 && cellCount() + pending >= m_maxCells)
         throw SheetLimitExceeded(true, QStringLiteral("più di %1 celle").arg(m_maxCells));

@@ -10,8 +10,7 @@ namespace velmora::spreadsheet {
 
 // Thrown while a sheet is built when the file goes past what its format can hold
 // or past the number of cells any address book needs; `detail` says which limit.
-class SheetLimitExceeded : public std::exception
-{
+class SheetLimitExceeded : public std::exception {
 public:
     SheetLimitExceeded(bool tooMany, const QString &why)
         : tooLarge(tooMany)
@@ -26,8 +25,7 @@ public:
 
 // Collects cells in any order while a file is read, then freezes them into a Sheet.
 // A position set twice keeps the last value; empty cells are not stored.
-class SheetBuilder
-{
+class SheetBuilder {
 public:
     explicit SheetBuilder(const QString &name = QString());
 

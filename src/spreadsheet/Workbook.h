@@ -10,8 +10,7 @@ namespace velmora::spreadsheet {
 enum class WorkbookFormat { Xls, Xlsx, Ods, Csv };
 
 // The sheets of a workbook as read from a file, in the file's order.
-class Workbook
-{
+class Workbook {
 public:
     Workbook() = default;
     Workbook(WorkbookFormat format, DateSystem dateSystem, const QList<Sheet> &sheets);

@@ -4,8 +4,8 @@
 #include "spreadsheet/CsvReader.h"
 #include "spreadsheet/FormatDetector.h"
 #include "spreadsheet/OrcusReader.h"
-#include "spreadsheet/SheetBuilder.h"
 #include "spreadsheet/ReadResult.h"
+#include "spreadsheet/SheetBuilder.h"
 #include "spreadsheet/XlsReader.h"
 
 #include <QFileInfo>
@@ -24,7 +24,7 @@ std::optional<Workbook> fail(ReadError *error, ReadError::Kind kind, const QStri
 }
 
 // Runs a reader, turning the limits it meets into failures.
-template<typename Read>
+template <typename Read>
 ReadResult guarded(Read read)
 {
     try {
@@ -53,10 +53,11 @@ std::optional<Workbook> WorkbookReader::open(const QString &path, ReadError *err
     const auto refused = [&] {
         // A file that grew past the limit while being read is refused as one that had.
         if (file.failedOnSize())
-            return ReadResult::failure(ReadError::Kind::TooLarge,
-                                       QStringLiteral("%1 MB; il limite è %2 MB")
-                                           .arg((std::max(file.size(), maxFileSize + 1) + 1024 * 1024 - 1) / (1024 * 1024))
-                                           .arg(maxFileSize / (1024 * 1024)));
+            return ReadResult::failure(
+                ReadError::Kind::TooLarge,
+                QStringLiteral("%1 MB; il limite è %2 MB")
+                    .arg((std::max(file.size(), maxFileSize + 1) + 1024 * 1024 - 1) / (1024 * 1024))
+                    .arg(maxFileSize / (1024 * 1024)));
         return ReadResult::failure(ReadError::Kind::CannotOpen, file.failureReason());
     };
     if (!file.open(path, nullptr, maxFileSize))

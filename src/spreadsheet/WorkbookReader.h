@@ -14,8 +14,7 @@ struct ReadResult;
 // Opens a workbook of any supported format. The format is told by the file's content,
 // never by its extension: .xls (BIFF2 to BIFF8), .xlsx, .ods, and delimited text.
 // On failure the error names the file and the reason, and no workbook is returned.
-class WorkbookReader
-{
+class WorkbookReader {
 public:
     // Files above this size are refused before anything is read.
     static constexpr qint64 maxFileSize = 512ll * 1024 * 1024;
@@ -26,8 +25,7 @@ public:
                                             ReadError *error = nullptr);
 
 private:
-    static std::optional<Workbook> finish(const ReadResult &result, const QString &fileName,
-                                          ReadError *error);
+    static std::optional<Workbook> finish(const ReadResult &result, const QString &fileName, ReadError *error);
 };
 
 } // namespace velmora::spreadsheet

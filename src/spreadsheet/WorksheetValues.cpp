@@ -83,10 +83,10 @@ WorksheetValues::Result WorksheetValues::check(const QByteArray &worksheetXml, c
     quint32 cellColumn = 0;
     Kind kind = Kind::Number;
     bool hasValue = false;
-    bool inValue = false;      // <v>
-    bool inText = false;       // <t> of an inline string
-    bool inPhonetic = false;   // <rPh>: a reading, not the cell's text
-    std::string valueText;     // what <v> holds, for shared string indexes
+    bool inValue = false; // <v>
+    bool inText = false; // <t> of an inline string
+    bool inPhonetic = false; // <rPh>: a reading, not the cell's text
+    std::string valueText; // what <v> holds, for shared string indexes
 
     auto collect = [&](std::string_view text) {
         if (inValue) {
@@ -237,8 +237,8 @@ WorksheetValues::Result WorksheetValues::check(const QByteArray &worksheetXml, c
             }
             nextColumn = cellColumn + 1;
             kind = t.empty() || t == "n" ? Kind::Number
-                 : t == "s"              ? Kind::SharedString
-                 : t == "e"              ? Kind::Error
+                : t == "s"               ? Kind::SharedString
+                : t == "e"               ? Kind::Error
                                          : Kind::Other;
             hasValue = false;
             inCell = !selfClosing;

@@ -15,13 +15,12 @@ namespace velmora::spreadsheet {
 // read error instead of a sheet with holes that looks whole.
 //
 // The worksheet is scanned as bytes, not parsed: a quick pass over what was already unpacked.
-class WorksheetValues
-{
+class WorksheetValues {
 public:
     struct Result {
         qint64 cellsWithValue = 0; // in the file
-        qint64 lost = 0;           // of those, empty in the sheet
-        quint32 firstLostRow = 0;  // 0-based
+        qint64 lost = 0; // of those, empty in the sheet
+        quint32 firstLostRow = 0; // 0-based
         quint32 firstLostColumn = 0;
     };
 

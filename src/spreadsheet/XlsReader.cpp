@@ -13,13 +13,13 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <memory>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 namespace velmora::spreadsheet {
 
@@ -32,7 +32,7 @@ struct GObjectDeleter {
             g_object_unref(object);
     }
 };
-template<typename T>
+template <typename T>
 using GPtr = std::unique_ptr<T, GObjectDeleter>;
 
 void initGsf()
@@ -43,14 +43,14 @@ void initGsf()
 
 // libgsf reports broken containers on stderr as well as through its return values;
 // the return values are what we act on, so the messages are kept quiet while we read.
-class QuietGsfLog
-{
+class QuietGsfLog {
 public:
     QuietGsfLog()
     {
         for (int i = 0; i < 3; ++i)
-            m_ids[i] = g_log_set_handler(domains[i], GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
-                                         [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {}, nullptr);
+            m_ids[i] = g_log_set_handler(
+                domains[i], GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                [](const gchar *, GLogLevelFlags, const gchar *, gpointer) {}, nullptr);
     }
     ~QuietGsfLog()
     {
@@ -67,8 +67,7 @@ private:
 
 // The workbook stream inside the container. Records are small and read in order, so they
 // are served from a window of the stream that is refilled a large piece at a time.
-class GsfBiffStream : public BiffStream
-{
+class GsfBiffStream : public BiffStream {
 public:
     explicit GsfBiffStream(GsfInput *input)
         : m_input(input)
@@ -129,8 +128,8 @@ ReadResult XlsReader::read(const QByteArray &data)
     if (kind != FormatDetector::Kind::CompoundDocument)
         return ReadResult::failure(ReadError::Kind::UnknownFormat);
     initGsf();
-    GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8 *>(data.constData()),
-                                              gsf_off_t(data.size()), FALSE));
+    GPtr<GsfInput> input(
+        gsf_input_memory_new(reinterpret_cast<const guint8 *>(data.constData()), gsf_off_t(data.size()), FALSE));
     if (!input)
         return ReadResult::failure(ReadError::Kind::Damaged);
     return readContainer(input.get());
@@ -189,7 +188,8 @@ ReadResult XlsReader::readContainer(GsfInput *input)
     const gsf_off_t size = gsf_input_size(stream.get());
     // A stream is made of the container's own sectors: it cannot be larger than the file.
     if (size <= 0 || size > gsf_input_size(input))
-        return ReadResult::failure(ReadError::Kind::Damaged, QStringLiteral("flusso Workbook di dimensione %1").arg(size));
+        return ReadResult::failure(ReadError::Kind::Damaged,
+                                   QStringLiteral("flusso Workbook di dimensione %1").arg(size));
     GsfBiffStream biff(stream.get());
     return BiffDecoder::decode(biff);
 }

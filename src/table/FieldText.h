@@ -45,7 +45,7 @@ public:
     enum class Form {
         Display, // lists, and edits without the focus
         Editing, // an edit being typed into
-        File,    // letter batch files
+        File, // letter batch files
     };
 
     // Decimals of an amount of money (euro).

@@ -52,12 +52,14 @@ struct Shape {
     }
 };
 
-template <typename T> void appendRaw(QByteArray &out, T v)
+template <typename T>
+void appendRaw(QByteArray &out, T v)
 {
     out.append(reinterpret_cast<const char *>(&v), sizeof v);
 }
 
-template <typename T> T readRaw(QByteArrayView s)
+template <typename T>
+T readRaw(QByteArrayView s)
 {
     T v{};
     if (s.size() >= qsizetype(sizeof v))

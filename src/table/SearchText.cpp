@@ -103,7 +103,8 @@ void put(QByteArray &out, char c)
 }
 
 // The fold of plain ASCII, byte by byte, appended to a QString or a QByteArray.
-template <typename Text> void appendAsciiFolded(Text &out, QByteArrayView ascii)
+template <typename Text>
+void appendAsciiFolded(Text &out, QByteArrayView ascii)
 {
     const qsizetype n = ascii.size();
     char previous = 0; // the last character appended from this text

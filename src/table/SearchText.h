@@ -14,8 +14,7 @@ namespace velmora::table {
 // the accent written as older lists and typewriters spell it, so it goes too:
 // "Forlì", "FORLI'" and "forli" all give "forli", while "SANT'ANNA" and
 // "D'ADDA" keep theirs.
-class SearchText
-{
+class SearchText {
 public:
     static QString fold(QStringView text);
     // The same for text stored as UTF-8, appended to out; plain ASCII, the

@@ -23,7 +23,8 @@ QString sqliteReason(int code, int systemErrno)
     case SQLITE_CANTOPEN:
         return systemErrno ? files::systemReason(systemErrno) : QStringLiteral("il file non può essere aperto");
     case SQLITE_IOERR:
-        return systemErrno ? files::systemReason(systemErrno) : QStringLiteral("errore di lettura o scrittura sul disco");
+        return systemErrno ? files::systemReason(systemErrno)
+                           : QStringLiteral("errore di lettura o scrittura sul disco");
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_PROTOCOL:

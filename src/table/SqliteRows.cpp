@@ -70,8 +70,8 @@ QString mistypedValue(sqlite3_stmt *st, int col, int sqlType, FieldType type)
             return {};
         return QStringLiteral("\"%1\" non è un numero").arg(text().left(40));
     case FieldType::Boolean:
-        if (sqlType == SQLITE_INTEGER || sqlType == SQLITE_FLOAT || (sqlType == SQLITE_TEXT && boolFromText(
-                                              reinterpret_cast<const char *>(sqlite3_column_text(st, col)))))
+        if (sqlType == SQLITE_INTEGER || sqlType == SQLITE_FLOAT
+            || (sqlType == SQLITE_TEXT && boolFromText(reinterpret_cast<const char *>(sqlite3_column_text(st, col)))))
             return {};
         return QStringLiteral("\"%1\" non è un valore sì/no").arg(text().left(40));
     case FieldType::Date:
@@ -146,8 +146,9 @@ QString mapColumns(const Connection &c, const QString &name, const FieldList &fi
     // Find the table, whatever the case of its name.
     {
         Statement st;
-        if (!st.prepare(c.db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 "
-                                             "COLLATE NOCASE")))
+        if (!st.prepare(c.db,
+                        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?1 "
+                                       "COLLATE NOCASE")))
             return c.reason();
         const QByteArray wanted = name.toUtf8();
         sqlite3_bind_text(st.stmt, 1, wanted.constData(), int(wanted.size()), SQLITE_TRANSIENT);
@@ -353,8 +354,9 @@ QString readChangeState(const Connection &c, const QString &name, qint64 &versio
     version = 0;
     lastNumber = 0;
     Statement exists;
-    if (!exists.prepare(c.db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 "
-                                             "COLLATE NOCASE")))
+    if (!exists.prepare(c.db,
+                        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1 "
+                                       "COLLATE NOCASE")))
         return c.reason();
     const QByteArray state = changeStateTable(name).toUtf8();
     sqlite3_bind_text(exists.stmt, 1, state.constData(), int(state.size()), SQLITE_TRANSIENT);

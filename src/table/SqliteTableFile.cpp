@@ -20,15 +20,15 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <limits>
-#include <numeric>
-#include <vector>
 #include <cmath>
-#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
+#include <numeric>
+#include <optional>
 #include <unistd.h>
+#include <vector>
 
 namespace velmora::table {
 
@@ -177,7 +177,8 @@ TableError SqliteTableFile::writeAll(const Table &table) const
     const QString shown = displayPath();
     auto fail = [&](const QString &why) {
         return TableError::make(
-            QStringLiteral("Impossibile scrivere l'archivio «%1»: %2. Il file non è stato modificato.").arg(shown, why));
+            QStringLiteral("Impossibile scrivere l'archivio «%1»: %2. Il file non è stato modificato.")
+                .arg(shown, why));
     };
 
     const QFileInfo target(m_path);
@@ -200,7 +201,8 @@ TableError SqliteTableFile::writeAll(const Table &table) const
         if (!temp.open()) {
             const int err = errno;
             return fail(err ? files::systemReason(err)
-                            : QStringLiteral("la cartella «%1» non permette di creare file").arg(QDir::toNativeSeparators(folder)));
+                            : QStringLiteral("la cartella «%1» non permette di creare file")
+                                  .arg(QDir::toNativeSeparators(folder)));
         }
         tempPath = temp.fileName();
     }
@@ -216,8 +218,9 @@ TableError SqliteTableFile::writeAll(const Table &table) const
     if (target.exists())
         QFile::setPermissions(tempPath, target.permissions());
     else
-        QFile::setPermissions(tempPath, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                            | QFileDevice::ReadOther);
+        QFile::setPermissions(tempPath,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                  | QFileDevice::ReadOther);
 
     const FieldList &fields = table.fields();
     {
@@ -227,7 +230,9 @@ TableError SqliteTableFile::writeAll(const Table &table) const
             return fail(sqliteReason(c.lastCode(), c.systemErrno()));
         // The file is private until the rename: no journal, no syncing along the way,
         // one sync of the finished file below.
-        auto exec = [&](const QByteArray &sql) { return sqlite3_exec(c.db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK; };
+        auto exec = [&](const QByteArray &sql) {
+            return sqlite3_exec(c.db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        };
         if (!exec("PRAGMA journal_mode = OFF") || !exec("PRAGMA synchronous = OFF")
             || !exec("PRAGMA locking_mode = EXCLUSIVE"))
             return fail(sqliteReason(c.lastCode(), c.systemErrno()));
@@ -265,7 +270,8 @@ TableError SqliteTableFile::writeAll(const Table &table) const
                 keys[i] = s.isEmpty() ? std::numeric_limits<qint64>::max() : v;
             }
             if (!std::is_sorted(keys.begin(), keys.end()))
-                std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
+                std::stable_sort(order.begin(), order.end(),
+                                 [&](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; });
         }
         for (const int index : order) {
             // Most fields of an entry are empty: clear all at once, bind only the values.
@@ -308,8 +314,8 @@ TableError SqliteTableFile::writeAll(const Table &table) const
     // New files left behind by a write that never finished (the program was killed, the
     // machine went down). A write takes seconds: one an hour old belongs to nobody.
     const QDateTime stale = QDateTime::currentDateTimeUtc().addSecs(-3600);
-    const QFileInfoList leftovers = QDir(folder).entryInfoList({target.fileName() + QStringLiteral(".??????.tmp")},
-                                                               QDir::Files | QDir::Hidden);
+    const QFileInfoList leftovers =
+        QDir(folder).entryInfoList({target.fileName() + QStringLiteral(".??????.tmp")}, QDir::Files | QDir::Hidden);
     for (const QFileInfo &left : leftovers) {
         if (left.lastModified().toUTC() < stale)
             QFile::remove(left.absoluteFilePath());

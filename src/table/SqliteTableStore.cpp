@@ -7,12 +7,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QRandomGenerator>
-#include <QThread>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -121,8 +121,9 @@ public:
         if (since <= 0 || since > now)
             return std::nullopt;
         Statement st;
-        if (!st.prepare(m_c.db, QStringLiteral("SELECT Versione, Codice FROM %1 WHERE Versione > ?1 ORDER BY Versione")
-                                    .arg(quoted(sqlite::changeLogTable(m_map.tableName)))))
+        if (!st.prepare(m_c.db,
+                        QStringLiteral("SELECT Versione, Codice FROM %1 WHERE Versione > ?1 ORDER BY Versione")
+                            .arg(quoted(sqlite::changeLogTable(m_map.tableName)))))
             return std::nullopt;
         sqlite3_bind_int64(st.stmt, 1, since);
         QSet<qint32> numbers;
@@ -178,7 +179,8 @@ public:
     qint32 highestNumber()
     {
         Statement st;
-        if (!st.prepare(m_c.db, QStringLiteral("SELECT max(%1) FROM %2").arg(quoted(keyColumn()), quoted(m_map.tableName)))
+        if (!st.prepare(m_c.db,
+                        QStringLiteral("SELECT max(%1) FROM %2").arg(quoted(keyColumn()), quoted(m_map.tableName)))
             || sqlite3_step(st.stmt) != SQLITE_ROW)
             return 0;
         return qint32(sqlite3_column_int64(st.stmt, 0));
@@ -192,10 +194,10 @@ private:
 
 // What others wrote, held against what this table holds.
 struct Merge {
-    Rows take;                    // changed only elsewhere: into the table
+    Rows take; // changed only elsewhere: into the table
     QList<SqliteTableStore::Conflict> conflicts;
-    QList<qint32> collided;       // a new entry here and there with the same number
-    bool deferred = false;        // something was left for later
+    QList<qint32> collided; // a new entry here and there with the same number
+    bool deferred = false; // something was left for later
 };
 
 Merge merge(const Table &table, const QSet<qint32> &mine, const std::optional<QSet<qint32>> &logged, const Rows &theirs)
@@ -339,8 +341,9 @@ SqliteTableStore::Outcome SqliteTableStore::writeOnce(Table &table, bool &busy)
     Connection c;
     auto fail = [&](const QString &why) {
         busy = c.db && (c.lastCode() & 0xff) == SQLITE_BUSY;
-        out.error = TableError::make(
-            QStringLiteral("Impossibile scrivere l'archivio «%1»: %2. Il file non è stato modificato.").arg(shown, why));
+        out.error =
+            TableError::make(QStringLiteral("Impossibile scrivere l'archivio «%1»: %2. Il file non è stato modificato.")
+                                 .arg(shown, why));
         return out;
     };
     if (table.isEditing() && !table.post()) {
@@ -419,7 +422,8 @@ SqliteTableStore::Outcome SqliteTableStore::writeOnce(Table &table, bool &busy)
         return fail(why);
     // The first write of a store on this file makes the log (every later one finds it).
     if (version == 0
-        && (!c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Versione INTEGER NOT NULL, Codice INTEGER)").arg(log))
+        && (!c.exec(
+                QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Versione INTEGER NOT NULL, Codice INTEGER)").arg(log))
             || !c.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (Versione)")
                            .arg(quoted(sqlite::changeLogTable(name) + QStringLiteral("_Versione")), log))
             || !c.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (Versione INTEGER NOT NULL, UltimoCodice INTEGER "

@@ -34,7 +34,7 @@ public:
     // An entry changed here and by another program since this store last looked.
     struct Conflict {
         qint32 number = 0;
-        QByteArray mine;   // as it stands here; empty when removed here
+        QByteArray mine; // as it stands here; empty when removed here
         QByteArray theirs; // as the file holds it; empty when removed there
     };
 
@@ -86,7 +86,7 @@ private:
     Outcome writeOnce(Table &table, bool &busy);
 
     QString m_path;
-    qint64 m_version = 0;    // the file's change number, as this store last saw it
+    qint64 m_version = 0; // the file's change number, as this store last saw it
     qint32 m_lastNumber = 0; // the highest entry number given, as last seen
 };
 

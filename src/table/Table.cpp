@@ -8,8 +8,8 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <limits>
 #include <cstring>
+#include <limits>
 #include <numeric>
 #include <vector>
 
@@ -455,7 +455,10 @@ bool Table::post()
         // The hook sees and sets the edit buffer through the table, with its signals.
         struct Buffer : EntryValues {
             Table &table;
-            explicit Buffer(Table &t) : table(t) {}
+            explicit Buffer(Table &t)
+                : table(t)
+            {
+            }
             QVariant value(int field) const override { return table.value(field); }
             void setValue(int field, const QVariant &value) override { table.setValue(field, value); }
         } buffer(*this);

@@ -12,9 +12,9 @@
 #include <QVector>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
-#include <map>
 
 namespace velmora::table {
 
@@ -301,7 +301,7 @@ private:
     // remembers which values were set, so storing it needs to empty only those.
     std::vector<int> m_setFields;
     bool m_bufferTracked = false; // m_setFields lists every value set since append()
-    bool m_bufferBlank = false;   // every value of the buffer is empty
+    bool m_bufferBlank = false; // every value of the buffer is empty
     bool m_modified = false;
     int m_insertReturn = -1; // entry to return to when a new entry is dropped
 

@@ -18,7 +18,7 @@ enum class TokenKind { End, Name, Text, Number, LParen, RParen, Compare, Error }
 
 struct Token {
     TokenKind kind = TokenKind::End;
-    QString text;   // name (unbracketed), text value, or the operator
+    QString text; // name (unbracketed), text value, or the operator
     int column = 1; // 1-based, where the token starts
     bool bracketed = false;
 };
@@ -83,8 +83,8 @@ public:
             ++m_pos;
             if (m_pos < m_s.size()) {
                 const QChar d = m_s.at(m_pos);
-                if ((c == u'<' && (d == u'=' || d == u'>')) || (c == u'>' && d == u'=')
-                    || (c == u'!' && d == u'=') || (c == u'=' && d == u'=')) {
+                if ((c == u'<' && (d == u'=' || d == u'>')) || (c == u'>' && d == u'=') || (c == u'!' && d == u'=')
+                    || (c == u'=' && d == u'=')) {
                     op.append(d);
                     ++m_pos;
                 }
@@ -185,15 +185,22 @@ std::optional<QDate> readDate(const QString &s)
     return std::nullopt;
 }
 
-template <typename T> bool compareValues(const T &a, Op op, const T &b)
+template <typename T>
+bool compareValues(const T &a, Op op, const T &b)
 {
     switch (op) {
-    case Op::Eq: return a == b;
-    case Op::Ne: return !(a == b);
-    case Op::Lt: return a < b;
-    case Op::Le: return !(b < a);
-    case Op::Gt: return b < a;
-    case Op::Ge: return !(a < b);
+    case Op::Eq:
+        return a == b;
+    case Op::Ne:
+        return !(a == b);
+    case Op::Lt:
+        return a < b;
+    case Op::Le:
+        return !(b < a);
+    case Op::Gt:
+        return b < a;
+    case Op::Ge:
+        return !(a < b);
     }
     return false;
 }
@@ -207,7 +214,7 @@ struct TableFilter::Node {
     Op op = Op::Eq;
     bool negate = false;
     bool nullLiteral = false;
-    QString text;  // folded text for text fields and patterns
+    QString text; // folded text for text fields and patterns
     double number = 0;
     bool boolean = false;
     qint64 julian = 0;
@@ -249,8 +256,8 @@ private:
     {
         if (failed())
             return;
-        m_error = TableError::make(
-            QStringLiteral("Filtro non valido alla colonna %1: %2.").arg(m_tok.column).arg(what), m_tok.column);
+        m_error = TableError::make(QStringLiteral("Filtro non valido alla colonna %1: %2.").arg(m_tok.column).arg(what),
+                                   m_tok.column);
     }
 
     NodePtr combine(TableFilter::Node::Kind kind, NodePtr a, NodePtr b)

@@ -100,8 +100,8 @@ QString BoundLineEdit::displayText(bool forEditing) const
 {
     if (!m_table)
         return {};
-    const table::FieldText::Form form = forEditing && m_kind == Kind::Amount ? table::FieldText::Form::Editing
-                                                                             : table::FieldText::Form::Display;
+    const table::FieldText::Form form =
+        forEditing && m_kind == Kind::Amount ? table::FieldText::Form::Editing : table::FieldText::Form::Display;
     return table::FieldText::system().write(m_table->field(m_field), m_table->value(m_field), form);
 }
 
@@ -171,7 +171,8 @@ QString BoundLineEdit::refusal(const QString &typed, bool pasted) const
         for (QChar c : typed) {
             if (!(c.isDigit() || c == u'/' || c == u'-' || c == u'.'))
                 return opening(c)
-                    + QStringLiteral("\nNelle date si scrivono solo cifre e i separatori / - . (per esempio 16/12/2025).");
+                    + QStringLiteral(
+                           "\nNelle date si scrivono solo cifre e i separatori / - . (per esempio 16/12/2025).");
         }
     }
     if (m_kind == Kind::Amount) {

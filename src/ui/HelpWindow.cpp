@@ -34,8 +34,7 @@ QUrl HelpWindow::helpUrl(const QString &programFolder, const QString &helpFile, 
     return url;
 }
 
-HelpWindow *HelpWindow::showContext(QWidget *parent, const QString &programFolder, const QString &helpFile,
-                                    int context)
+HelpWindow *HelpWindow::showContext(QWidget *parent, const QString &programFolder, const QString &helpFile, int context)
 {
     auto *w = new HelpWindow(parent);
     w->open(helpUrl(programFolder, helpFile, context));

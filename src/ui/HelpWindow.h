@@ -19,8 +19,7 @@ public:
     static QUrl helpUrl(const QString &programFolder, const QString &helpFile, int context);
     // Shows the help at that context in a window owned by `parent` (not modal, so it can
     // stay open beside the work); a missing page is said in the window itself.
-    static HelpWindow *showContext(QWidget *parent, const QString &programFolder, const QString &helpFile,
-                                   int context);
+    static HelpWindow *showContext(QWidget *parent, const QString &programFolder, const QString &helpFile, int context);
 
     void open(const QUrl &url);
     QTextBrowser *browser() const { return m_browser; }

@@ -53,7 +53,8 @@ public:
                                      const QStringList &lines, const QString &saveName)
     {
         Q_UNUSED(saveName);
-        information(parent, text + QStringLiteral("\n\n") + listHeading + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+        information(parent,
+                    text + QStringLiteral("\n\n") + listHeading + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
     }
     virtual void error(QWidget *parent, const QString &text) = 0;
     // File dialogs: filter in Qt form ("Testo (*.bck)"); an empty result means cancelled.
@@ -62,8 +63,8 @@ public:
     // Save dialog. A name typed without an extension gets `defaultSuffix` only when no
     // file of exactly that name exists (withDefaultSuffix()); an existing file is chosen
     // as it is, to be replaced. `folder` may end in a file name, which is then proposed.
-    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
-                                 const QString &filter, const QString &defaultSuffix) = 0;
+    virtual QString saveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter,
+                                 const QString &defaultSuffix) = 0;
     static QString withDefaultSuffix(const QString &file, const QString &suffix);
     // A beep for a refused key.
     virtual void beep() = 0;

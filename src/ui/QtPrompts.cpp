@@ -189,8 +189,9 @@ void QtPrompts::informationWithList(QWidget *parent, const QString &text, const 
         bytes.replace("\n", "\r\n");
 #endif
         if (!file.open() || !file.writeAll(bytes) || !file.commit())
-            prompts.error(&box, QStringLiteral("Impossibile salvare il file \"%1\": %2.")
-                                    .arg(QDir::toNativeSeparators(path), file.reason()));
+            prompts.error(&box,
+                          QStringLiteral("Impossibile salvare il file \"%1\": %2.")
+                              .arg(QDir::toNativeSeparators(path), file.reason()));
     });
     QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
 
@@ -213,14 +214,13 @@ void QtPrompts::error(QWidget *parent, const QString &text)
     box.exec();
 }
 
-QString QtPrompts::openFileName(QWidget *parent, const QString &caption, const QString &folder,
-                                const QString &filter)
+QString QtPrompts::openFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter)
 {
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
-QString QtPrompts::saveFileName(QWidget *parent, const QString &caption, const QString &folder,
-                                const QString &filter, const QString &defaultSuffix)
+QString QtPrompts::saveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter,
+                                const QString &defaultSuffix)
 {
     QFileDialog dialog(parent, caption, folder, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

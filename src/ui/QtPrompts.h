@@ -12,13 +12,13 @@ public:
     Answer okCancel(QWidget *parent, const QString &text, Stakes stakes = Stakes::Ordinary) override;
     int choose(QWidget *parent, const QString &text, const QStringList &buttons, int defaultButton) override;
     void information(QWidget *parent, const QString &text) override;
-    void informationWithList(QWidget *parent, const QString &text, const QString &listHeading,
-                             const QStringList &lines, const QString &saveName) override;
+    void informationWithList(QWidget *parent, const QString &text, const QString &listHeading, const QStringList &lines,
+                             const QString &saveName) override;
     void error(QWidget *parent, const QString &text) override;
     QString openFileName(QWidget *parent, const QString &caption, const QString &folder,
                          const QString &filter) override;
-    QString saveFileName(QWidget *parent, const QString &caption, const QString &folder,
-                         const QString &filter, const QString &defaultSuffix) override;
+    QString saveFileName(QWidget *parent, const QString &caption, const QString &folder, const QString &filter,
+                         const QString &defaultSuffix) override;
     void beep() override;
 };
 

@@ -18,9 +18,9 @@ RecordNavigator::RecordNavigator(Table *table, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    const QStyle::StandardPixmap icons[ButtonCount] = {
-        QStyle::SP_MediaSkipBackward, QStyle::SP_MediaSeekBackward, QStyle::SP_MediaSeekForward,
-        QStyle::SP_MediaSkipForward, QStyle::SP_DialogDiscardButton, QStyle::SP_DialogCancelButton};
+    const QStyle::StandardPixmap icons[ButtonCount] = {QStyle::SP_MediaSkipBackward,   QStyle::SP_MediaSeekBackward,
+                                                       QStyle::SP_MediaSeekForward,    QStyle::SP_MediaSkipForward,
+                                                       QStyle::SP_DialogDiscardButton, QStyle::SP_DialogCancelButton};
     const char *names[ButtonCount] = {"navFirst", "navPrior", "navNext", "navLast", "navDelete", "navCancel"};
     for (int i = 0; i < ButtonCount; ++i) {
         auto *b = new QToolButton(this);
@@ -32,12 +32,27 @@ RecordNavigator::RecordNavigator(Table *table, QWidget *parent)
         layout->addWidget(b);
         m_buttons[i] = b;
     }
-    connect(m_buttons[First], &QToolButton::clicked, this, [this] { if (m_table) m_table->first(); });
-    connect(m_buttons[Prior], &QToolButton::clicked, this, [this] { if (m_table) m_table->prior(); });
-    connect(m_buttons[Next], &QToolButton::clicked, this, [this] { if (m_table) m_table->next(); });
-    connect(m_buttons[Last], &QToolButton::clicked, this, [this] { if (m_table) m_table->last(); });
+    connect(m_buttons[First], &QToolButton::clicked, this, [this] {
+        if (m_table)
+            m_table->first();
+    });
+    connect(m_buttons[Prior], &QToolButton::clicked, this, [this] {
+        if (m_table)
+            m_table->prior();
+    });
+    connect(m_buttons[Next], &QToolButton::clicked, this, [this] {
+        if (m_table)
+            m_table->next();
+    });
+    connect(m_buttons[Last], &QToolButton::clicked, this, [this] {
+        if (m_table)
+            m_table->last();
+    });
     connect(m_buttons[Delete], &QToolButton::clicked, this, &RecordNavigator::doDelete);
-    connect(m_buttons[Cancel], &QToolButton::clicked, this, [this] { if (m_table) m_table->cancel(); });
+    connect(m_buttons[Cancel], &QToolButton::clicked, this, [this] {
+        if (m_table)
+            m_table->cancel();
+    });
 
     connect(table, &Table::recordChanged, this, &RecordNavigator::updateButtons);
     connect(table, &Table::stateChanged, this, &RecordNavigator::updateButtons);

@@ -2,7 +2,6 @@
 
 #include "table/FieldText.h"
 
-
 namespace velmora::ui {
 
 using table::Table;
@@ -148,9 +147,8 @@ QVariant TableGridModel::data(const QModelIndex &index, int role) const
     const int entry = tableRow(index.row());
     const bool pending = entry >= 0 && m_table->isEditing() && entry == m_table->recNo();
     if (const auto computed = m_computed.constFind(index.column()); computed != m_computed.cend() && entry >= 0) {
-        return (*computed)([this, pending, entry](int f) {
-            return pending ? m_table->value(f) : m_table->rowValue(entry, f);
-        });
+        return (*computed)(
+            [this, pending, entry](int f) { return pending ? m_table->value(f) : m_table->rowValue(entry, f); });
     }
     if (field < 0 || entry < 0)
         return {};

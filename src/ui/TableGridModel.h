@@ -74,8 +74,8 @@ private:
     QVector<int> m_fieldOfColumn;
     RowSubset m_subset;
     QHash<int, ComputedText> m_computed;
-    std::optional<QVector<int>> m_rows;     // table entries shown, when a subset is set
-    mutable QVector<int> m_gridRowOfEntry;  // inverse of m_rows, built on demand
+    std::optional<QVector<int>> m_rows; // table entries shown, when a subset is set
+    mutable QVector<int> m_gridRowOfEntry; // inverse of m_rows, built on demand
     mutable bool m_inverseValid = false;
     int m_markedRow = -1;
     int m_shownRows = 0;

@@ -1,8 +1,8 @@
 #include "AddressBookFixture.h"
 #include "common/RealKeys.h"
 
-#include "addressbook/AnagraficaClienti.h"
 #include "addressbook/AddressBook.h"
+#include "addressbook/AnagraficaClienti.h"
 #include "addressbook/EntryPanel.h"
 #include "ui/TableGrid.h"
 
@@ -41,7 +41,8 @@ class AnagraficaClientiDesktopTest : public QObject {
         QList<fixture::Person> people = {{QStringLiteral("Rossi Mario"), QStringLiteral("PARMA"), {}, {}},
                                          {QStringLiteral("Bianchi Anna"), QStringLiteral("BUSSETO"), {}, {}}};
         for (int i = 0; i < 300; ++i)
-            people.append({QStringLiteral("Cliente %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("ALBA"), {}, {}});
+            people.append(
+                {QStringLiteral("Cliente %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("ALBA"), {}, {}});
         fixture::writeBook(m_dir->path(), people);
         m_data = std::make_unique<AddressBook>(m_dir->path());
         QVERIFY(!m_data->DataModuleCreate());
@@ -62,7 +63,8 @@ class AnagraficaClientiDesktopTest : public QObject {
     void clickListRow(int row)
     {
         ui::TableGrid *list = m_window->list();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(row, 0)).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(row, 0)).center());
     }
     // An edit stored by moving to another entry: in the list, not in the file.
     void storeAnEditByMoving()
@@ -73,7 +75,10 @@ class AnagraficaClientiDesktopTest : public QObject {
         QCOMPARE(name(0), QStringLiteral("Rossi Mario 1"));
         QVERIFY(m_window->pendingChangesLabel()->isVisible());
     }
-    QString name(int row) { return clienti().rowValue(row, clienti().fieldIndex(QStringLiteral("Descrizione"))).toString(); }
+    QString name(int row)
+    {
+        return clienti().rowValue(row, clienti().fieldIndex(QStringLiteral("Descrizione"))).toString();
+    }
     QString nameOnFile(int row)
     {
         Table t(QStringLiteral("Clienti"), AddressBook::clientiFields());
@@ -112,12 +117,21 @@ private slots:
         QTest::addColumn<bool>("closes");
         QTest::addColumn<QString>("inList");
         QTest::addColumn<QString>("onFile");
-        QTest::newRow("Chiudi, Sì") << "Chiudi" << "&Sì" << true << "Rossi Mario 1" << "Rossi Mario 1";
-        QTest::newRow("Esc, No") << "Esc" << "&No" << true << "Rossi Mario" << "Rossi Mario";
-        QTest::newRow("close box, Annulla") << "close box" << "Annulla" << false << "Rossi Mario 1" << "Rossi Mario";
-        QTest::newRow("Chiudi, box dismissed with Esc") << "Chiudi" << "Esc" << false << "Rossi Mario 1" << "Rossi Mario";
-        QTest::newRow("Esc, box closed from its title bar")
-            << "Esc" << "title bar" << false << "Rossi Mario 1" << "Rossi Mario";
+        QTest::newRow("Chiudi, Sì") << "Chiudi"
+                                    << "&Sì" << true << "Rossi Mario 1"
+                                    << "Rossi Mario 1";
+        QTest::newRow("Esc, No") << "Esc"
+                                 << "&No" << true << "Rossi Mario"
+                                 << "Rossi Mario";
+        QTest::newRow("close box, Annulla") << "close box"
+                                            << "Annulla" << false << "Rossi Mario 1"
+                                            << "Rossi Mario";
+        QTest::newRow("Chiudi, box dismissed with Esc") << "Chiudi"
+                                                        << "Esc" << false << "Rossi Mario 1"
+                                                        << "Rossi Mario";
+        QTest::newRow("Esc, box closed from its title bar") << "Esc"
+                                                            << "title bar" << false << "Rossi Mario 1"
+                                                            << "Rossi Mario";
     }
     void closingWithUnwrittenChangesAsks()
     {

@@ -1,9 +1,9 @@
 #include "AddressBookFixture.h"
 #include "common/FakePrompts.h"
 
+#include "addressbook/AddressBook.h"
 #include "addressbook/AnagraficaClienti.h"
 #include "addressbook/ColumnPanel.h"
-#include "addressbook/AddressBook.h"
 #include "addressbook/EntryPanel.h"
 #include "report/ui/PreviewWindow.h"
 #include "ui/HelpWindow.h"
@@ -15,8 +15,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QSplitter>
 #include <QPointer>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -168,14 +168,17 @@ private slots:
     {
         open(kThree);
         QCOMPARE(m_window->windowTitle(),
-                 QStringLiteral("Inserisci in questa Anagrafica i mittenti e i destinatari da utilizzare nelle Raccomandate"));
+                 QStringLiteral(
+                     "Inserisci in questa Anagrafica i mittenti e i destinatari da utilizzare nelle Raccomandate"));
         ui::TableGrid *list = m_window->list();
         QStringList titles;
         for (int c = 0; c < list->model()->columnCount(); ++c)
             titles.append(list->model()->headerData(c, Qt::Horizontal).toString());
-        QCOMPARE(titles, QStringList({"Descrizione", "Città", "Indirizzo", "Provincia", "Telefono", "Cellulare", "Contatto"}));
+        QCOMPARE(titles,
+                 QStringList({"Descrizione", "Città", "Indirizzo", "Provincia", "Telefono", "Cellulare", "Contatto"}));
         QStringList captions;
-        for (const char *b : {"SpeedItem7", "SpeedItem8", "BotConferma", "BotAnnulla", "SpeedItem11", "SpeedItem12", "SpeedItem14"})
+        for (const char *b :
+             {"SpeedItem7", "SpeedItem8", "BotConferma", "BotAnnulla", "SpeedItem11", "SpeedItem12", "SpeedItem14"})
             captions.append(button(b)->text());
         QCOMPARE(captions, QStringList({"Nuovo", "Cancella", "Conferma", "Annulla", "&Duplica", "Stampa", "&Chiudi"}));
         QCOMPARE(button("SpeedItem7")->toolTip(), QStringLiteral("Inserisci nuovo mittente"));
@@ -191,9 +194,10 @@ private slots:
         QVERIFY(editor("Note")->isVisible());
         QTest::mouseClick(m_window->panel()->contactsHeading(), Qt::LeftButton);
         QVERIFY(editor("Telefono")->isVisible());
-        QCOMPARE(m_window->panel()->caption(QStringLiteral("Categoria"))->toolTip(),
-                 QStringLiteral("Inserisci un codice personale che ti consenta \ndi filtrare e creare bollettini secondo "
-                                "tale categoria"));
+        QCOMPARE(
+            m_window->panel()->caption(QStringLiteral("Categoria"))->toolTip(),
+            QStringLiteral("Inserisci un codice personale che ti consenta \ndi filtrare e creare bollettini secondo "
+                           "tale categoria"));
         // The splitter cannot make the list narrower than 40 pixels.
         m_window->splitter()->setSizes({0, 2000});
         QVERIFY(m_window->splitter()->sizes().at(0) >= 40);
@@ -456,8 +460,8 @@ private slots:
         const QByteArray before = fixture::fileBytes(bookPath());
         typeInto("Descrizione", QStringLiteral(" 1"));
         int pages = -1;
-        QVERIFY(fixture::whileOpen<reportui::PreviewWindow>([&] { click("SpeedItem12"); },
-                                                            [&](reportui::PreviewWindow *w) { pages = w->pageCount(); }));
+        QVERIFY(fixture::whileOpen<reportui::PreviewWindow>(
+            [&] { click("SpeedItem12"); }, [&](reportui::PreviewWindow *w) { pages = w->pageCount(); }));
         QCOMPARE(pages, 1);
         QCOMPARE(clienti().state(), Table::State::Browse);
         QCOMPARE(clienti().recNo(), 2);
@@ -470,8 +474,8 @@ private slots:
     {
         open(kThree);
         int pages = -1;
-        QVERIFY(fixture::whileOpen<reportui::PreviewWindow>([&] { click("SpeedItem12"); },
-                                                            [&](reportui::PreviewWindow *w) { pages = w->pageCount(); }));
+        QVERIFY(fixture::whileOpen<reportui::PreviewWindow>(
+            [&] { click("SpeedItem12"); }, [&](reportui::PreviewWindow *w) { pages = w->pageCount(); }));
         QCOMPARE(pages, 0);
     }
 

@@ -1,8 +1,8 @@
-#include "addressbook/AddressBook.h"
 #include "addressbook/ClientiImport.h"
+#include "addressbook/AddressBook.h"
 #include "spreadsheet/SheetBuilder.h"
-#include "table/SqliteTableFile.h"
 #include "table/FieldText.h"
+#include "table/SqliteTableFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -97,7 +97,8 @@ private slots:
         AddressBook &data = book(0);
         const QString longText = QString(80, QLatin1Char('x'));
         const auto sheet = sheetOf({{QStringLiteral("Nome")}, {QStringLiteral("  Rossi Mario ")}, {longText}});
-        const auto r = ClientiImport::run(data.clienti(), sheet, {col(QStringLiteral("Descrizione"), QStringLiteral("A"))}, 2);
+        const auto r =
+            ClientiImport::run(data.clienti(), sheet, {col(QStringLiteral("Descrizione"), QStringLiteral("A"))}, 2);
         QCOMPARE(r.added, 2);
         table::Table &t = data.clienti();
         t.moveTo(0);
@@ -121,8 +122,9 @@ private slots:
         QFETCH(bool, emptyFirst);
         AddressBook &data = book(10);
         const QString path = writeCsv(QStringLiteral("tre.csv"), "Nome;Via\nUno;Via A\n;\n  ;  \nDue;Via B\n\nTre;\n");
-        const auto o = ClientiImport::importFile(data, path, {col(QStringLiteral("Descrizione"), QStringLiteral("a")),
-                                                              col(QStringLiteral("Indirizzo"), QStringLiteral("b"))},
+        const auto o = ClientiImport::importFile(data, path,
+                                                 {col(QStringLiteral("Descrizione"), QStringLiteral("a")),
+                                                  col(QStringLiteral("Indirizzo"), QStringLiteral("b"))},
                                                  2, emptyFirst);
         QVERIFY(o.failure.isEmpty());
         QCOMPARE(o.result.added, 3);
@@ -166,12 +168,14 @@ private slots:
     void badAmountDropsItsRow()
     {
         AddressBook &data = book(0);
-        const auto sheet = sheetOf({{}, {QStringLiteral("A"), QStringLiteral("10")},
+        const auto sheet = sheetOf({{},
+                                    {QStringLiteral("A"), QStringLiteral("10")},
                                     {QStringLiteral("B"), QStringLiteral("dieci")},
                                     {QStringLiteral("C"), QStringLiteral("3,5")}});
         const auto r = ClientiImport::run(data.clienti(), sheet,
                                           {col(QStringLiteral("Descrizione"), QStringLiteral("A")),
-                                           col(QStringLiteral("ImportoEsecutore"), QStringLiteral("B"))}, 2);
+                                           col(QStringLiteral("ImportoEsecutore"), QStringLiteral("B"))},
+                                          2);
         QCOMPARE(r.added, 2);
         QCOMPARE(r.rejected.size(), 1);
         QCOMPARE(r.rejected.first().row, 3);
@@ -189,7 +193,8 @@ private slots:
         const auto r = ClientiImport::run(data.clienti(), sheet,
                                           {col(QStringLiteral("Cap"), QStringLiteral("A")),
                                            col(QStringLiteral("Descrizione"), QStringLiteral("B")),
-                                           col(QStringLiteral("NumeroCivico"), QStringLiteral("C"))}, 2);
+                                           col(QStringLiteral("NumeroCivico"), QStringLiteral("C"))},
+                                          2);
         QCOMPARE(r.added, 2);
         table::Table &t = data.clienti();
         t.first();
@@ -216,14 +221,14 @@ private slots:
         QTest::newRow("Cap not all digits") << "Cap" << QVariant(QStringLiteral("184A")) << "184A";
         QTest::newRow("Cap with a sign") << "Cap" << QVariant(QStringLiteral("-184")) << "-184";
         QTest::newRow("short digits elsewhere") << "NumeroCivico" << QVariant(QStringLiteral("12")) << "12";
-        QTest::newRow("one-line field, LF") << "Indirizzo" << QVariant(QStringLiteral("Via Roma 1\nScala B"))
-                                            << "Via Roma 1 Scala B";
+        QTest::newRow("one-line field, LF")
+            << "Indirizzo" << QVariant(QStringLiteral("Via Roma 1\nScala B")) << "Via Roma 1 Scala B";
         QTest::newRow("one-line field, CRLF and blank line")
             << "Descrizione" << QVariant(QStringLiteral("Rossi Mario \r\n\r\n  e figli")) << "Rossi Mario e figli";
         QTest::newRow("Note keeps LF") << "Note" << QVariant(QStringLiteral("Citofono 3\nsecondo piano"))
                                        << "Citofono 3\nsecondo piano";
-        QTest::newRow("Note, CRLF as LF") << "Note" << QVariant(QStringLiteral("Citofono 3\r\nsecondo piano"))
-                                          << "Citofono 3\nsecondo piano";
+        QTest::newRow("Note, CRLF as LF")
+            << "Note" << QVariant(QStringLiteral("Citofono 3\r\nsecondo piano")) << "Citofono 3\nsecondo piano";
     }
     void textCells()
     {
@@ -273,16 +278,18 @@ private slots:
         for (int i = 0; i < t.recordCount(); ++i) {
             t.moveTo(i);
             QStringList values;
-            for (const char *name : {"Descrizione", "Indirizzo", "Cap", "Citta", "Provincia", "ImportoEsecutore", "Note"})
+            for (const char *name :
+                 {"Descrizione", "Indirizzo", "Cap", "Citta", "Provincia", "ImportoEsecutore", "Note"})
                 values << t.value(QLatin1String(name)).toString();
             rows << values.join(QLatin1Char('|'));
         }
-        QCOMPARE(rows, QStringList({
-                           "Mario Rossi|Via Appia Nuova 12|00184|Roma|RM|1234.5|",
-                           "Lucia Bianchi|Corso Garibaldi 5 Scala B|06121|Perugia|PG|250|Citofono 3\nsecondo piano",
-                           "Società Rossi & C.|Via \"Nuova\" 3|47100|Forlì|FC|12|",
-                           "Bruno Gialli|Via Roma 1|00040|Ariccia|RM|0.5|",
-                       }));
+        QCOMPARE(rows,
+                 QStringList({
+                     "Mario Rossi|Via Appia Nuova 12|00184|Roma|RM|1234.5|",
+                     "Lucia Bianchi|Corso Garibaldi 5 Scala B|06121|Perugia|PG|250|Citofono 3\nsecondo piano",
+                     "Società Rossi & C.|Via \"Nuova\" 3|47100|Forlì|FC|12|",
+                     "Bruno Gialli|Via Roma 1|00040|Ariccia|RM|0.5|",
+                 }));
     }
 
     // "Azzera anagrafiche" writes the book beside itself before emptying it; the last copy is kept.
@@ -329,7 +336,8 @@ private slots:
         QFile::remove(backup);
         QVERIFY(QDir().mkdir(backup)); // a folder where the copy should go
         const QString csv = writeCsv(QStringLiteral("uno.csv"), "Nome\nUno\n");
-        const auto o = ClientiImport::importFile(data, csv, {col(QStringLiteral("Descrizione"), QStringLiteral("A"))}, 2, true);
+        const auto o =
+            ClientiImport::importFile(data, csv, {col(QStringLiteral("Descrizione"), QStringLiteral("A"))}, 2, true);
         QVERIFY(QDir().rmdir(backup));
         QVERIFY2(o.failure.contains(QStringLiteral("Clienti.d.bak")), qPrintable(o.failure));
         QVERIFY2(o.failure.contains(QStringLiteral("non è stata azzerata")), qPrintable(o.failure));
@@ -346,14 +354,14 @@ private slots:
         const QString plain = QStringLiteral("Sei sicuro di importare le anagrafiche da file excel?");
         QTest::newRow("not ticked") << false << 10 << plain;
         QTest::newRow("ticked, empty book") << true << 0 << plain;
-        QTest::newRow("ticked, one entry")
-            << true << 1
-            << plain + "\n\n\"Azzera anagrafiche\" è selezionato: l'anagrafica ora presente nella rubrica sarà "
-                       "cancellata (una copia resta in Clienti.d.bak).";
-        QTest::newRow("ticked, 29996 entries")
-            << true << 29996
-            << plain + "\n\n\"Azzera anagrafiche\" è selezionato: le 29.996 anagrafiche ora presenti nella rubrica "
-                       "saranno cancellate (una copia resta in Clienti.d.bak).";
+        QTest::newRow("ticked, one entry") << true << 1
+                                           << plain
+                + "\n\n\"Azzera anagrafiche\" è selezionato: l'anagrafica ora presente nella rubrica sarà "
+                  "cancellata (una copia resta in Clienti.d.bak).";
+        QTest::newRow("ticked, 29996 entries") << true << 29996
+                                               << plain
+                + "\n\n\"Azzera anagrafiche\" è selezionato: le 29.996 anagrafiche ora presenti nella rubrica "
+                  "saranno cancellate (una copia resta in Clienti.d.bak).";
     }
     void question()
     {
@@ -406,9 +414,9 @@ private slots:
         QList<QVariantList> rows{{}};
         for (int i = 0; i < 10; ++i)
             rows.append({QStringLiteral("R%1").arg(i)});
-        const auto r = ClientiImport::run(data.clienti(), sheetOf(rows),
-                                          {col(QStringLiteral("Descrizione"), QStringLiteral("A"))}, 2,
-                                          [](const ImportProgress &p) { return p.added < 4; });
+        const auto r =
+            ClientiImport::run(data.clienti(), sheetOf(rows), {col(QStringLiteral("Descrizione"), QStringLiteral("A"))},
+                               2, [](const ImportProgress &p) { return p.added < 4; });
         QVERIFY(r.cancelled);
         QCOMPARE(r.added, 4);
         QCOMPARE(data.clienti().recordCount(), 4);
@@ -418,8 +426,10 @@ private slots:
     {
         QTest::addColumn<QString>("letters");
         QTest::addColumn<QString>("message");
-        QTest::newRow("not letters") << "B1" << "non è una lettera di colonna valida";
-        QTest::newRow("past the last") << "d" << "è oltre l'ultima colonna del foglio (B)";
+        QTest::newRow("not letters") << "B1"
+                                     << "non è una lettera di colonna valida";
+        QTest::newRow("past the last") << "d"
+                                       << "è oltre l'ultima colonna del foglio (B)";
     }
     void badColumnsAreRefused()
     {
@@ -428,8 +438,8 @@ private slots:
         AddressBook &data = book(2);
         const QByteArray before = readAll(data.clientiPath());
         const QString path = writeCsv(QStringLiteral("due.csv"), "a;b\nx;y\n");
-        const auto o = ClientiImport::importFile(data, path,
-                                                 {{QStringLiteral("Indirizzo"), letters, QStringLiteral("Indirizzo")}}, 2, true);
+        const auto o = ClientiImport::importFile(
+            data, path, {{QStringLiteral("Indirizzo"), letters, QStringLiteral("Indirizzo")}}, 2, true);
         QVERIFY2(o.failure.contains(message), qPrintable(o.failure));
         QVERIFY(o.failure.contains(QStringLiteral("\"Indirizzo\"")));
         QCOMPARE(data.clienti().recordCount(), 2);
@@ -448,7 +458,8 @@ private slots:
         QFETCH(QString, path);
         AddressBook &data = book(5);
         const QByteArray before = readAll(data.clientiPath());
-        const auto o = ClientiImport::importFile(data, path, {col(QStringLiteral("Descrizione"), QStringLiteral("A"))}, 2, true);
+        const auto o =
+            ClientiImport::importFile(data, path, {col(QStringLiteral("Descrizione"), QStringLiteral("A"))}, 2, true);
         QVERIFY(o.failure.startsWith(QStringLiteral("Impossibile leggere il file")));
         QCOMPARE(o.result.added, 0);
         QCOMPARE(data.clienti().recordCount(), 5);
@@ -458,7 +469,8 @@ private slots:
     void sameSheetInEveryFormat()
     {
         QStringList reference;
-        for (const QString &ext : {QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("ods"), QStringLiteral("csv")}) {
+        for (const QString &ext :
+             {QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("ods"), QStringLiteral("csv")}) {
             AddressBook &data = book(0);
             const auto o = ClientiImport::importFile(data, fixture(QStringLiteral("same.") + ext),
                                                      {col(QStringLiteral("Descrizione"), QStringLiteral("A")),

@@ -1,25 +1,25 @@
 // The column panel and the spreadsheet import, driven through the address-book window.
-#include "AddressBookFixture.h"
-#include "common/FakePrompts.h"
-#include "addressbook/AnagraficaClienti.h"
 #include "addressbook/ColumnPanel.h"
+#include "AddressBookFixture.h"
+#include "addressbook/AnagraficaClienti.h"
+#include "common/FakePrompts.h"
 #include "settings/SettingsFile.h"
 #include "table/SqliteTableFile.h"
 #include "ui/QtPrompts.h"
 #include "ui/TableGrid.h"
 
-#include <QClipboard>
-#include <QFileInfo>
-#include <QPlainTextEdit>
-#include <QStandardPaths>
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -117,7 +117,8 @@ private slots:
         typeBox("IDDescrizione", QStringLiteral("b"));
         typeBox("IDNCivico", QStringLiteral("d"));
         typeBox("IDNote", QStringLiteral("k"));
-        QTest::mouseClick(panel()->emptyFirstBox(), Qt::LeftButton, {}, QPoint(6, panel()->emptyFirstBox()->height() / 2));
+        QTest::mouseClick(panel()->emptyFirstBox(), Qt::LeftButton, {},
+                          QPoint(6, panel()->emptyFirstBox()->height() / 2));
         QVERIFY(panel()->emptyFirstBox()->isChecked());
         m_window->close();
         delete m_window;
@@ -149,7 +150,8 @@ private slots:
             order << QApplication::focusWidget()->objectName();
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         }
-        QCOMPARE(order.mid(0, 6), QStringList({"IDCodice", "IDDescrizione", "IDIndirizzo", "IDNCivico", "IDCap", "IDCitta"}));
+        QCOMPARE(order.mid(0, 6),
+                 QStringList({"IDCodice", "IDDescrizione", "IDIndirizzo", "IDNCivico", "IDCap", "IDCitta"}));
         QCOMPARE(order.mid(10, 4), QStringList({"IDImporto", "IDContatto", "CurrencyEdit1", "CheckAzzera"}));
     }
 
@@ -167,7 +169,8 @@ private slots:
         menu("ConfiguracolonneExcel1");
         typeBox("IDDescrizione", QStringLiteral("b"));
         if (emptyFirst)
-            QTest::mouseClick(panel()->emptyFirstBox(), Qt::LeftButton, {}, QPoint(5, panel()->emptyFirstBox()->height() / 2));
+            QTest::mouseClick(panel()->emptyFirstBox(), Qt::LeftButton, {},
+                              QPoint(5, panel()->emptyFirstBox()->height() / 2));
         QCOMPARE(panel()->emptyFirstBox()->isChecked(), emptyFirst);
         m_data->clienti().last();
         m_prompts->fileNames << writeSheet("N;Nome\n1;Uno\n;\n2;Due\n\n3;Tre\n");
@@ -175,9 +178,10 @@ private slots:
         // The question names what "Azzera anagrafiche" is about to delete, and the copy.
         const QString plain = QStringLiteral("Sei sicuro di importare le anagrafiche da file excel?");
         QCOMPARE(m_prompts->asked,
-                 QStringList{emptyFirst ? plain + QStringLiteral("\n\n\"Azzera anagrafiche\" è selezionato: le 10 "
-                                                                 "anagrafiche ora presenti nella rubrica saranno "
-                                                                 "cancellate (una copia resta in Clienti.d.bak).")
+                 QStringList{emptyFirst ? plain
+                                     + QStringLiteral("\n\n\"Azzera anagrafiche\" è selezionato: le 10 "
+                                                      "anagrafiche ora presenti nella rubrica saranno "
+                                                      "cancellate (una copia resta in Clienti.d.bak).")
                                         : plain});
         QCOMPARE(m_prompts->informations, QStringList{"Sono stati importati n° 3 anagrafiche"});
         const QString backup = bookPath() + QStringLiteral(".bak");
@@ -212,7 +216,8 @@ private slots:
         const QByteArray before = fixture::fileBytes(bookPath());
         menu("ConfiguracolonneExcel1");
         typeBox("IDIndirizzo", box);
-        QTest::mouseClick(panel()->emptyFirstBox(), Qt::LeftButton, {}, QPoint(5, panel()->emptyFirstBox()->height() / 2));
+        QTest::mouseClick(panel()->emptyFirstBox(), Qt::LeftButton, {},
+                          QPoint(5, panel()->emptyFirstBox()->height() / 2));
         m_prompts->answers << ui::Prompts::Answer(answer);
         menu("Importadatidaexcel1");
         QVERIFY(m_prompts->informations.isEmpty());
@@ -232,7 +237,8 @@ private slots:
         const QByteArray before = fixture::fileBytes(bookPath());
         menu("ConfiguracolonneExcel1");
         typeBox("IDDescrizione", QStringLiteral("A"));
-        QTest::mouseClick(panel()->emptyFirstBox(), Qt::LeftButton, {}, QPoint(5, panel()->emptyFirstBox()->height() / 2));
+        QTest::mouseClick(panel()->emptyFirstBox(), Qt::LeftButton, {},
+                          QPoint(5, panel()->emptyFirstBox()->height() / 2));
         QVERIFY(panel()->emptyFirstBox()->isChecked());
         m_prompts->fileNames << QStringLiteral(VELMORA_TEST_DATA "/spreadsheet/damaged.xls");
         menu("Importadatidaexcel1");
@@ -277,28 +283,30 @@ private slots:
         // The progress window is modal too: wait for the final one.
         NextModal<QWidget> information(
             [&](QWidget *modal) {
-            [&] {
-                shownText = modal->findChild<QLabel *>(QStringLiteral("ListInformationText"))->text();
-                auto *list = modal->findChild<QPlainTextEdit *>(QStringLiteral("ListInformationList"));
-                shownList = list->toPlainText();
-                QVERIFY(list->isReadOnly());
-                QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("ListInformationCopy")), Qt::LeftButton);
-                copied = QGuiApplication::clipboard()->text();
-                // A folder that does not exist: the save fails, says why, and the window stays.
-                QPushButton *save = modal->findChild<QPushButton *>(QStringLiteral("ListInformationSave"));
-                m_prompts->fileNames << QDir(m_dir->path()).filePath(QStringLiteral("manca/scarti.txt"));
-                QTest::mouseClick(save, Qt::LeftButton);
-                QCOMPARE(m_prompts->errors.size(), 1);
-                QVERIFY2(m_prompts->errors.first().startsWith(QStringLiteral("Impossibile salvare il file")),
-                         qPrintable(m_prompts->errors.first()));
-                QVERIFY(modal->isVisible());
-                m_prompts->fileNames << saved;
-                QTest::mouseClick(save, Qt::LeftButton);
-                QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("ListInformationOk")), Qt::LeftButton);
-                closed = !modal->isVisible();
-            }();
-            if (modal->isVisible()) // a check above failed: the test goes on to report it
-                modal->close();
+                [&] {
+                    shownText = modal->findChild<QLabel *>(QStringLiteral("ListInformationText"))->text();
+                    auto *list = modal->findChild<QPlainTextEdit *>(QStringLiteral("ListInformationList"));
+                    shownList = list->toPlainText();
+                    QVERIFY(list->isReadOnly());
+                    QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("ListInformationCopy")),
+                                      Qt::LeftButton);
+                    copied = QGuiApplication::clipboard()->text();
+                    // A folder that does not exist: the save fails, says why, and the window stays.
+                    QPushButton *save = modal->findChild<QPushButton *>(QStringLiteral("ListInformationSave"));
+                    m_prompts->fileNames << QDir(m_dir->path()).filePath(QStringLiteral("manca/scarti.txt"));
+                    QTest::mouseClick(save, Qt::LeftButton);
+                    QCOMPARE(m_prompts->errors.size(), 1);
+                    QVERIFY2(m_prompts->errors.first().startsWith(QStringLiteral("Impossibile salvare il file")),
+                             qPrintable(m_prompts->errors.first()));
+                    QVERIFY(modal->isVisible());
+                    m_prompts->fileNames << saved;
+                    QTest::mouseClick(save, Qt::LeftButton);
+                    QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("ListInformationOk")),
+                                      Qt::LeftButton);
+                    closed = !modal->isVisible();
+                }();
+                if (modal->isVisible()) // a check above failed: the test goes on to report it
+                    modal->close();
             },
             [](QWidget *modal) { return modal->objectName() == QLatin1String("ListInformation"); });
         menu("Importadatidaexcel1");

@@ -299,22 +299,41 @@ void DataModuleTest::typedTextByFieldType_data()
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("error");
 
-    QTest::newRow("string cut to 25") << "Citta" << "San Giovanni in Persiceto (BO)" << QVariant("San Giovanni in Persiceto")
-                                      << "San Giovanni in Persiceto" << "";
-    QTest::newRow("memo whole") << "Note" << QString(300, u'n') << QVariant(QString(300, u'n')) << QString(300, u'n') << "";
-    QTest::newRow("float") << "ImportoEsecutore" << "1234,5" << QVariant(1234.5) << "1234,5" << "";
-    QTest::newRow("float, seven decimals") << "TotaleICI" << "0,1234567" << QVariant(0.1234567) << "0,123457" << "";
-    QTest::newRow("float, whole") << "ImportoEsecutore" << "-12" << QVariant(-12.0) << "-12" << "";
-    QTest::newRow("float refused") << "ImportoEsecutore" << "12,3,4" << QVariant() << ""
+    QTest::newRow("string cut to 25") << "Citta"
+                                      << "San Giovanni in Persiceto (BO)" << QVariant("San Giovanni in Persiceto")
+                                      << "San Giovanni in Persiceto"
+                                      << "";
+    QTest::newRow("memo whole") << "Note" << QString(300, u'n') << QVariant(QString(300, u'n')) << QString(300, u'n')
+                                << "";
+    QTest::newRow("float") << "ImportoEsecutore"
+                           << "1234,5" << QVariant(1234.5) << "1234,5"
+                           << "";
+    QTest::newRow("float, seven decimals") << "TotaleICI"
+                                           << "0,1234567" << QVariant(0.1234567) << "0,123457"
+                                           << "";
+    QTest::newRow("float, whole") << "ImportoEsecutore"
+                                  << "-12" << QVariant(-12.0) << "-12"
+                                  << "";
+    QTest::newRow("float refused") << "ImportoEsecutore"
+                                   << "12,3,4" << QVariant() << ""
                                    << "'12,3,4' is not a valid floating point value for field 'Importo'";
-    QTest::newRow("integer") << "NumFabbricati" << "7" << QVariant(7) << "7" << "";
-    QTest::newRow("integer refused") << "NumFabbricati" << "7,5" << QVariant() << ""
+    QTest::newRow("integer") << "NumFabbricati"
+                             << "7" << QVariant(7) << "7"
+                             << "";
+    QTest::newRow("integer refused") << "NumFabbricati"
+                                     << "7,5" << QVariant() << ""
                                      << "'7,5' is not a valid integer value for field 'NumFabbricati'";
-    QTest::newRow("boolean") << "VersaAcconto" << "t" << QVariant(true) << "True" << "";
-    QTest::newRow("boolean refused") << "Seleziona" << "sì" << QVariant() << ""
+    QTest::newRow("boolean") << "VersaAcconto"
+                             << "t" << QVariant(true) << "True"
+                             << "";
+    QTest::newRow("boolean refused") << "Seleziona"
+                                     << "sì" << QVariant() << ""
                                      << "'sì' is not a valid boolean value for field 'Seleziona'";
-    QTest::newRow("date") << "DataInserimento" << "3/4/2025" << QVariant(QDate(2025, 4, 3)) << "03/04/2025" << "";
-    QTest::newRow("date refused") << "DataInserimento" << "30/02/2025" << QVariant() << ""
+    QTest::newRow("date") << "DataInserimento"
+                          << "3/4/2025" << QVariant(QDate(2025, 4, 3)) << "03/04/2025"
+                          << "";
+    QTest::newRow("date refused") << "DataInserimento"
+                                  << "30/02/2025" << QVariant() << ""
                                   << "'30/02/2025' is not a valid date";
 }
 

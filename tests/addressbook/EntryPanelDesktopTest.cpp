@@ -4,8 +4,8 @@
 #include "common/RealBoxKeys.h"
 #include "common/RealKeys.h"
 
-#include "addressbook/AnagraficaClienti.h"
 #include "addressbook/AddressBook.h"
+#include "addressbook/AnagraficaClienti.h"
 #include "addressbook/EntryPanel.h"
 #include "ui/BoundLineEdit.h"
 
@@ -46,8 +46,9 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
-        fixture::writeBook(m_dir->path(), {{QStringLiteral("Rossi Mario"), QStringLiteral("PARMA"), {}, {}},
-                                           {QStringLiteral("Bianchi Anna"), QStringLiteral("ALBA"), {}, {}}});
+        fixture::writeBook(m_dir->path(),
+                           {{QStringLiteral("Rossi Mario"), QStringLiteral("PARMA"), {}, {}},
+                            {QStringLiteral("Bianchi Anna"), QStringLiteral("ALBA"), {}, {}}});
         m_data = std::make_unique<AddressBook>(m_dir->path());
         QVERIFY(!m_data->DataModuleCreate());
         m_window = new TAnagaClienti(*m_data, m_dir->path());

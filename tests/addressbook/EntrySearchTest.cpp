@@ -1,5 +1,5 @@
-#include "addressbook/AddressBook.h"
 #include "addressbook/EntrySearch.h"
+#include "addressbook/AddressBook.h"
 
 #include <QTest>
 
@@ -50,7 +50,8 @@ private slots:
     {
         QFETCH(QString, text);
         QFETCH(QList<int>, rows);
-        EntrySearch search(&m_book, {QStringLiteral("Descrizione"), QStringLiteral("Citta"), QStringLiteral("CodiceFiscale")});
+        EntrySearch search(&m_book,
+                           {QStringLiteral("Descrizione"), QStringLiteral("Citta"), QStringLiteral("CodiceFiscale")});
         QCOMPARE(search.matches(text), rows);
     }
 
@@ -67,7 +68,8 @@ private slots:
         QCOMPARE(search.matches(QStringLiteral("ro")), QList<int>({0, 1}));
         QVERIFY(m_book.setOrder(QStringLiteral("Descrizione")));
         QCOMPARE(search.matches(QStringLiteral("ro")), QList<int>({0, 1})); // Bar Rosa, Caffè Rossi
-        QCOMPARE(m_book.rowValue(0, m_book.fieldIndex(QStringLiteral("Descrizione"))).toString(), QStringLiteral("Bar Rosa"));
+        QCOMPARE(m_book.rowValue(0, m_book.fieldIndex(QStringLiteral("Descrizione"))).toString(),
+                 QStringLiteral("Bar Rosa"));
     }
 };
 

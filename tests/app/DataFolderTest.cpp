@@ -1,5 +1,5 @@
-#include "addressbook/AddressBook.h"
 #include "app/DataFolder.h"
+#include "addressbook/AddressBook.h"
 
 #include <QDir>
 #include <QFile>
@@ -87,7 +87,8 @@ void DataFolderTest::choosesTheFolder()
     const DataFolder::Choice c = DataFolder::choose(bin, writable, QStringLiteral("../share/velmora"), data());
     QCOMPARE(c.userFolder, userFolder);
     QCOMPARE(c.data, userFolder ? data() : bin);
-    QCOMPARE(c.shipped, shippedFrom == QLatin1String("bin") ? bin : m_dir->filePath(QStringLiteral("prefix/share/velmora")));
+    QCOMPARE(c.shipped,
+             shippedFrom == QLatin1String("bin") ? bin : m_dir->filePath(QStringLiteral("prefix/share/velmora")));
 }
 
 void DataFolderTest::writableIsTried()
@@ -162,7 +163,8 @@ void DataFolderTest::newerVersionOffersTemplates()
     const DataFolder::Outcome out = DataFolder::prepare(shipped(), data());
     QVERIFY2(out.errors.isEmpty(), qPrintable(out.errors.join('\n')));
     // Offered, edited or not; nothing replaced yet.
-    QCOMPARE(out.newer, (QStringList{QStringLiteral("StampaRaccomandata.fr3"), QStringLiteral("Stampe/ElencoClienti.fr3")}));
+    QCOMPARE(out.newer,
+             (QStringList{QStringLiteral("StampaRaccomandata.fr3"), QStringLiteral("Stampe/ElencoClienti.fr3")}));
     QCOMPARE(read(inData(QStringLiteral("StampaRaccomandata.fr3"))), QByteArray("<lettera adattata/>"));
     QCOMPARE(read(inData(QStringLiteral("Stampe/ElencoClienti.fr3"))), QByteArray("<elenco v1/>"));
     // What the user never changed follows the program.

@@ -45,8 +45,7 @@ void InstallTest::initTestCase()
                   {QStringLiteral("--install"), QStringLiteral(VELMORA_BUILD_DIR), QStringLiteral("--prefix"),
                    m_prefix.filePath(QStringLiteral("usr"))});
     QVERIFY(install.waitForFinished(120000));
-    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0,
-             install.readAll().constData());
+    QVERIFY2(install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0, install.readAll().constData());
 }
 
 void InstallTest::treeIsComplete()
@@ -89,10 +88,12 @@ void InstallTest::menuFilesAreValid_data()
     QTest::addColumn<QString>("tool");
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("desktop entry") << "desktop-file-validate"
-                                   << QStringList{installed(QStringLiteral("share/applications/it.velmora.Velmora.desktop"))};
+                                   << QStringList{
+                                          installed(QStringLiteral("share/applications/it.velmora.Velmora.desktop"))};
     QTest::newRow("AppStream") << "appstreamcli"
-                               << QStringList{QStringLiteral("validate"), QStringLiteral("--no-net"),
-                                              installed(QStringLiteral("share/metainfo/it.velmora.Velmora.metainfo.xml"))};
+                               << QStringList{
+                                      QStringLiteral("validate"), QStringLiteral("--no-net"),
+                                      installed(QStringLiteral("share/metainfo/it.velmora.Velmora.metainfo.xml"))};
 }
 
 void InstallTest::menuFilesAreValid()
@@ -144,7 +145,8 @@ void InstallTest::installedProgramUsesTheUserFolder()
     QString err = runInstalled([&](const QString &) { return QFile::exists(record); });
     QVERIFY2(QFile::exists(record), qPrintable(err));
     for (const char *name : {"StampaRaccomandata.fr3", "Stampe/ElencoClienti.fr3", "Comuni.d", "Dorvanto.html"})
-        QCOMPARE(read(data.filePath(QString::fromLatin1(name))), read(QDir(shipped).filePath(QString::fromLatin1(name))));
+        QCOMPARE(read(data.filePath(QString::fromLatin1(name))),
+                 read(QDir(shipped).filePath(QString::fromLatin1(name))));
     QVERIFY(QFile::exists(data.filePath(QStringLiteral("Clienti.d"))));
     QVERIFY(!QFile::exists(installed(QStringLiteral("bin/Clienti.d"))));
 
@@ -161,7 +163,8 @@ void InstallTest::installedProgramUsesTheUserFolder()
     upgraded.close();
 
     err = runInstalled([](const QString &said) { return said.contains(QStringLiteral("modelli nuovi?")); });
-    QVERIFY2(err.contains(QStringLiteral("modelli di stampa diversi")) && err.contains(QStringLiteral("StampaRaccomandata.fr3")),
+    QVERIFY2(err.contains(QStringLiteral("modelli di stampa diversi"))
+                 && err.contains(QStringLiteral("StampaRaccomandata.fr3")),
              qPrintable(err));
     QCOMPARE(read(fitted), edit);
 }

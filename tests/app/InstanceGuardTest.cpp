@@ -52,7 +52,7 @@ private slots:
         QVERIFY(QFile::exists(first.lockPath()));
         QSignalSpy called(&first, &InstanceGuard::called);
 
-        const QStringList files {QStringLiteral("/uffici/Forlì/lunedì.bck"), QStringLiteral("/tmp/b c.bck")};
+        const QStringList files{QStringLiteral("/uffici/Forlì/lunedì.bck"), QStringLiteral("/tmp/b c.bck")};
         QCOMPARE(claimElsewhere(folder, files, 5000, true), Outcome::HandedOver);
         QCOMPARE(called.count(), 1);
         QVERIFY(first.hasCalls());
@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(next.claim({}, 2000), Outcome::First);
         // And it answers later copies.
         QCOMPARE(claimElsewhere(dir.path(), {QStringLiteral("/tmp/x.bck")}, 5000, true), Outcome::HandedOver);
-        QCOMPARE(next.takeFiles(), QStringList {QStringLiteral("/tmp/x.bck")});
+        QCOMPARE(next.takeFiles(), QStringList{QStringLiteral("/tmp/x.bck")});
     }
 
     // A running copy that does not answer keeps the folder: the later copy does not run.

@@ -45,8 +45,9 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         settings::SettingsFile::useFile(m_dir->filePath(QStringLiteral("velmora.conf")));
-        fixture::writeBook(m_dir->path(), {{QStringLiteral("Rossi Mario"), QStringLiteral("PARMA"), {}, {}},
-                                           {QStringLiteral("Bianchi Anna"), QStringLiteral("BUSSETO"), {}, {}}});
+        fixture::writeBook(m_dir->path(),
+                           {{QStringLiteral("Rossi Mario"), QStringLiteral("PARMA"), {}, {}},
+                            {QStringLiteral("Bianchi Anna"), QStringLiteral("BUSSETO"), {}, {}}});
         m_data = std::make_unique<AddressBook>(m_dir->path());
         QVERIFY(!m_data->DataModuleCreate());
         addressbook::DataModule1 = m_data.get();
@@ -73,10 +74,14 @@ private slots:
         QTest::addColumn<bool>("closes");
         QTest::addColumn<QString>("inBook");
         QTest::addColumn<QString>("onFile");
-        QTest::newRow("Chiudi Programma, Sì") << true << "&Sì" << true << "Rossi Maria" << "Rossi Maria";
-        QTest::newRow("close box, No") << false << "&No" << true << "Rossi Mario" << "Rossi Mario";
-        QTest::newRow("Chiudi Programma, Annulla") << true << "Annulla" << false << "Rossi Maria" << "Rossi Mario";
-        QTest::newRow("close box, box dismissed") << false << "Esc" << false << "Rossi Maria" << "Rossi Mario";
+        QTest::newRow("Chiudi Programma, Sì") << true << "&Sì" << true << "Rossi Maria"
+                                              << "Rossi Maria";
+        QTest::newRow("close box, No") << false << "&No" << true << "Rossi Mario"
+                                       << "Rossi Mario";
+        QTest::newRow("Chiudi Programma, Annulla") << true << "Annulla" << false << "Rossi Maria"
+                                                   << "Rossi Mario";
+        QTest::newRow("close box, box dismissed") << false << "Esc" << false << "Rossi Maria"
+                                                  << "Rossi Mario";
     }
     void closingAsksForTheAddressBook()
     {

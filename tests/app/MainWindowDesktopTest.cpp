@@ -73,20 +73,18 @@ private slots:
         QTest::addColumn<QStringList>("keys"); // X key names, or one text to type
         QTest::addColumn<bool>("typed");
         QTest::addColumn<double>("stored");
-        QTest::addColumn<QString>("shown");    // while still being edited
+        QTest::addColumn<QString>("shown"); // while still being edited
 
-        QTest::newRow("Importo Assegno, keypad decimal") << "AssegnoEuro" << false
-                                                         << QStringList{"3", "KP_Decimal", "2", "5"} << false << 3.25
-                                                         << "3,25";
-        QTest::newRow("Importo Assegno, keypad digits") << "AssegnoEuro" << false
-                                                        << QStringList{"KP_1", "KP_2", "KP_Decimal", "KP_5"} << false
-                                                        << 12.5 << "12,5";
-        QTest::newRow("Importo Assegno, typed point") << "AssegnoEuro" << false << QStringList{"12.50"} << true << 12.5
-                                                      << "12.50";
-        QTest::newRow("Importo Assegno, thousands point") << "AssegnoEuro" << false << QStringList{"1.250,50"} << true
-                                                          << 1250.5 << "1.250,50";
-        QTest::newRow("Importo Assicurata, typed point") << "AssicurataEuro" << true << QStringList{"7.5"} << true << 7.5
-                                                         << "7.5";
+        QTest::newRow("Importo Assegno, keypad decimal")
+            << "AssegnoEuro" << false << QStringList{"3", "KP_Decimal", "2", "5"} << false << 3.25 << "3,25";
+        QTest::newRow("Importo Assegno, keypad digits")
+            << "AssegnoEuro" << false << QStringList{"KP_1", "KP_2", "KP_Decimal", "KP_5"} << false << 12.5 << "12,5";
+        QTest::newRow("Importo Assegno, typed point")
+            << "AssegnoEuro" << false << QStringList{"12.50"} << true << 12.5 << "12.50";
+        QTest::newRow("Importo Assegno, thousands point")
+            << "AssegnoEuro" << false << QStringList{"1.250,50"} << true << 1250.5 << "1.250,50";
+        QTest::newRow("Importo Assicurata, typed point")
+            << "AssicurataEuro" << true << QStringList{"7.5"} << true << 7.5 << "7.5";
     }
 
     void amountsTypedWithRealKeys()

@@ -79,10 +79,7 @@ class TestMainWindowSettings : public QObject {
     }
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-    }
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
     void init()
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -188,7 +185,8 @@ private slots:
         {
             QSettings s(m_file, QSettings::IniFormat);
             s.setValue(QStringLiteral("TFormPrincipale/MarTop_Value"), QStringLiteral("uno"));
-            s.setValue(QStringLiteral("TFormPrincipale/TeRadioSistematoDestina_ItemIndex"), QStringLiteral("verticale"));
+            s.setValue(QStringLiteral("TFormPrincipale/TeRadioSistematoDestina_ItemIndex"),
+                       QStringLiteral("verticale"));
             s.setValue(QStringLiteral("TFormPrincipale/RadioRaccomanda_Checked"), QStringLiteral("  true "));
         }
         start();

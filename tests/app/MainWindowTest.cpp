@@ -12,19 +12,19 @@
 #include "ui/BoundLineEdit.h"
 #include "ui/RecordNavigator.h"
 
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTabWidget>
-#include <QToolButton>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTabWidget>
 #include <QTemporaryDir>
-#include <QClipboard>
-#include <QCalendarWidget>
-#include <QFileDialog>
-#include <QMessageBox>
+#include <QToolButton>
 #include <QtTest>
 
 #include <functional>
@@ -231,11 +231,10 @@ private slots:
     void nameTypingLimitOnBothTabs()
     {
         const QString sixty(60, QLatin1Char('a'));
-        const QList<QPair<int, ui::BoundLineEdit *>> edits = {
-            {0, m_form->letterEdit(QStringLiteral("Destinatario"))},
-            {0, m_form->letterEdit(QStringLiteral("Mittente"))},
-            {1, m_form->receiptEdit(QStringLiteral("Destinatario"))},
-            {1, m_form->receiptEdit(QStringLiteral("Mittente"))}};
+        const QList<QPair<int, ui::BoundLineEdit *>> edits = {{0, m_form->letterEdit(QStringLiteral("Destinatario"))},
+                                                              {0, m_form->letterEdit(QStringLiteral("Mittente"))},
+                                                              {1, m_form->receiptEdit(QStringLiteral("Destinatario"))},
+                                                              {1, m_form->receiptEdit(QStringLiteral("Mittente"))}};
         for (const auto &[tab, e] : edits) {
             m_form->pages()->setCurrentIndex(tab);
             e->setFocus();
@@ -485,14 +484,22 @@ private slots:
         QTest::addColumn<QString>("way"); // how the clerk enters the box
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QDate>("expected"); // invalid: refused
-        QTest::newRow("click, ddmmyyyy") << "click" << "16122025" << QDate(2025, 12, 16);
-        QTest::newRow("Tab, ddmmyyyy") << "tab" << "16122025" << QDate(2025, 12, 16);
-        QTest::newRow("Shift+Tab, dd/mm/yyyy") << "backtab" << "20/01/2027" << QDate(2027, 1, 20);
-        QTest::newRow("Tab, dd/mm/yyyy") << "tab" << "20/01/2027" << QDate(2027, 1, 20);
-        QTest::newRow("Tab, ddmmyy") << "tab" << "161225" << QDate(2025, 12, 16);
-        QTest::newRow("click, d/m/yy") << "click" << "1/2/27" << QDate(2027, 2, 1);
-        QTest::newRow("no such day") << "tab" << "31022026" << QDate();
-        QTest::newRow("too few digits") << "tab" << "1612" << QDate();
+        QTest::newRow("click, ddmmyyyy") << "click"
+                                         << "16122025" << QDate(2025, 12, 16);
+        QTest::newRow("Tab, ddmmyyyy") << "tab"
+                                       << "16122025" << QDate(2025, 12, 16);
+        QTest::newRow("Shift+Tab, dd/mm/yyyy") << "backtab"
+                                               << "20/01/2027" << QDate(2027, 1, 20);
+        QTest::newRow("Tab, dd/mm/yyyy") << "tab"
+                                         << "20/01/2027" << QDate(2027, 1, 20);
+        QTest::newRow("Tab, ddmmyy") << "tab"
+                                     << "161225" << QDate(2025, 12, 16);
+        QTest::newRow("click, d/m/yy") << "click"
+                                       << "1/2/27" << QDate(2027, 2, 1);
+        QTest::newRow("no such day") << "tab"
+                                     << "31022026" << QDate();
+        QTest::newRow("too few digits") << "tab"
+                                        << "1612" << QDate();
     }
 
     void typedDates()
@@ -600,7 +607,8 @@ private slots:
         QCOMPARE(letters()->recordCount(), 1);
 
         // The close question, dismissed: the window stays with its letters.
-        whenModalShows([&](QWidget *modal) { byEscape ? QTest::keyClick(modal, Qt::Key_Escape) : (void)modal->close(); });
+        whenModalShows(
+            [&](QWidget *modal) { byEscape ? QTest::keyClick(modal, Qt::Key_Escape) : (void)modal->close(); });
         m_form->close();
         QVERIFY(m_form->isVisible());
         QCOMPARE(letters()->recordCount(), 1);
@@ -630,7 +638,8 @@ private slots:
         QCOMPARE(letters()->recordCount(), 3);
         key(Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(letters()->recordCount(), 2);
-        QVERIFY(m_form->navigator()->button(ui::RecordNavigator::Next)->toolTip().contains(QStringLiteral("Ctrl+PagGiù")));
+        QVERIFY(
+            m_form->navigator()->button(ui::RecordNavigator::Next)->toolTip().contains(QStringLiteral("Ctrl+PagGiù")));
         QVERIFY(m_form->confirmButton()->toolTip().contains(QStringLiteral("Ctrl+Invio")));
     }
 
@@ -694,7 +703,8 @@ private slots:
         const QString name = QStringLiteral("Condominio ") + QString(40, QLatin1Char('x')) + QStringLiteral(" fine");
         typeInto(m_form->letterEdit(QStringLiteral("Destinatario")), name);
         key(Qt::Key_Tab);
-        for (auto *e : {m_form->letterEdit(QStringLiteral("Destinatario")), m_form->receiptEdit(QStringLiteral("Destinatario"))}) {
+        for (auto *e : {m_form->letterEdit(QStringLiteral("Destinatario")),
+                        m_form->receiptEdit(QStringLiteral("Destinatario"))}) {
             QCOMPARE(e->text(), name);
             QCOMPARE(e->cursorPosition(), 0);
         }
@@ -724,7 +734,8 @@ private slots:
         }
         QCOMPARE(m_prompts->errors,
                  QStringList{QStringLiteral("Impossibile scrivere il file \"%1\": il disco è pieno: liberare spazio e "
-                                            "riprovare.").arg(QDir::toNativeSeparators(path))});
+                                            "riprovare.")
+                                 .arg(QDir::toNativeSeparators(path))});
         QVERIFY(saved.open(QIODevice::ReadOnly));
         QCOMPARE(saved.readAll(), before);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("lettere.bck")});
@@ -773,13 +784,26 @@ private slots:
             QString amount;
             QString gentile, insured, date, office;
         };
-        const QList<Typed> typed = {
-            {{"R001", "Rossi Mario", "Via Roma", "12", "00184", "roma", "rm", "Studio Neri", "Corso Italia", "3b",
-              "20121", "milano", "mi"},
-             true, false, true, "1250,5", "Studio Neri", "99,9", "16122025", "Milano Centro"},
-            {{"R002", "Bianchi Anna", "Piazza Duomo", "1", "50122", "firenze", "fi", "Studio Neri", "Corso Italia",
-              "3b", "20121", "milano", "mi"},
-             false, true, false, "", "Anna", "", "2/1/26", "Milano 4"}};
+        const QList<Typed> typed = {{{"R001", "Rossi Mario", "Via Roma", "12", "00184", "roma", "rm", "Studio Neri",
+                                      "Corso Italia", "3b", "20121", "milano", "mi"},
+                                     true,
+                                     false,
+                                     true,
+                                     "1250,5",
+                                     "Studio Neri",
+                                     "99,9",
+                                     "16122025",
+                                     "Milano Centro"},
+                                    {{"R002", "Bianchi Anna", "Piazza Duomo", "1", "50122", "firenze", "fi",
+                                      "Studio Neri", "Corso Italia", "3b", "20121", "milano", "mi"},
+                                     false,
+                                     true,
+                                     false,
+                                     "",
+                                     "Anna",
+                                     "",
+                                     "2/1/26",
+                                     "Milano 4"}};
         QCOMPARE(QApplication::focusWidget(), m_form->letterEdit(QStringLiteral("NumRaccomandata")));
         for (const Typed &t : typed) {
             for (const QString &box : t.letterTab) {
@@ -820,11 +844,11 @@ private slots:
         const QList<QStringList> lines = readLines(dir.filePath(QStringLiteral("tastiera.bck")));
         QCOMPARE(lines.size(), 3);
         const QStringList &header = lines.at(0);
-        const QStringList boxes = {"NumRaccomandata", "Destinatario", "Des_Indirizzo", "Des_Numero", "Des_Cap",
-                                   "Des_Comune", "Des_Provincia", "Mittente", "Mit_Indirizzo", "Mit_Numero",
-                                   "Mit_Cap", "Mit_Comune", "Mit_Provincia"};
-        const QStringList capitals = {"Des_Cap", "Des_Comune", "Des_Provincia", "Mit_Numero", "Mit_Cap",
-                                      "Mit_Comune", "Mit_Provincia"};
+        const QStringList boxes = {"NumRaccomandata", "Destinatario",  "Des_Indirizzo", "Des_Numero",    "Des_Cap",
+                                   "Des_Comune",      "Des_Provincia", "Mittente",      "Mit_Indirizzo", "Mit_Numero",
+                                   "Mit_Cap",         "Mit_Comune",    "Mit_Provincia"};
+        const QStringList capitals = {"Des_Cap", "Des_Comune", "Des_Provincia", "Mit_Numero",
+                                      "Mit_Cap", "Mit_Comune", "Mit_Provincia"};
         auto flag = [](bool on) { return on ? QStringLiteral("True") : QString(); };
         for (int i = 0; i < typed.size(); ++i) {
             const Typed &t = typed.at(i);
@@ -835,8 +859,9 @@ private slots:
             expected[header.indexOf(QStringLiteral("ViaAerea"))] = flag(t.viaAerea);
             expected[header.indexOf(QStringLiteral("AR"))] = flag(t.ar);
             expected[header.indexOf(QStringLiteral("Assegno"))] = flag(t.assegno);
-            expected[header.indexOf(QStringLiteral("AssegnoEuro"))] =
-                t.amount.isEmpty() ? QString() : QLocale().toString(QLocale().toDouble(t.amount), 'f', 2).remove(QLocale().groupSeparator());
+            expected[header.indexOf(QStringLiteral("AssegnoEuro"))] = t.amount.isEmpty()
+                ? QString()
+                : QLocale().toString(QLocale().toDouble(t.amount), 'f', 2).remove(QLocale().groupSeparator());
             expected[header.indexOf(QStringLiteral("Raccomandata"))] = flag(true);
             expected[header.indexOf(QStringLiteral("AssicurataEuro"))] =
                 t.insured.isEmpty() ? QString() : QLocale().toString(QLocale().toDouble(t.insured), 'f', 2);

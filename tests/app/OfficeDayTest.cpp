@@ -167,8 +167,8 @@ private slots:
         m_form->letterEdit(QStringLiteral("Destinatario"))->setFocus();
         ctrlE();
         QVERIFY(m_form->letterList()->isVisible());
-        for (QWidget *inList : {static_cast<QWidget *>(m_form->letterList()->searchBox()),
-                                static_cast<QWidget *>(grid())}) {
+        for (QWidget *inList :
+             {static_cast<QWidget *>(m_form->letterList()->searchBox()), static_cast<QWidget *>(grid())}) {
             inList->setFocus();
             QCOMPARE(QApplication::focusWidget(), inList);
             ctrlE();
@@ -190,8 +190,9 @@ private slots:
         m_form->showLetterList(true);
 
         clickTitle(2); // Destinatario: case and accents do not split the order
-        QCOMPARE(shownRecipients(), (QStringList{QStringLiteral("Àlberti Ugo"), QStringLiteral("bianchi anna"),
-                                                 QStringLiteral("Rossi Mario"), QStringLiteral("Verdi Luca")}));
+        QCOMPARE(shownRecipients(),
+                 (QStringList{QStringLiteral("Àlberti Ugo"), QStringLiteral("bianchi anna"),
+                              QStringLiteral("Rossi Mario"), QStringLiteral("Verdi Luca")}));
         clickTitle(2); // again: the other way round
         QCOMPARE(shownRecipients().first(), QStringLiteral("Verdi Luca"));
         clickTitle(0); // N°: the set's own order
@@ -200,8 +201,9 @@ private slots:
         QLineEdit *search = m_form->letterList()->searchBox();
         search->setFocus();
         QTest::keyClicks(search, QStringLiteral("ro"));
-        QCOMPARE(shownRecipients(), (QStringList{QStringLiteral("Rossi Mario"), QStringLiteral("Verdi Luca"),
-                                                 QStringLiteral("Àlberti Ugo")}));
+        QCOMPARE(
+            shownRecipients(),
+            (QStringList{QStringLiteral("Rossi Mario"), QStringLiteral("Verdi Luca"), QStringLiteral("Àlberti Ugo")}));
         QTest::keyClicks(search, QStringLiteral("ma ugo")); // every word must appear
         QCOMPARE(shownRecipients(), QStringList{QStringLiteral("Àlberti Ugo")});
         QCOMPARE(m_form->letterList()->shownCount()->text(), QStringLiteral("1 di 4"));

@@ -101,7 +101,8 @@ private slots:
         m_dir = std::make_unique<QTemporaryDir>();
         m_program = m_dir->filePath(QStringLiteral("velmora"));
         QVERIFY(QFile::copy(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora"), m_program));
-        QVERIFY(QFile::copy(QStringLiteral(VELMORA_PROGRAM_DIR "/Clienti.d"), m_dir->filePath(QStringLiteral("Clienti.d"))));
+        QVERIFY(QFile::copy(QStringLiteral(VELMORA_PROGRAM_DIR "/Clienti.d"),
+                            m_dir->filePath(QStringLiteral("Clienti.d"))));
     }
 
     void cleanup()
@@ -154,11 +155,12 @@ private slots:
 
         // The running copy is back in front, alone, with the letters of the file (as
         // loaded: nothing unsaved).
-        QTRY_COMPARE_WITH_TIMEOUT(programWindows(), QStringList {window}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(programWindows(), QStringList{window}, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(pidOfWindow(xdotool({QStringLiteral("getactivewindow")})), first->processId(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(JournalReader::read(journalPath()).count(), 3, 10000);
         QCOMPARE(JournalReader::read(journalPath()).unsaved, 0);
-        QCOMPARE(JournalReader::read(journalPath()).value(1, QStringLiteral("Destinatario")).toString(), QStringLiteral("BIANCHI ANNA"));
+        QCOMPARE(JournalReader::read(journalPath()).value(1, QStringLiteral("Destinatario")).toString(),
+                 QStringLiteral("BIANCHI ANNA"));
         QCOMPARE(first->state(), QProcess::Running);
 
         // A running copy that does not answer: the later copy says so and does not open.
@@ -171,7 +173,7 @@ private slots:
         QCOMPARE(blocked->exitCode(), 1);
         QVERIFY2(said.contains(QStringLiteral("è già aperto")) && said.contains(QStringLiteral("non risponde")),
                  qPrintable(said));
-        QCOMPARE(programWindows(), QStringList {window});
+        QCOMPARE(programWindows(), QStringList{window});
     }
 
     // The program killed while a letter is typed (the text still in its box): the next

@@ -25,8 +25,7 @@ using reportdesigner::DesignerWindow;
 
 // The "Modifica Stampe" menu: its items, the template each one opens, and
 // the held layout after the editor closes.
-class TestTemplateMenu : public QObject
-{
+class TestTemplateMenu : public QObject {
     Q_OBJECT
 
 private slots:
@@ -99,12 +98,13 @@ void TestTemplateMenu::captions()
     QStringList captions;
     for (QAction *a : m_form->templatesMenu()->actions())
         captions << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(captions, (QStringList{QStringLiteral("Modifica la stampa Raccomandata"),
-                                    QStringLiteral("Modifica la stampa avviso ricevimento parte mittente"),
-                                    QStringLiteral("Modifica la stampa avviso ricevimento parte destinatario"),
-                                    QStringLiteral("Modifica la stampa avviso ricevimento internazionale"),
-                                    QStringLiteral("Modifica la stampa  raccomandata TNT"), QStringLiteral("-"),
-                                    QStringLiteral("Azzera tutte le raccomandate create")}));
+    QCOMPARE(captions,
+             (QStringList{QStringLiteral("Modifica la stampa Raccomandata"),
+                          QStringLiteral("Modifica la stampa avviso ricevimento parte mittente"),
+                          QStringLiteral("Modifica la stampa avviso ricevimento parte destinatario"),
+                          QStringLiteral("Modifica la stampa avviso ricevimento internazionale"),
+                          QStringLiteral("Modifica la stampa  raccomandata TNT"), QStringLiteral("-"),
+                          QStringLiteral("Azzera tutte le raccomandate create")}));
 }
 
 void TestTemplateMenu::itemsOpenTheirTemplates_data()
@@ -140,8 +140,8 @@ void TestTemplateMenu::itemsOpenTheirTemplates()
     m_form->radio(LetterKind(kind))->click();
     // Something loaded before: item 1 with TNT or Stampa Grafica opens it.
     QVERIFY(m_form->heldReport().load(m_dir.filePath(QStringLiteral("AvvisoRaccomandataTNT.fr3"))));
-    const QString expected = file.isEmpty() ? m_dir.filePath(QStringLiteral("AvvisoRaccomandataTNT.fr3"))
-                                            : m_dir.filePath(file);
+    const QString expected =
+        file.isEmpty() ? m_dir.filePath(QStringLiteral("AvvisoRaccomandataTNT.fr3")) : m_dir.filePath(file);
     runEditor(item(action), [&](DesignerWindow *window) {
         QCOMPARE(window->session()->document()->fileName(), expected);
         QVERIFY(window->windowTitle().contains(QFileInfo(expected).fileName()));
@@ -200,7 +200,6 @@ void TestTemplateMenu::editedLayoutIsHeldAfterClosing()
     QCOMPARE(again.readAll(), bytes);
     QCOMPARE(m_form->heldReport().report().pages.at(0).bands.at(0).objects.at(0).left, movedLeft);
 }
-
 
 // A template the reader takes only in part is said and stays out of the editor, so
 // that no save can write what little was read over it: the rule of the editor's own

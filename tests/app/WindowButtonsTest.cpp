@@ -1,8 +1,8 @@
 #include "addressbook/AddressBookFixture.h"
 #include "common/FakePrompts.h"
 
-#include "addressbook/AnagraficaClienti.h"
 #include "addressbook/AddressBook.h"
+#include "addressbook/AnagraficaClienti.h"
 #include "app/Form_Principale.h"
 #include "batch/Form_CreaAutomatico.h"
 #include "batch/SelectionGrid.h"
@@ -77,8 +77,10 @@ private slots:
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<Opened>("opened");
-        QTest::newRow("Anagrafica") << "TeButton2" << "Anagrafica Mittenti/Destinatari" << Opened::AddressBook;
-        QTest::newRow("Importa") << "TeButton1" << "Importa Esecutori/Mittenti" << Opened::Batch;
+        QTest::newRow("Anagrafica") << "TeButton2"
+                                    << "Anagrafica Mittenti/Destinatari" << Opened::AddressBook;
+        QTest::newRow("Importa") << "TeButton1"
+                                 << "Importa Esecutori/Mittenti" << Opened::Batch;
     }
 
     void eachShowingIsANewWindow()
@@ -89,8 +91,9 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         FakePrompts prompts;
         QTemporaryDir dir;
-        fixture::writeBook(dir.path(), {{QStringLiteral("Rossi Mario"), QStringLiteral("PARMA"), {}, {}},
-                                        {QStringLiteral("Verdi Anna"), QStringLiteral("ROMA"), {}, {}}});
+        fixture::writeBook(dir.path(),
+                           {{QStringLiteral("Rossi Mario"), QStringLiteral("PARMA"), {}, {}},
+                            {QStringLiteral("Verdi Anna"), QStringLiteral("ROMA"), {}, {}}});
         addressbook::AddressBook data(dir.path());
         QVERIFY(!data.DataModuleCreate());
         addressbook::DataModule1 = &data;

@@ -1,5 +1,5 @@
-#include "app/Form_Principale.h"
 #include "app/WorkingSetRecovery.h"
+#include "app/Form_Principale.h"
 #include "common/FakePrompts.h"
 #include "letters/WorkingSet.h"
 #include "recovery/JournalReader.h"
@@ -88,8 +88,8 @@ private slots:
         WorkingSetRecovery recovery(*m_form->workingSet(), m_dir->path(), m_form.get());
         recovery.start();
         QCOMPARE(m_prompts->asked,
-                 QStringList {QStringLiteral("Il programma non era stato chiuso correttamente: sono state ritrovate 3 "
-                                             "raccomandate non salvate. Ripristinarle?")});
+                 QStringList{QStringLiteral("Il programma non era stato chiuso correttamente: sono state ritrovate 3 "
+                                            "raccomandate non salvate. Ripristinarle?")});
         letters::WorkingSet &set = *m_form->workingSet();
         QCOMPARE(set.rows(), m_leftRows);
         QVERIFY(set.hasUnsavedLetters());
@@ -105,7 +105,8 @@ private slots:
         QCOMPARE(set.value(QStringLiteral("RecId")).toInt(), 5);
         const auto journaled = recovery::JournalReader::read(journalPath());
         QCOMPARE(journaled.count(), 4);
-        QCOMPARE(journaled.value(journaled.count() - 1, QStringLiteral("Destinatario")).toString(), QStringLiteral("GIALLI PIA"));
+        QCOMPARE(journaled.value(journaled.count() - 1, QStringLiteral("Destinatario")).toString(),
+                 QStringLiteral("GIALLI PIA"));
 
         recovery.finish();
         QVERIFY(!QFile::exists(journalPath()));
@@ -189,7 +190,7 @@ private slots:
         {
             WorkingSetRecovery recovery(*m_form->workingSet(), m_dir->path(), m_form.get());
             recovery.start();
-            QCOMPARE(m_prompts->asked, QStringList {WorkingSetRecovery::question(1)});
+            QCOMPARE(m_prompts->asked, QStringList{WorkingSetRecovery::question(1)});
             QCOMPARE(m_form->workingSet()->recordCount(), 4);
             // Saved again, then the program dies.
             m_form->workingSet()->markSaved();
@@ -218,16 +219,15 @@ private slots:
             name->setFocus();
             QTest::keyClicks(name, QStringLiteral("ROSSI MARIO"));
             QVERIFY(name->isDirty());
-            QTRY_COMPARE_WITH_TIMEOUT(
-                recovery::JournalReader::read(journalPath()).pending.value(2).toString(), QStringLiteral("ROSSI MARIO"),
-                3000);
+            QTRY_COMPARE_WITH_TIMEOUT(recovery::JournalReader::read(journalPath()).pending.value(2).toString(),
+                                      QStringLiteral("ROSSI MARIO"), 3000);
             // The program dies here: no clean exit.
         }
         m_form = std::make_unique<TFormPrincipale>();
         m_prompts->answers = {Answer::Yes};
         WorkingSetRecovery recovery(*m_form->workingSet(), m_dir->path(), m_form.get());
         recovery.start();
-        QCOMPARE(m_prompts->asked, QStringList {WorkingSetRecovery::question(1)});
+        QCOMPARE(m_prompts->asked, QStringList{WorkingSetRecovery::question(1)});
         letters::WorkingSet &set = *m_form->workingSet();
         QCOMPARE(set.state(), letters::WorkingSet::State::Insert);
         QCOMPARE(m_form->letterEdit(QStringLiteral("Destinatario"))->text(), QStringLiteral("ROSSI MARIO"));

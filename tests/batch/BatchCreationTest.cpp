@@ -57,8 +57,9 @@ private slots:
 
     void copyHasEveryEntryWithTheTickRenamedAndNeverWritesBack()
     {
-        batchfixture::fillBook(*m_book, {person(QStringLiteral("Bianchi"), {}, true), person(QStringLiteral("Verdi")),
-                                         person(QStringLiteral("Neri"), {}, false)});
+        batchfixture::fillBook(*m_book,
+                               {person(QStringLiteral("Bianchi"), {}, true), person(QStringLiteral("Verdi")),
+                                person(QStringLiteral("Neri"), {}, false)});
         m_book->setOrder(QStringLiteral("Descrizione"));
         m_book->moveTo(1); // Neri
         QList<int> reports;
@@ -119,17 +120,18 @@ private slots:
 
     void selectAllUnderAFilterTicksOnlyShownRowsAndHiddenTicksMakeNoLetter()
     {
-        batchfixture::fillBook(*m_book, {person(QStringLiteral("Rossi"), QStringLiteral("PARMA")),
-                                         person(QStringLiteral("Verdi"), QStringLiteral("ROMA"), true),
-                                         person(QStringLiteral("Gialli"), QStringLiteral("Parma")),
-                                         person(QStringLiteral("Neri"), QStringLiteral("MILANO"))});
+        batchfixture::fillBook(*m_book,
+                               {person(QStringLiteral("Rossi"), QStringLiteral("PARMA")),
+                                person(QStringLiteral("Verdi"), QStringLiteral("ROMA"), true),
+                                person(QStringLiteral("Gialli"), QStringLiteral("Parma")),
+                                person(QStringLiteral("Neri"), QStringLiteral("MILANO"))});
         m_copy->build(*m_book);
         QVERIFY(!m_copy->setGridFilter(QStringLiteral("Citta LIKE '%parma%'"))); // case ignored
         QCOMPARE(m_copy->table().visibleCount(), 2);
         m_copy->setTickOnShown(true);
         QCOMPARE(m_copy->table().recNo(), 2); // the last row shown is current
-        QVERIFY(!m_copy->isTicked(3));      // hidden, untouched
-        QVERIFY(m_copy->isTicked(1));       // hidden, keeps its own tick
+        QVERIFY(!m_copy->isTicked(3)); // hidden, untouched
+        QVERIFY(m_copy->isTicked(1)); // hidden, keeps its own tick
         QCOMPARE(create(), 2);
         QCOMPARE(recipients(), (QStringList{QStringLiteral("Rossi"), QStringLiteral("Gialli")}));
         QVERIFY(!m_copy->table().isFiltered());
@@ -224,8 +226,9 @@ private slots:
 
     void lettersComeInTheCopysOrderAfterTheLettersAlreadyThere()
     {
-        batchfixture::fillBook(*m_book, {person(QStringLiteral("Zeta"), {}, true), person(QStringLiteral("Alfa"), {}, true),
-                                         person(QStringLiteral("Emme"))});
+        batchfixture::fillBook(*m_book,
+                               {person(QStringLiteral("Zeta"), {}, true), person(QStringLiteral("Alfa"), {}, true),
+                                person(QStringLiteral("Emme"))});
         m_copy->build(*m_book);
         m_letters->newLetter();
         m_letters->setValue(QStringLiteral("Destinatario"), QStringLiteral("Già presente"));
@@ -233,8 +236,9 @@ private slots:
         tick(QStringLiteral("Emme"), true);
         QSignalSpy resets(m_letters, &table::Table::rowsReset);
         QCOMPARE(create(), 3);
-        QCOMPARE(recipients(), (QStringList{QStringLiteral("Già presente"), QStringLiteral("Zeta"), QStringLiteral("Alfa"),
-                                            QStringLiteral("Emme")}));
+        QCOMPARE(recipients(),
+                 (QStringList{QStringLiteral("Già presente"), QStringLiteral("Zeta"), QStringLiteral("Alfa"),
+                              QStringLiteral("Emme")}));
         QCOMPARE(resets.size(), 1); // the bound controls are refreshed once
     }
 
@@ -243,15 +247,33 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expression");
-        QTest::newRow("text contains") << "Citta" << "parma" << "[Citta] LIKE '%parma%'";
-        QTest::newRow("quote doubled") << "Descrizione" << "d'Amico" << "[Descrizione] LIKE '%d''Amico%'";
-        QTest::newRow("wildcards are plain") << "Descrizione" << "50%" << "[Descrizione] LIKE '%50%'";
-        QTest::newRow("blank adds nothing") << "Citta" << "   " << "";
-        QTest::newRow("tick yes") << "Selezione" << "Sì" << "[Selezione] = TRUE";
-        QTest::newRow("tick no") << "Selezione" << "n" << "[Selezione] = FALSE";
-        QTest::newRow("tick unreadable") << "Selezione" << "forse" << "";
-        QTest::newRow("amount") << "ImportoEsecutore" << "12.5" << "[ImportoEsecutore] = 12.5";
-        QTest::newRow("amount half typed") << "ImportoEsecutore" << "12.." << "";
+        QTest::newRow("text contains") << "Citta"
+                                       << "parma"
+                                       << "[Citta] LIKE '%parma%'";
+        QTest::newRow("quote doubled") << "Descrizione"
+                                       << "d'Amico"
+                                       << "[Descrizione] LIKE '%d''Amico%'";
+        QTest::newRow("wildcards are plain") << "Descrizione"
+                                             << "50%"
+                                             << "[Descrizione] LIKE '%50%'";
+        QTest::newRow("blank adds nothing") << "Citta"
+                                            << "   "
+                                            << "";
+        QTest::newRow("tick yes") << "Selezione"
+                                  << "Sì"
+                                  << "[Selezione] = TRUE";
+        QTest::newRow("tick no") << "Selezione"
+                                 << "n"
+                                 << "[Selezione] = FALSE";
+        QTest::newRow("tick unreadable") << "Selezione"
+                                         << "forse"
+                                         << "";
+        QTest::newRow("amount") << "ImportoEsecutore"
+                                << "12.5"
+                                << "[ImportoEsecutore] = 12.5";
+        QTest::newRow("amount half typed") << "ImportoEsecutore"
+                                           << "12.."
+                                           << "";
     }
     void gridFilterExpressions()
     {
@@ -279,8 +301,9 @@ private slots:
                     return f;
             return table::FieldDef();
         };
-        QCOMPARE(batch::filterExpression({{def("Citta"), QStringLiteral("ma")}, {def("Provincia"), QStringLiteral("pr")}}),
-                 QStringLiteral("[Citta] LIKE '%ma%' AND [Provincia] LIKE '%pr%'"));
+        QCOMPARE(
+            batch::filterExpression({{def("Citta"), QStringLiteral("ma")}, {def("Provincia"), QStringLiteral("pr")}}),
+            QStringLiteral("[Citta] LIKE '%ma%' AND [Provincia] LIKE '%pr%'"));
     }
 };
 

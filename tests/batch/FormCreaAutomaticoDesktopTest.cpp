@@ -212,9 +212,10 @@ private slots:
         const QPoint target = first.topLeft() + QPoint(-230, -140);
         QVERIFY(realkeys::run({QStringLiteral("mousemove"), QString::number(grip.x()), QString::number(grip.y()),
                                QStringLiteral("mousedown"), QStringLiteral("1")}));
-        QVERIFY(realkeys::run({QStringLiteral("mousemove"), QString::number(grip.x() - 115), QString::number(grip.y() - 70)}));
-        QVERIFY(realkeys::run({QStringLiteral("mousemove"), QString::number(grip.x() - 230), QString::number(grip.y() - 140),
-                               QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QVERIFY(realkeys::run(
+            {QStringLiteral("mousemove"), QString::number(grip.x() - 115), QString::number(grip.y() - 70)}));
+        QVERIFY(realkeys::run({QStringLiteral("mousemove"), QString::number(grip.x() - 230),
+                               QString::number(grip.y() - 140), QStringLiteral("mouseup"), QStringLiteral("1")}));
         QTRY_COMPARE(m_window->frameGeometry().topLeft(), target);
         QTest::mouseClick(m_window->button(QStringLiteral("Button4")), Qt::LeftButton);
         QTRY_VERIFY(!m_window->isVisible());
@@ -245,13 +246,16 @@ private slots:
             QVERIFY(s);
             s->beginGroup(QStringLiteral("TFormCreaAutomatico"));
             s->setValue(QStringLiteral("PixelsPerInch"), QString::number(qRound(screen->logicalDotsPerInch())));
-            s->setValue(QStringLiteral("NormPos"), QStringLiteral("%1,%2,%3,%4").arg(kept.x()).arg(kept.y())
-                                                       .arg(kept.x() + 900).arg(kept.y() + 600));
+            s->setValue(
+                QStringLiteral("NormPos"),
+                QStringLiteral("%1,%2,%3,%4").arg(kept.x()).arg(kept.y()).arg(kept.x() + 900).arg(kept.y() + 600));
         }
         open();
         const QRect frame = m_window->frameGeometry();
-        QVERIFY2(screen->availableGeometry().contains(frame),
-                 qPrintable(QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
+        QVERIFY2(
+            screen->availableGeometry().contains(frame),
+            qPrintable(
+                QStringLiteral("%1,%2 %3x%4").arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height())));
     }
 };
 

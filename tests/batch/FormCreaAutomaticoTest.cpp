@@ -12,6 +12,7 @@
 #include "table/SqliteTableFile.h"
 #include "ui/TableGrid.h"
 
+#include "settings/SettingsFile.h"
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -22,11 +23,10 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
-#include "settings/SettingsFile.h"
 
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -53,9 +53,10 @@ class FormCreaAutomaticoTest : public QObject {
         m_book = std::make_unique<table::Table>(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
         auto neri = person(QStringLiteral("Neri"), QStringLiteral("MILANO"));
         neri.insert(QStringLiteral("ImportoEsecutore"), 40.0);
-        batchfixture::fillBook(*m_book, {person(QStringLiteral("Rossi"), QStringLiteral("PARMA")),
-                                         person(QStringLiteral("Verdi"), QStringLiteral("ROMA"), true),
-                                         person(QStringLiteral("Gialli"), QStringLiteral("Parma")), neri});
+        batchfixture::fillBook(*m_book,
+                               {person(QStringLiteral("Rossi"), QStringLiteral("PARMA")),
+                                person(QStringLiteral("Verdi"), QStringLiteral("ROMA"), true),
+                                person(QStringLiteral("Gialli"), QStringLiteral("Parma")), neri});
         m_letters = std::make_unique<letters::WorkingSet>();
         m_letters->open();
         m_window = std::make_unique<TFormCreaAutomatico>(*m_book, *m_letters);
@@ -166,7 +167,8 @@ private slots:
     void aTypedExpressionInTheFilterBoxFiltersAndABadOneIsRefused()
     {
         open();
-        QTest::keyClicks(m_window->filterBox(), QStringLiteral("provincia is null and citta like '%r%' and descrizione <> 'gialli'"));
+        QTest::keyClicks(m_window->filterBox(),
+                         QStringLiteral("provincia is null and citta like '%r%' and descrizione <> 'gialli'"));
         QTest::keyClick(m_window->filterBox(), Qt::Key_Return);
         QCOMPARE(shownNames(), (QStringList{"Rossi", "Verdi"}));
         m_window->filterBox()->selectAll();
@@ -183,8 +185,7 @@ private slots:
         open();
         // Order the grid by name: Gialli, Neri, Rossi, Verdi.
         QHeaderView *header = grid()->horizontalHeader();
-        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
-                          QPoint(header->sectionViewportPosition(2) + 10, 5));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(2) + 10, 5));
         QCOMPARE(shownNames(), (QStringList{"Gialli", "Neri", "Rossi", "Verdi"}));
         clickCell(rowOf(QStringLiteral("Rossi")), 0);
         clickCell(rowOf(QStringLiteral("Neri")), 0);
@@ -202,11 +203,15 @@ private slots:
 
         // The sender: Gialli, picked in the sender list.
         ui::TableGrid *senders = m_window->senderList();
-        QTest::mouseClick(senders->viewport(), Qt::LeftButton, {}, senders->visualRect(senders->model()->index(2, 0)).center());
+        QTest::mouseClick(senders->viewport(), Qt::LeftButton, {},
+                          senders->visualRect(senders->model()->index(2, 0)).center());
         QCOMPARE(m_book->value(QStringLiteral("Descrizione")).toString(), QStringLiteral("Gialli"));
 
-        QTest::mouseClick(m_window->check(QStringLiteral("CheckImportoEsecutori")), Qt::LeftButton, {}, QPoint(8, m_window->check(QStringLiteral("CheckImportoEsecutori"))->height() / 2)); // on the box
-        QTest::mouseClick(m_window->check(QStringLiteral("CheckAR")), Qt::LeftButton, {}, QPoint(8, m_window->check(QStringLiteral("CheckAR"))->height() / 2)); // on the box
+        QTest::mouseClick(
+            m_window->check(QStringLiteral("CheckImportoEsecutori")), Qt::LeftButton, {},
+            QPoint(8, m_window->check(QStringLiteral("CheckImportoEsecutori"))->height() / 2)); // on the box
+        QTest::mouseClick(m_window->check(QStringLiteral("CheckAR")), Qt::LeftButton, {},
+                          QPoint(8, m_window->check(QStringLiteral("CheckAR"))->height() / 2)); // on the box
         m_window->shippingDate()->selectAll();
         QTest::keyClicks(m_window->shippingDate(), QStringLiteral("1/2/27"));
         QTest::keyClicks(m_window->postOffice(), QStringLiteral("Parma 3"));
@@ -214,7 +219,7 @@ private slots:
 
         QCOMPARE(m_prompts->informations, QStringList{QStringLiteral("Sono stati creati n° 2 raccomandate")});
         QCOMPARE(recipients(), (QStringList{"Rossi", "Neri"})); // the copy's order, not the grid's
-        QCOMPARE(letter(0, "AssegnoEuro"), QVariant(0.0));      // stored amount, not the 99 typed
+        QCOMPARE(letter(0, "AssegnoEuro"), QVariant(0.0)); // stored amount, not the 99 typed
         QCOMPARE(letter(1, "AssegnoEuro").toDouble(), 40.0);
         QCOMPARE(letter(0, "Mittente").toString(), QStringLiteral("Gialli"));
         QCOMPARE(letter(1, "AR").toBool(), true);

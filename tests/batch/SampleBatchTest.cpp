@@ -42,10 +42,11 @@ private slots:
         // the last 50 of them again (from row 102), 200 entries in all.
         table::Table book(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
         book.open();
-        const QList<addressbook::ImportColumn> mapping = {{QStringLiteral("Descrizione"), QStringLiteral("E"), {}},
-                                                          {QStringLiteral("Indirizzo"), QStringLiteral("C"), {}},
-                                                          {QStringLiteral("NumeroCivico"), QStringLiteral("A"), {}},
-                                                          {QStringLiteral("ImportoEsecutore"), QStringLiteral("B"), {}}};
+        const QList<addressbook::ImportColumn> mapping = {
+            {QStringLiteral("Descrizione"), QStringLiteral("E"), {}},
+            {QStringLiteral("Indirizzo"), QStringLiteral("C"), {}},
+            {QStringLiteral("NumeroCivico"), QStringLiteral("A"), {}},
+            {QStringLiteral("ImportoEsecutore"), QStringLiteral("B"), {}}};
         QCOMPARE(addressbook::ClientiImport::run(book, iris, mapping, 2).added, 150);
         QCOMPARE(addressbook::ClientiImport::run(book, iris, mapping, 102).added, 50);
         QCOMPARE(book.recordCount(), 200);
@@ -56,8 +57,13 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTest::mouseClick(window.button(QStringLiteral("Button1")), Qt::LeftButton);
-        QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("CheckAR")), Qt::LeftButton, {}, QPoint(8, window.findChild<QWidget *>(QStringLiteral("CheckAR"))->height() / 2)); // on the box
-        QTest::mouseClick(window.findChild<QWidget *>(QStringLiteral("CheckImportoEsecutori")), Qt::LeftButton, {}, QPoint(8, window.findChild<QWidget *>(QStringLiteral("CheckImportoEsecutori"))->height() / 2)); // on the box
+        QTest::mouseClick(
+            window.findChild<QWidget *>(QStringLiteral("CheckAR")), Qt::LeftButton, {},
+            QPoint(8, window.findChild<QWidget *>(QStringLiteral("CheckAR"))->height() / 2)); // on the box
+        QTest::mouseClick(
+            window.findChild<QWidget *>(QStringLiteral("CheckImportoEsecutori")), Qt::LeftButton, {},
+            QPoint(8,
+                   window.findChild<QWidget *>(QStringLiteral("CheckImportoEsecutori"))->height() / 2)); // on the box
         QTest::keyClicks(window.findChild<QWidget *>(QStringLiteral("PDJUfficio")), QStringLiteral("Fidenza"));
         QTest::mouseClick(window.button(QStringLiteral("Button3")), Qt::LeftButton);
         QCOMPARE(prompts.informations, QStringList{QStringLiteral("Sono stati creati n° 200 raccomandate")});
@@ -65,9 +71,10 @@ private slots:
 
         QTemporaryDir dir;
         // VELMORA_LOOK_DIR keeps the PDFs for a person to look at.
-        const QString folder = qEnvironmentVariableIsSet("VELMORA_LOOK_DIR") ? qEnvironmentVariable("VELMORA_LOOK_DIR")
-                                                                             : dir.path();
-        for (const char *name : {"StampaRaccomandata-Grafica", "AvvisoRicevimentoMittente", "AvvisoRicevimentoDestinatario"}) {
+        const QString folder =
+            qEnvironmentVariableIsSet("VELMORA_LOOK_DIR") ? qEnvironmentVariable("VELMORA_LOOK_DIR") : dir.path();
+        for (const char *name :
+             {"StampaRaccomandata-Grafica", "AvvisoRicevimentoMittente", "AvvisoRicevimentoDestinatario"}) {
             printing::HeldReport held;
             QStringList readErrors;
             QVERIFY(held.load(QStringLiteral(VELMORA_TEMPLATES_DIR "/") + QLatin1String(name) + QStringLiteral(".fr3"),
@@ -75,7 +82,8 @@ private slots:
             printing::PrintRequest request;
             request.mode = printing::PrintMode::Print;
             const printing::PrintOutcome outcome = printing::PrintOperation::runOnHeld(held, letters, request);
-            QVERIFY2(outcome.errors.isEmpty() && readErrors.isEmpty(), qPrintable((readErrors + outcome.errors).join('\n')));
+            QVERIFY2(outcome.errors.isEmpty() && readErrors.isEmpty(),
+                     qPrintable((readErrors + outcome.errors).join('\n')));
             QCOMPARE(outcome.prepared.pages.size(), 200);
             const QString pdf = QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".pdf"));
             QString error;

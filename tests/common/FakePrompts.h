@@ -13,14 +13,15 @@ public:
     FakePrompts() { Prompts::install(this); }
     ~FakePrompts() override { Prompts::install(nullptr); }
 
-    QList<Answer> answers;     // next answers to confirm/okCancel/confirmWithCancel (default Yes)
-    QList<int> choices;        // next answers to choose(): a button's index, -1 dismissed (default: the default button)
+    QList<Answer> answers; // next answers to confirm/okCancel/confirmWithCancel (default Yes)
+    QList<int> choices; // next answers to choose(): a button's index, -1 dismissed (default: the default button)
     QList<QStringList> offered; // the buttons of every choose(), in order
-    QStringList fileNames;     // next file dialog results (default: cancelled)
-    QStringList asked;         // every question, in order
-    QStringList askedAsLoss;   // the questions asked as throwing work away (No is their default)
+    QStringList fileNames; // next file dialog results (default: cancelled)
+    QStringList asked; // every question, in order
+    QStringList askedAsLoss; // the questions asked as throwing work away (No is their default)
     QStringList informations;
-    QList<QStringList> informationLists; // heading and lines of each informationWithList (its text goes to informations)
+    QList<QStringList>
+        informationLists; // heading and lines of each informationWithList (its text goes to informations)
     QStringList errors;
     QStringList dialogFolders; // the folder each file dialog opened in
     int beeps = 0;

@@ -48,8 +48,7 @@ QTimer *lookOut(std::function<void(W *)> act, std::function<bool(W *)> which, st
 } // namespace modalbox
 
 template <class W = QWidget>
-class NextModal
-{
+class NextModal {
 public:
     explicit NextModal(std::function<void(W *)> act, std::function<bool(W *)> which = {})
         : m_timer(modalbox::lookOut<W>(std::move(act), std::move(which), m_seen, false))

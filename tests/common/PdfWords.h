@@ -7,8 +7,7 @@
 
 // The words of a PDF with their boxes in points, as pdftotext -bbox gives
 // them; pages counted from 1.
-struct PdfWord
-{
+struct PdfWord {
     double xMin, yMin, xMax, yMax;
     QString text;
     int page;
@@ -22,8 +21,8 @@ inline QList<PdfWord> pdfWords(const QString &pdf)
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     p.waitForFinished(60000);
     const QString html = QString::fromUtf8(p.readAllStandardOutput());
-    static const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    static const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
     QList<PdfWord> words;
     int page = 0;
     for (const QString &line : html.split(QLatin1Char('\n'))) {

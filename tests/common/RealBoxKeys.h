@@ -8,10 +8,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QPushButton>
 #include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -20,7 +20,7 @@
 struct RealBoxSeen {
     bool shown = false;
     QString text;
-    QString defaultButton;   // the default button's caption as shown
+    QString defaultButton; // the default button's caption as shown
     bool closedByKey = false; // false: the key left the box open and the test closed it
 };
 
@@ -56,8 +56,8 @@ inline RealBoxSeen answerRealBox(const QString &keyName, const std::function<voi
             QTest::qWait(20);
         seen.closedByKey = !guard || !guard->isVisible();
         if (!seen.closedByKey) {
-            QAbstractButton *yes = guard->button(QMessageBox::Yes) ? guard->button(QMessageBox::Yes)
-                                                                    : guard->button(QMessageBox::Ok);
+            QAbstractButton *yes =
+                guard->button(QMessageBox::Yes) ? guard->button(QMessageBox::Yes) : guard->button(QMessageBox::Ok);
             yes->click();
         }
     });

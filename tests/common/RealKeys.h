@@ -33,8 +33,7 @@ inline bool run(const QStringList &args)
 // "Return", "ctrl+s", "KP_3".
 inline bool press(const QStringList &keyNames)
 {
-    return run(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")}
-               + keyNames);
+    return run(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")} + keyNames);
 }
 
 // Types text as a clerk would, each character through the layout ("12.50", "Forlì").

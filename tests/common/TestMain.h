@@ -8,7 +8,7 @@ int velmoraRegisterTest(const char *file, int (*run)(int, char *[]));
 
 // "int main(int argc, char *argv[])" reads as a declaration, the registration and the
 // function's own head.
-#define main                                                                                      \
-    static velmora_test_main(int, char *[]);                                                     \
-    [[maybe_unused]] static const int velmoraTestRegistered = velmoraRegisterTest(__FILE__, &velmora_test_main); \
+#define main                                                                                                           \
+    static velmora_test_main(int, char *[]);                                                                           \
+    [[maybe_unused]] static const int velmoraTestRegistered = velmoraRegisterTest(__FILE__, &velmora_test_main);       \
     static int velmora_test_main

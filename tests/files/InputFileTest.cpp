@@ -10,8 +10,7 @@
 
 using velmora::files::InputFile;
 
-class TestInputFile : public QObject
-{
+class TestInputFile : public QObject {
     Q_OBJECT
 
 private slots:
@@ -62,8 +61,9 @@ void TestInputFile::readOrRefuse()
         QVERIFY(error.isEmpty());
     } else {
         QCOMPARE(bytes, QByteArray("prima")); // nothing handed back
-        QVERIFY2(error.startsWith(QStringLiteral("Impossibile aprire il file \"%1\": ").arg(QDir::toNativeSeparators(path))),
-                 qPrintable(error));
+        QVERIFY2(
+            error.startsWith(QStringLiteral("Impossibile aprire il file \"%1\": ").arg(QDir::toNativeSeparators(path))),
+            qPrintable(error));
         QVERIFY2(error.contains(reason), qPrintable(error));
     }
 }

@@ -1,7 +1,7 @@
 // A file that replaces another only when whole says why it could not, and leaves the old one as it was.
+#include "files/SaveFile.h"
 #include "common/FullDisk.h"
 #include "files/DiskOps.h"
-#include "files/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,8 +10,7 @@
 
 using velmora::files::SaveFile;
 
-class TestSaveFile : public QObject
-{
+class TestSaveFile : public QObject {
     Q_OBJECT
 
 private slots:
@@ -24,12 +23,17 @@ void TestSaveFile::failureKeepsTheOldFile_data()
 {
     QTest::addColumn<QString>("where");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("disco pieno") << "full" << "il disco è pieno: liberare spazio e riprovare";
+    QTest::newRow("disco pieno") << "full"
+                                 << "il disco è pieno: liberare spazio e riprovare";
     // Also for root, whom a folder without write permission does not stop.
-    QTest::newRow("sotto un file") << "underFile" << "una parte del percorso non è una cartella";
-    QTest::newRow("cartella mancante") << "noFolder" << "il file o la cartella non esiste";
-    QTest::newRow("è una cartella") << "folder" << "il nome indica una cartella, non un file";
-    QTest::newRow("nome troppo lungo") << "longName" << "il nome del file o del percorso è troppo lungo: sceglierne uno più breve";
+    QTest::newRow("sotto un file") << "underFile"
+                                   << "una parte del percorso non è una cartella";
+    QTest::newRow("cartella mancante") << "noFolder"
+                                       << "il file o la cartella non esiste";
+    QTest::newRow("è una cartella") << "folder"
+                                    << "il nome indica una cartella, non un file";
+    QTest::newRow("nome troppo lungo") << "longName"
+                                       << "il nome del file o del percorso è troppo lungo: sceglierne uno più breve";
 }
 
 void TestSaveFile::failureKeepsTheOldFile()
@@ -83,7 +87,8 @@ void TestSaveFile::foldersAndRenames()
     QVERIFY(!velmora::files::makeFolder(file, &reason));
     QCOMPARE(reason, QStringLiteral("una parte del percorso non è una cartella"));
 
-    QVERIFY(!velmora::files::renameFile(dir.filePath(QStringLiteral("manca")), dir.filePath(QStringLiteral("x")), &reason));
+    QVERIFY(
+        !velmora::files::renameFile(dir.filePath(QStringLiteral("manca")), dir.filePath(QStringLiteral("x")), &reason));
     QCOMPARE(reason, QStringLiteral("il file o la cartella non esiste"));
     QVERIFY(velmora::files::renameFile(file, dir.filePath(QStringLiteral("nuovo")), &reason));
     QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("nuovo"))));

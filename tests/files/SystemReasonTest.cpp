@@ -8,8 +8,7 @@
 
 using velmora::files::systemReason;
 
-class TestSystemReason : public QObject
-{
+class TestSystemReason : public QObject {
     Q_OBJECT
 
 private slots:
@@ -24,7 +23,8 @@ void TestSystemReason::fromErrorNumber_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("disco pieno") << ENOSPC << "il disco è pieno: liberare spazio e riprovare";
     QTest::newRow("quota esaurita: stesso rimedio") << EDQUOT << "il disco è pieno: liberare spazio e riprovare";
-    QTest::newRow("sola lettura") << EROFS << "il disco è di sola lettura: scegliere un'altra cartella o un altro disco";
+    QTest::newRow("sola lettura") << EROFS
+                                  << "il disco è di sola lettura: scegliere un'altra cartella o un altro disco";
     QTest::newRow("permesso negato") << EACCES << "accesso negato: mancano i permessi sul file o sulla cartella";
     QTest::newRow("operazione non permessa") << EPERM << "accesso negato: mancano i permessi sul file o sulla cartella";
     QTest::newRow("inesistente") << ENOENT << "il file o la cartella non esiste";
@@ -39,7 +39,8 @@ void TestSystemReason::fromErrorNumber_data()
     QTest::newRow("errore del disco") << EIO
                                       << "errore di lettura o scrittura sul disco o sulla rete: controllare il disco o "
                                          "la connessione e riprovare";
-    QTest::newRow("rete caduta") << ESTALE << "la cartella di rete non risponde: controllare la connessione e riprovare";
+    QTest::newRow("rete caduta") << ESTALE
+                                 << "la cartella di rete non risponde: controllare la connessione e riprovare";
     // A number the table does not know is still Italian, never the system's English text.
     QTest::newRow("sconosciuto") << EPROTO << QStringLiteral("errore di sistema numero %1").arg(EPROTO);
     QTest::newRow("nessun numero") << 0 << "errore del disco durante l'operazione";

@@ -44,9 +44,10 @@ class TestReprint : public QObject {
     {
         const QString prefix = pdf + QStringLiteral("-p%1").arg(number);
         QProcess p;
-        p.start(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"),
-                                             QString::number(number), QStringLiteral("-l"), QString::number(number),
-                                             QStringLiteral("-png"), QStringLiteral("-singlefile"), pdf, prefix});
+        p.start(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-r"), QStringLiteral("100"), QStringLiteral("-f"), QString::number(number),
+                 QStringLiteral("-l"), QString::number(number), QStringLiteral("-png"), QStringLiteral("-singlefile"),
+                 pdf, prefix});
         p.waitForFinished(60000);
         return QImage(prefix + QStringLiteral(".png"));
     }
@@ -142,7 +143,7 @@ private slots:
         QCOMPARE(reprinted.size(), original.size());
         QVERIFY(reprinted == original);
         QVERIFY(page(second, 2) != original); // the pages do tell letters apart
-        QVERIFY(page(again, 2).isNull());     // one letter, one page
+        QVERIFY(page(again, 2).isNull()); // one letter, one page
 
         // The reprint went into the history too; searching finds it and the first print.
         QCOMPARE(printHistory.prints().size(), 3);
@@ -253,7 +254,8 @@ private slots:
             letters::WorkingSet printed;
             printed.open();
             addSampleLetters(printed);
-            printing::PrintJob job = printing::PrintJob::of(printing::PrintDocument::LetterForm, printing::HeldReport(), printed);
+            printing::PrintJob job =
+                printing::PrintJob::of(printing::PrintDocument::LetterForm, printing::HeldReport(), printed);
             job.target = QStringLiteral("Ufficio");
             QCOMPARE(printHistory.printed(job), QString());
         }
@@ -310,8 +312,7 @@ private slots:
     void loadQuestionInARealBox()
     {
         // The real question box; the notice after loading is taken by the fake.
-        struct RealQuestion : FakePrompts
-        {
+        struct RealQuestion : FakePrompts {
             int choose(QWidget *parent, const QString &text, const QStringList &buttons, int defaultButton) override
             {
                 return ui::QtPrompts().choose(parent, text, buttons, defaultButton);
@@ -322,7 +323,8 @@ private slots:
         letters::WorkingSet set;
         set.open();
         addSampleLetters(set);
-        printing::PrintJob job = printing::PrintJob::of(printing::PrintDocument::LetterForm, printing::HeldReport(), set);
+        printing::PrintJob job =
+            printing::PrintJob::of(printing::PrintDocument::LetterForm, printing::HeldReport(), set);
         job.target = QStringLiteral("Ufficio");
         QCOMPARE(printHistory.printed(job), QString());
         set.clearAll();
@@ -347,7 +349,8 @@ private slots:
             QTest::keyClick(box, Qt::Key_Escape);
         });
         QTest::mouseClick(window.loadButton(), Qt::LeftButton);
-        QCOMPARE(captions, (QStringList{QStringLiteral("Sostituire"), QStringLiteral("Aggiungere"), QStringLiteral("Annulla")}));
+        QCOMPARE(captions,
+                 (QStringList{QStringLiteral("Sostituire"), QStringLiteral("Aggiungere"), QStringLiteral("Annulla")}));
         QCOMPARE(defaultCaption, QStringLiteral("Aggiungere"));
         QCOMPARE(set.recordCount(), 1);
 
@@ -361,7 +364,8 @@ private slots:
         });
         QTest::mouseClick(window.loadButton(), Qt::LeftButton);
         QCOMPARE(set.recordCount(), 3);
-        QCOMPARE(set.rowValue(0, set.fieldIndex(QStringLiteral("Destinatario"))).toString(), QStringLiteral("Mario Rossi"));
+        QCOMPARE(set.rowValue(0, set.fieldIndex(QStringLiteral("Destinatario"))).toString(),
+                 QStringLiteral("Mario Rossi"));
     }
 
     // From the preview: a print to a printer is recorded; to a PDF file, or a PDF

@@ -58,52 +58,54 @@ void writeAll(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
-const QByteArray kHeader = QByteArrayLiteral(
-    "NumRaccomandata\tDestinatario\tDes_Indirizzo\tDes_Numero\tDes_Cap\tDes_Comune\tDes_Provincia\t"
-    "Mittente\tMit_Indirizzo\tMit_Numero\tMit_Cap\tMit_Comune\tMit_Provincia\tViaAerea\tAR\tAssegno\t"
-    "AssegnoEuro\tRaccomandata\tPacco\tAssicurata\tAssicurataEuro\tGentileSig\tNote\tDataSpedizione\t"
-    "UfficioPostale\tDes_Nazione\tMit_Nazione\r\n");
+const QByteArray kHeader =
+    QByteArrayLiteral("NumRaccomandata\tDestinatario\tDes_Indirizzo\tDes_Numero\tDes_Cap\tDes_Comune\tDes_Provincia\t"
+                      "Mittente\tMit_Indirizzo\tMit_Numero\tMit_Cap\tMit_Comune\tMit_Provincia\tViaAerea\tAR\tAssegno\t"
+                      "AssegnoEuro\tRaccomandata\tPacco\tAssicurata\tAssicurataEuro\tGentileSig\tNote\tDataSpedizione\t"
+                      "UfficioPostale\tDes_Nazione\tMit_Nazione\r\n");
 
 // A working set holding every type and its edge values.
 void fillEdgeLetters(WorkingSet &set)
 {
-    addLetter(set, {
-        {"NumRaccomandata", "RR123456789IT"},
-        {"Destinatario", "Società Cooperativa «La Città» d'Aosta"},
-        {"Des_Indirizzo", "Via Garibaldi"},
-        {"Des_Numero", "12/B"},
-        {"Des_Cap", "11100"},
-        {"Des_Comune", "Aosta"},
-        {"Des_Provincia", "AO"},
-        {"Mittente", "Studio Rossi & Figli"},
-        {"Mit_Indirizzo", "Corso Italia"},
-        {"Mit_Numero", "1"},
-        {"Mit_Cap", "00100"},
-        {"Mit_Comune", "Roma"},
-        {"Mit_Provincia", "RM"},
-        {"ViaAerea", true},
-        {"AR", false},
-        {"Assegno", true},
-        {"AssegnoEuro", -12.5},
-        {"Raccomandata", true},
-        {"Pacco", false},
-        {"Assicurata", true},
-        {"AssicurataEuro", 0.0},
-        {"GentileSig", "Gentile Sig. Bianchi"},
-        {"Note", "Spese 10 € già pagate"},
-        {"DataSpedizione", QDate(1949, 12, 31)},
-        {"UfficioPostale", "Roma 12"},
-        {"Des_Nazione", "Italia"},
-        {"Mit_Nazione", "Italia"},
-    });
+    addLetter(set,
+              {
+                  {"NumRaccomandata", "RR123456789IT"},
+                  {"Destinatario", "Società Cooperativa «La Città» d'Aosta"},
+                  {"Des_Indirizzo", "Via Garibaldi"},
+                  {"Des_Numero", "12/B"},
+                  {"Des_Cap", "11100"},
+                  {"Des_Comune", "Aosta"},
+                  {"Des_Provincia", "AO"},
+                  {"Mittente", "Studio Rossi & Figli"},
+                  {"Mit_Indirizzo", "Corso Italia"},
+                  {"Mit_Numero", "1"},
+                  {"Mit_Cap", "00100"},
+                  {"Mit_Comune", "Roma"},
+                  {"Mit_Provincia", "RM"},
+                  {"ViaAerea", true},
+                  {"AR", false},
+                  {"Assegno", true},
+                  {"AssegnoEuro", -12.5},
+                  {"Raccomandata", true},
+                  {"Pacco", false},
+                  {"Assicurata", true},
+                  {"AssicurataEuro", 0.0},
+                  {"GentileSig", "Gentile Sig. Bianchi"},
+                  {"Note", "Spese 10 € già pagate"},
+                  {"DataSpedizione", QDate(1949, 12, 31)},
+                  {"UfficioPostale", "Roma 12"},
+                  {"Des_Nazione", "Italia"},
+                  {"Mit_Nazione", "Italia"},
+              });
     addLetter(set, {}); // every field empty
-    addLetter(set, {
-        {"Destinatario", "Ä Ö Ü ñ ç œ Œ Š ž Ÿ ‰ …"},
-        {"AssegnoEuro", 1234567.89},
-        {"AssicurataEuro", -0.01},
-        {"DataSpedizione", QDate(1900, 1, 1)},
-        {"Pacco", true},
-    });
+    addLetter(set,
+              {
+                  {"Destinatario", "Ä Ö Ü ñ ç œ Œ Š ž Ÿ ‰ …"},
+                  {"AssegnoEuro", 1234567.89},
+                  {"AssicurataEuro", -0.01},
+                  {"DataSpedizione", QDate(1900, 1, 1)},
+                  {"Pacco", true},
+              });
     addLetter(set, {{"DataSpedizione", QDate(2026, 12, 13)}, {"AssegnoEuro", 0.5}});
 }
 
@@ -112,10 +114,7 @@ void fillEdgeLetters(WorkingSet &set)
 class TestLetterFile : public QObject {
     Q_OBJECT
 private slots:
-    void init()
-    {
-        QVERIFY(m_dir.isValid());
-    }
+    void init() { QVERIFY(m_dir.isValid()); }
     void cleanupTestCase() { QLocale::setDefault(QLocale::c()); }
 
     void roundTrip_data();
@@ -210,10 +209,12 @@ void TestLetterFile::lineFormat_data()
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QString>("pattern");
     QTest::addColumn<QByteArray>("line");
-    QTest::newRow("italiano") << "it_IT" << "dd/MM/yyyy"
+    QTest::newRow("italiano") << "it_IT"
+                              << "dd/MM/yyyy"
                               << QByteArray("\t\t\t\t\t\t\t\t\t\t\t\t\tTrue\tFalse\t\t-1234567,50\t\t\t\t0,00"
                                             "\t\t\t05/03/1949\t\t\t\r\n");
-    QTest::newRow("inglese") << "en_US" << "M/d/yyyy"
+    QTest::newRow("inglese") << "en_US"
+                             << "M/d/yyyy"
                              << QByteArray("\t\t\t\t\t\t\t\t\t\t\t\t\tTrue\tFalse\t\t-1234567.50\t\t\t\t0.00"
                                            "\t\t\t3/5/1949\t\t\t\r\n");
 }
@@ -231,11 +232,12 @@ void TestLetterFile::lineFormat()
 
     WorkingSet set;
     set.open();
-    addLetter(set, {{"ViaAerea", true},
-                    {"AR", false},
-                    {"AssegnoEuro", -1234567.5},
-                    {"AssicurataEuro", -0.001},
-                    {"DataSpedizione", QDate(1949, 3, 5)}});
+    addLetter(set,
+              {{"ViaAerea", true},
+               {"AR", false},
+               {"AssegnoEuro", -1234567.5},
+               {"AssicurataEuro", -0.001},
+               {"DataSpedizione", QDate(1949, 3, 5)}});
     QByteArray bytes;
     QVERIFY(LetterFile::toBytes(set, bytes, loc).ok);
     QCOMPARE(bytes, kHeader + line);
@@ -257,7 +259,8 @@ void TestLetterFile::utf8WhenNeeded()
     const QString file = path("utf8.bck");
     QVERIFY(LetterFile::save(set, file, loc).ok);
     const QByteArray bytes = readAll(file);
-    QVERIFY(bytes.startsWith("\xEF\xBB\xBF" "NumRaccomandata\t"));
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"
+                             "NumRaccomandata\t"));
     QVERIFY(bytes.contains("Citt\xC3\xA0"));
 
     WorkingSet back;
@@ -309,18 +312,19 @@ void TestLetterFile::loading_data()
     QTest::newRow("colonne sconosciute e RecId saltate")
         << "it_IT" << QByteArray("RecId\tFoo\tDestinatario\r\n57\tx\tBianchi\r\n") << 1
         << QStringList{"0:RecId=1", "0:Destinatario=Bianchi"};
-    QTest::newRow("colonna mancante")
-        << "it_IT" << QByteArray("Destinatario\r\nRossi\r\n") << 1
-        << QStringList{"0:Destinatario=Rossi", "0:Mittente=", "0:ViaAerea=", "0:AssegnoEuro="};
+    QTest::newRow("colonna mancante") << "it_IT" << QByteArray("Destinatario\r\nRossi\r\n") << 1
+                                      << QStringList{"0:Destinatario=Rossi",
+                                                     "0:Mittente=", "0:ViaAerea=", "0:AssegnoEuro="};
     QTest::newRow("meno valori dell'intestazione")
         << "it_IT" << QByteArray("Destinatario\tMittente\tAR\r\nRossi\r\nVerdi\tBianchi\t\r\n") << 2
         << QStringList{"0:Destinatario=Rossi", "0:Mittente=", "0:AR=", "1:Mittente=Bianchi", "1:AR="};
-    QTest::newRow("righe vuote saltate")
-        << "it_IT" << QByteArray("Destinatario\r\nA\r\n\r\n\n\rB\r\n\r\n") << 2
-        << QStringList{"0:Destinatario=A", "1:Destinatario=B", "1:RecId=2"};
-    QTest::newRow("valori logici")
-        << "it_IT" << QByteArray("ViaAerea\tAR\tAssegno\tPacco\tAssicurata\r\nTRUE\tt\tF\tfA\ttrUE\r\n") << 1
-        << QStringList{"0:ViaAerea=true", "0:AR=true", "0:Assegno=false", "0:Pacco=false", "0:Assicurata=true"};
+    QTest::newRow("righe vuote saltate") << "it_IT" << QByteArray("Destinatario\r\nA\r\n\r\n\n\rB\r\n\r\n") << 2
+                                         << QStringList{"0:Destinatario=A", "1:Destinatario=B", "1:RecId=2"};
+    QTest::newRow("valori logici") << "it_IT"
+                                   << QByteArray("ViaAerea\tAR\tAssegno\tPacco\tAssicurata\r\nTRUE\tt\tF\tfA\ttrUE\r\n")
+                                   << 1
+                                   << QStringList{"0:ViaAerea=true", "0:AR=true", "0:Assegno=false", "0:Pacco=false",
+                                                  "0:Assicurata=true"};
     QTest::newRow("fine riga LF, CR e CR LF, ultima senza fine")
         << "it_IT" << QByteArray("Destinatario\nA\rB\r\nC") << 3
         << QStringList{"0:Destinatario=A", "1:Destinatario=B", "2:Destinatario=C"};
@@ -332,36 +336,42 @@ void TestLetterFile::loading_data()
     QTest::newRow("testo tagliato alla lunghezza del campo")
         << "it_IT" << QByteArray("Des_Provincia\tDes_Cap\r\nROMA\t001001\r\n") << 1
         << QStringList{"0:Des_Provincia=RO", "0:Des_Cap=00100"};
-    QTest::newRow("importi italiani")
-        << "it_IT" << QByteArray("AssegnoEuro\tAssicurataEuro\r\n1234,5\t-0,01\r\n 7 \t+3\r\n") << 2
-        << QStringList{"0:AssegnoEuro=1234.5", "0:AssicurataEuro=-0.01", "1:AssegnoEuro=7", "1:AssicurataEuro=3"};
-    QTest::newRow("importi inglesi")
-        << "en_US" << QByteArray("AssegnoEuro\r\n1234.5\r\n") << 1 << QStringList{"0:AssegnoEuro=1234.5"};
+    QTest::newRow("importi italiani") << "it_IT"
+                                      << QByteArray("AssegnoEuro\tAssicurataEuro\r\n1234,5\t-0,01\r\n 7 \t+3\r\n") << 2
+                                      << QStringList{"0:AssegnoEuro=1234.5", "0:AssicurataEuro=-0.01",
+                                                     "1:AssegnoEuro=7", "1:AssicurataEuro=3"};
+    QTest::newRow("importi inglesi") << "en_US" << QByteArray("AssegnoEuro\r\n1234.5\r\n") << 1
+                                     << QStringList{"0:AssegnoEuro=1234.5"};
     QTest::newRow("date con anno a due e quattro cifre")
         << "it_IT" << QByteArray("DataSpedizione\r\n05/03/05\r\n1/2/1949\r\n") << 2
         << QStringList{"0:DataSpedizione=2005-03-05", "1:DataSpedizione=1949-02-01"};
-    QTest::newRow("date inglesi")
-        << "en_US" << QByteArray("DataSpedizione\r\n3/5/1949\r\n12/31/05\r\n") << 2
-        << QStringList{"0:DataSpedizione=1949-03-05", "1:DataSpedizione=2005-12-31"};
-    QTest::newRow("Windows-1252")
-        << "it_IT" << QByteArray("Note\r\nCitt\xE0 \x80 5\r\n") << 1 << QStringList{"0:Note=Città € 5"};
+    QTest::newRow("date inglesi") << "en_US" << QByteArray("DataSpedizione\r\n3/5/1949\r\n12/31/05\r\n") << 2
+                                  << QStringList{"0:DataSpedizione=1949-03-05", "1:DataSpedizione=2005-12-31"};
+    QTest::newRow("Windows-1252") << "it_IT" << QByteArray("Note\r\nCitt\xE0 \x80 5\r\n") << 1
+                                  << QStringList{"0:Note=Città € 5"};
     QTest::newRow("Windows-1252 tagliato alla lunghezza del campo")
-        << "it_IT" << QByteArray("Des_Provincia\tDes_Cap\r\n\xC0\x80\xC8\t\x8A\x9C" "abcd\r\n") << 1
-        << QStringList{"0:Des_Provincia=À€", "0:Des_Cap=Šœabc"};
+        << "it_IT"
+        << QByteArray("Des_Provincia\tDes_Cap\r\n\xC0\x80\xC8\t\x8A\x9C"
+                      "abcd\r\n")
+        << 1 << QStringList{"0:Des_Provincia=À€", "0:Des_Cap=Šœabc"};
     QTest::newRow("UTF-8 tagliato alla lunghezza del campo")
-        << "it_IT" << QByteArray("\xEF\xBB\xBF" "Des_Provincia\r\n\xC3\x80\xE2\x82\xAC\xC3\x88\r\n") << 1
-        << QStringList{"0:Des_Provincia=À€"};
-    QTest::newRow("UTF-8 con BOM")
-        << "it_IT" << QByteArray("\xEF\xBB\xBF" "Destinatario\r\n\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n") << 1
-        << QStringList{"0:Destinatario=Łódź"};
-    QTest::newRow("TAB finale senza valore")
-        << "it_IT" << QByteArray("Destinatario\tMittente\t\r\nA\tB\t\r\n") << 1
-        << QStringList{"0:Destinatario=A", "0:Mittente=B"};
+        << "it_IT"
+        << QByteArray("\xEF\xBB\xBF"
+                      "Des_Provincia\r\n\xC3\x80\xE2\x82\xAC\xC3\x88\r\n")
+        << 1 << QStringList{"0:Des_Provincia=À€"};
+    QTest::newRow("UTF-8 con BOM") << "it_IT"
+                                   << QByteArray("\xEF\xBB\xBF"
+                                                 "Destinatario\r\n\xC5\x81\xC3\xB3"
+                                                 "d\xC5\xBA\r\n")
+                                   << 1 << QStringList{"0:Destinatario=Łódź"};
+    QTest::newRow("TAB finale senza valore") << "it_IT" << QByteArray("Destinatario\tMittente\t\r\nA\tB\t\r\n") << 1
+                                             << QStringList{"0:Destinatario=A", "0:Mittente=B"};
     QTest::newRow("solo intestazione") << "it_IT" << QByteArray("Destinatario\r\n") << 0 << QStringList{};
     // Saved again by an editor as UTF-8 without the mark: read as UTF-8.
-    QTest::newRow("UTF-8 senza BOM")
-        << "it_IT" << QByteArray("Destinatario\tMittente\r\nNiccol\xC3\xB2\tCaff\xC3\xA8 \xE2\x82\xAC\r\n") << 1
-        << QStringList{"0:Destinatario=Niccolò", "0:Mittente=Caffè €"};
+    QTest::newRow("UTF-8 senza BOM") << "it_IT"
+                                     << QByteArray(
+                                            "Destinatario\tMittente\r\nNiccol\xC3\xB2\tCaff\xC3\xA8 \xE2\x82\xAC\r\n")
+                                     << 1 << QStringList{"0:Destinatario=Niccolò", "0:Mittente=Caffè €"};
     // Windows-1252 whose accents happen to follow each other is not valid UTF-8.
     QTest::newRow("Windows-1252 con accenti vicini")
         << "it_IT" << QByteArray("Destinatario\r\nCaff\xE8\xE0\r\n") << 1 << QStringList{"0:Destinatario=Caffèà"};
@@ -444,8 +454,9 @@ void TestLetterFile::noLineLeavesSetUnchanged()
     const LetterFileResult r = LetterFile::load(set, file, loc);
     QCOMPARE(r.ok, !refused);
     if (refused) {
-        QCOMPARE(r.error, "Il file non contiene raccomandate salvate: la prima riga non nomina alcun campo della "
-                          "raccomandata");
+        QCOMPARE(r.error,
+                 "Il file non contiene raccomandate salvate: la prima riga non nomina alcun campo della "
+                 "raccomandata");
     }
     QCOMPARE(r.letters, 0);
     QCOMPARE(dump(set), before);
@@ -460,9 +471,9 @@ void TestLetterFile::loadErrors_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<int>("kept");
 
-    QTest::newRow("valore logico")
-        << "it_IT" << QByteArray("Destinatario\tViaAerea\r\nA\tTrue\r\nB\tsi\r\nC\tFalse\r\n") << 3
-        << "'si' is not a valid boolean value for field 'Via Aerea' (riga 3)" << 1;
+    QTest::newRow("valore logico") << "it_IT"
+                                   << QByteArray("Destinatario\tViaAerea\r\nA\tTrue\r\nB\tsi\r\nC\tFalse\r\n") << 3
+                                   << "'si' is not a valid boolean value for field 'Via Aerea' (riga 3)" << 1;
     QTest::newRow("importo con separatore delle migliaia")
         << "it_IT" << QByteArray("AssegnoEuro\r\n1.234,50\r\n") << 2
         << "'1.234,50' is not a valid floating point value for field 'Importo Assegno' (riga 2)" << 0;
@@ -472,15 +483,12 @@ void TestLetterFile::loadErrors_data()
     QTest::newRow("importo italiano letto in inglese")
         << "en_US" << QByteArray("AssegnoEuro\r\n12,50\r\n") << 2
         << "'12,50' is not a valid floating point value for field 'Importo Assegno' (riga 2)" << 0;
-    QTest::newRow("data inesistente")
-        << "it_IT" << QByteArray("DataSpedizione\r\n28/02/2023\r\n31/02/2023\r\n") << 3
-        << "'31/02/2023' is not a valid date (riga 3)" << 1;
-    QTest::newRow("data inglese letta in italiano")
-        << "it_IT" << QByteArray("DataSpedizione\r\n12/31/2023\r\n") << 2 << "'12/31/2023' is not a valid date (riga 2)"
-        << 0;
-    QTest::newRow("anno a tre cifre")
-        << "it_IT" << QByteArray("DataSpedizione\r\n01/01/123\r\n") << 2 << "'01/01/123' is not a valid date (riga 2)"
-        << 0;
+    QTest::newRow("data inesistente") << "it_IT" << QByteArray("DataSpedizione\r\n28/02/2023\r\n31/02/2023\r\n") << 3
+                                      << "'31/02/2023' is not a valid date (riga 3)" << 1;
+    QTest::newRow("data inglese letta in italiano") << "it_IT" << QByteArray("DataSpedizione\r\n12/31/2023\r\n") << 2
+                                                    << "'12/31/2023' is not a valid date (riga 2)" << 0;
+    QTest::newRow("anno a tre cifre") << "it_IT" << QByteArray("DataSpedizione\r\n01/01/123\r\n") << 2
+                                      << "'01/01/123' is not a valid date (riga 2)" << 0;
     QTest::newRow("più valori dell'intestazione")
         << "it_IT" << QByteArray("Destinatario\tMittente\r\nA\tB\r\nA\tB\tC\r\nD\tE\r\n") << 3
         << "La riga contiene 3 valori, ma l'intestazione ha solo 2 colonne (riga 3)" << 1;
@@ -531,16 +539,15 @@ void TestLetterFile::loadInPieces_data()
         << header + "A\tB\r\n\r\nC\tD\nE\tF\rG\tH\r\n\n\rI\tJ" << QStringList{"4:Destinatario=I", "4:RecId=5"};
     // The first byte above 127 comes well after the first piece, and the whole
     // file must be looked at before deciding.
-    QTest::newRow("UTF-8 senza BOM, accenti tardi")
-        << header + plain + "Niccol\xC3\xB2\tCaff\xC3\xA8\r\n" << QStringList{"12:Destinatario=Niccolò", "12:Mittente=Caffè"};
-    QTest::newRow("UTF-8 valido fino all'ultima riga in Windows-1252")
-        << header + plain + "Niccol\xC3\xB2\tx\r\n" + plain + "Caff\xE8\tx\r\n"
-        << QStringList{"12:Destinatario=NiccolÃ²", "25:Destinatario=Caffè"};
-    QTest::newRow("UTF-8 con BOM") << QByteArray("\xEF\xBB\xBF") + header + plain + "\xC5\x81\xC3\xB3" "d\xC5\xBA\r\n"
-                                   << QStringList{"12:Destinatario=Łódź"};
-    QTest::newRow("errore tardi")
-        << QByteArray("Destinatario\tMittente\tAR\r\n") + plain + "X\tY\tsi\r\nZ\tW\tTrue\r\n"
-        << QStringList{"11:Destinatario=L11"};
+    QTest::newRow("UTF-8 senza BOM, accenti tardi") << header + plain + "Niccol\xC3\xB2\tCaff\xC3\xA8\r\n"
+                                                    << QStringList{"12:Destinatario=Niccolò", "12:Mittente=Caffè"};
+    QTest::newRow("UTF-8 valido fino all'ultima riga in Windows-1252") << header + plain + "Niccol\xC3\xB2\tx\r\n"
+            + plain + "Caff\xE8\tx\r\n" << QStringList{"12:Destinatario=NiccolÃ²", "25:Destinatario=Caffè"};
+    QTest::newRow("UTF-8 con BOM") << QByteArray("\xEF\xBB\xBF") + header + plain
+            + "\xC5\x81\xC3\xB3"
+              "d\xC5\xBA\r\n" << QStringList{"12:Destinatario=Łódź"};
+    QTest::newRow("errore tardi") << QByteArray("Destinatario\tMittente\tAR\r\n") + plain + "X\tY\tsi\r\nZ\tW\tTrue\r\n"
+                                  << QStringList{"11:Destinatario=L11"};
     QTest::newRow("riga più lunga del pezzo")
         << header + QByteArray(100, 'x') + "\t" + QByteArray(300, 'y') + "\r\nZ\tW" << QStringList{"1:Destinatario=Z"};
 }
@@ -560,8 +567,9 @@ void TestLetterFile::loadInPieces()
         const int eq = int(check.indexOf(u'='));
         const int row = check.left(colon).toInt();
         const QString field = check.mid(colon + 1, eq - colon - 1);
-        QCOMPARE(QStringLiteral("%1:%2=%3").arg(row).arg(field, whole.rowValue(row, whole.fieldIndex(field)).toString()),
-                 check);
+        QCOMPARE(
+            QStringLiteral("%1:%2=%3").arg(row).arg(field, whole.rowValue(row, whole.fieldIndex(field)).toString()),
+            check);
     }
 
     const QString file = path("pezzi.bck");
@@ -641,7 +649,8 @@ void TestLetterFile::fileErrors()
     const QString missing = path("manca.bck");
     LetterFileResult r = LetterFile::load(set, missing, loc);
     QVERIFY(!r.ok);
-    QVERIFY2(r.error.startsWith(QStringLiteral("Impossibile aprire il file \"%1\": ").arg(QDir::toNativeSeparators(missing))),
+    QVERIFY2(r.error.startsWith(
+                 QStringLiteral("Impossibile aprire il file \"%1\": ").arg(QDir::toNativeSeparators(missing))),
              qPrintable(r.error));
     QVERIFY2(r.error.endsWith(": il file o la cartella non esiste"), qPrintable(r.error));
     QCOMPARE(dump(set), before);
@@ -662,7 +671,8 @@ void TestLetterFile::fileErrors()
     const QString noFolder = path("nessuna/cartella.bck");
     r = LetterFile::save(set, noFolder, loc);
     QVERIFY(!r.ok);
-    QVERIFY2(r.error.startsWith(QStringLiteral("Impossibile creare il file \"%1\": ").arg(QDir::toNativeSeparators(noFolder))),
+    QVERIFY2(r.error.startsWith(
+                 QStringLiteral("Impossibile creare il file \"%1\": ").arg(QDir::toNativeSeparators(noFolder))),
              qPrintable(r.error));
     QVERIFY(!QFile::exists(noFolder));
     QCOMPARE(dump(set), before);

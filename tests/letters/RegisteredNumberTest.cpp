@@ -1,5 +1,5 @@
-#include "letters/WorkingSet.h"
 #include "letters/RegisteredNumber.h"
+#include "letters/WorkingSet.h"
 
 #include <QtTest>
 
@@ -63,7 +63,8 @@ private slots:
         QFETCH(Verdict, verdict);
         const RegisteredNumber::Check c = RegisteredNumber::check(number);
         QCOMPARE(c.verdict, verdict);
-        const bool good = verdict == Verdict::Empty || verdict == Verdict::Domestic || verdict == Verdict::International;
+        const bool good =
+            verdict == Verdict::Empty || verdict == Verdict::Domestic || verdict == Verdict::International;
         QCOMPARE(c.isMarked(), !good);
     }
 

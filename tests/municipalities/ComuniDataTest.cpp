@@ -63,13 +63,19 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("key");
-        QTest::newRow("accent") << "FORLÌ" << "forli";
-        QTest::newRow("apostrophe for the accent") << "FORLI'" << "forli";
+        QTest::newRow("accent") << "FORLÌ"
+                                << "forli";
+        QTest::newRow("apostrophe for the accent") << "FORLI'"
+                                                   << "forli";
         QTest::newRow("typewriter quote") << QString::fromUtf8("Forli\u2019") << "forli";
-        QTest::newRow("plain") << "forli" << "forli";
-        QTest::newRow("inside a name") << "SANT'ANTONIO" << "sant'antonio";
-        QTest::newRow("before a word") << "BORGO D'ALE" << "borgo d'ale";
-        QTest::newRow("accented word then more") << "CA' D'ANDREA" << "ca d'andrea";
+        QTest::newRow("plain") << "forli"
+                               << "forli";
+        QTest::newRow("inside a name") << "SANT'ANTONIO"
+                                       << "sant'antonio";
+        QTest::newRow("before a word") << "BORGO D'ALE"
+                                       << "borgo d'ale";
+        QTest::newRow("accented word then more") << "CA' D'ANDREA"
+                                                 << "ca d'andrea";
         QTest::newRow("other accents") << QString::fromUtf8("ANTEY-SAINT-ANDRÉ") << "antey-saint-andre";
     }
     void namesReadAlike()
@@ -89,17 +95,44 @@ private slots:
         QTest::addColumn<QString>("postcode");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expectedPostcode");
-        QTest::newRow("Forlì") << QString::fromUtf8("Forlì") << "" << "" << QString::fromUtf8("FORLÌ") << "47121";
-        QTest::newRow("FORLI'") << "FORLI'" << "FC" << "" << QString::fromUtf8("FORLÌ") << "47121";
-        QTest::newRow("forli, second postcode") << "forli" << "FC" << "47122" << QString::fromUtf8("FORLÌ") << "47122";
-        QTest::newRow("Rome with its postcode") << "Roma" << "RM" << "00184" << "ROMA" << "00184";
-        QTest::newRow("Rome without province") << "ROMA" << "" << "00184" << "ROMA" << "00184";
-        QTest::newRow("Rome, postcode not Rome's") << "Roma" << "RM" << "20121" << "ROMA" << "00118";
-        QTest::newRow("a beginning") << "forlimp" << "" << "" << "FORLIMPOPOLI" << "47034";
-        QTest::newRow("longer whole name") << QString::fromUtf8("Forlì del Sannio") << "" << ""
-                                           << QString::fromUtf8("FORLÌ DEL SANNIO") << "86084";
-        QTest::newRow("beginning in the province") << "busse" << "PR" << "" << "BUSSETO" << "43011";
-        QTest::newRow("Cantu") << "Cantu" << "" << "" << QString::fromUtf8("CANTÙ") << "22063";
+        QTest::newRow("Forlì") << QString::fromUtf8("Forlì") << ""
+                               << "" << QString::fromUtf8("FORLÌ") << "47121";
+        QTest::newRow("FORLI'") << "FORLI'"
+                                << "FC"
+                                << "" << QString::fromUtf8("FORLÌ") << "47121";
+        QTest::newRow("forli, second postcode") << "forli"
+                                                << "FC"
+                                                << "47122" << QString::fromUtf8("FORLÌ") << "47122";
+        QTest::newRow("Rome with its postcode") << "Roma"
+                                                << "RM"
+                                                << "00184"
+                                                << "ROMA"
+                                                << "00184";
+        QTest::newRow("Rome without province") << "ROMA"
+                                               << ""
+                                               << "00184"
+                                               << "ROMA"
+                                               << "00184";
+        QTest::newRow("Rome, postcode not Rome's") << "Roma"
+                                                   << "RM"
+                                                   << "20121"
+                                                   << "ROMA"
+                                                   << "00118";
+        QTest::newRow("a beginning") << "forlimp"
+                                     << ""
+                                     << ""
+                                     << "FORLIMPOPOLI"
+                                     << "47034";
+        QTest::newRow("longer whole name") << QString::fromUtf8("Forlì del Sannio") << ""
+                                           << "" << QString::fromUtf8("FORLÌ DEL SANNIO") << "86084";
+        QTest::newRow("beginning in the province") << "busse"
+                                                   << "PR"
+                                                   << ""
+                                                   << "BUSSETO"
+                                                   << "43011";
+        QTest::newRow("Cantu") << "Cantu"
+                               << ""
+                               << "" << QString::fromUtf8("CANTÙ") << "22063";
     }
     void opensOnTheEntrysMunicipality()
     {
@@ -123,10 +156,13 @@ private slots:
         QTest::newRow("forli") << "forli" << QString::fromUtf8("FORLÌ");
         QTest::newRow("forlì") << QString::fromUtf8("forlì") << QString::fromUtf8("FORLÌ");
         QTest::newRow("forli'") << "forli'" << QString::fromUtf8("FORLÌ");
-        QTest::newRow("forl") << "forl" << "FORLIMPOPOLI";
+        QTest::newRow("forl") << "forl"
+                              << "FORLIMPOPOLI";
         QTest::newRow("cantu") << "cantu" << QString::fromUtf8("CANTÙ");
-        QTest::newRow("roma") << "roma" << "ROMA";
-        QTest::newRow("sant'an") << "sant'an" << "SANT'ANASTASIA";
+        QTest::newRow("roma") << "roma"
+                              << "ROMA";
+        QTest::newRow("sant'an") << "sant'an"
+                                 << "SANT'ANASTASIA";
     }
     void typingFindsTheWholeNameFirst()
     {

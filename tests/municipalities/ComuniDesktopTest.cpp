@@ -1,5 +1,5 @@
-#include "common/RealKeys.h"
 #include "common/FakePrompts.h"
+#include "common/RealKeys.h"
 
 #include "addressbook/AddressBook.h"
 #include "municipalities/Comuni.h"
@@ -31,7 +31,8 @@ class ComuniDesktopTest : public QObject {
 
     void open(const QString &folder)
     {
-        m_clienti = std::make_unique<table::Table>(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
+        m_clienti =
+            std::make_unique<table::Table>(QStringLiteral("Clienti"), addressbook::AddressBook::clientiFields());
         m_clienti->open();
         m_window = std::make_unique<TFormComuni>(*m_clienti, folder);
         m_window->show();
@@ -76,7 +77,8 @@ private slots:
         QTest::newRow("forli'") << "forli'" << QString::fromUtf8("FORLÌ");
         QTest::newRow("FORLI' in capitals") << "FORLI'" << QString::fromUtf8("FORLÌ");
         QTest::newRow("cantu") << "cantu" << QString::fromUtf8("CANTÙ");
-        QTest::newRow("forlimp") << "forlimp" << "FORLIMPOPOLI";
+        QTest::newRow("forlimp") << "forlimp"
+                                 << "FORLIMPOPOLI";
     }
     void typedNamesIgnoreAccents()
     {

@@ -9,8 +9,8 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -41,7 +41,10 @@ class ComuniFormTest : public QObject {
     Table &clienti() { return m_data->clienti(); }
 
     enum class List { Small, None, Shipped };
-    void open(const QList<fixture::Person> &people, bool withComuni = true) { open(people, withComuni ? List::Small : List::None); }
+    void open(const QList<fixture::Person> &people, bool withComuni = true)
+    {
+        open(people, withComuni ? List::Small : List::None);
+    }
     void open(const QList<fixture::Person> &people, List list)
     {
         m_dir = std::make_unique<QTemporaryDir>();
@@ -51,12 +54,13 @@ class ComuniFormTest : public QObject {
             QVERIFY(QFile::copy(QDir(QStringLiteral(VELMORA_PROGRAM_DIR)).filePath(QStringLiteral("Comuni.d")),
                                 QDir(m_dir->path()).filePath(QStringLiteral("Comuni.d"))));
         } else if (list == List::Small) {
-            fixture::writeComuni(m_dir->path(), {{QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("00199")},
-                                                 {QStringLiteral("BUSSETO"), QStringLiteral("PR"), QStringLiteral("43011")},
-                                                 {kLongName, QStringLiteral("PI"), QStringLiteral("56041")},
-                                                 {QStringLiteral("ALBA"), QStringLiteral("CN"), QStringLiteral("12051")},
-                                                 {QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("00118")},
-                                                 {QStringLiteral("BUSSERO"), QStringLiteral("MI"), QStringLiteral("20060")}});
+            fixture::writeComuni(m_dir->path(),
+                                 {{QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("00199")},
+                                  {QStringLiteral("BUSSETO"), QStringLiteral("PR"), QStringLiteral("43011")},
+                                  {kLongName, QStringLiteral("PI"), QStringLiteral("56041")},
+                                  {QStringLiteral("ALBA"), QStringLiteral("CN"), QStringLiteral("12051")},
+                                  {QStringLiteral("ROMA"), QStringLiteral("RM"), QStringLiteral("00118")},
+                                  {QStringLiteral("BUSSERO"), QStringLiteral("MI"), QStringLiteral("20060")}});
         }
         m_data = std::make_unique<AddressBook>(m_dir->path());
         QVERIFY(!m_data->DataModuleCreate());
@@ -235,10 +239,14 @@ private slots:
         QTest::addColumn<QString>("city");
         QTest::addColumn<QString>("postcode");
         QTest::addColumn<QStringList>("filled");
-        QTest::newRow("Rome, 00184") << "Roma" << "00184" << QStringList{"ROMA", "00184", "RM"};
-        QTest::newRow("Forlì") << QString::fromUtf8("Forlì") << "" << QStringList{QString::fromUtf8("FORLÌ"), "47121", "FC"};
-        QTest::newRow("FORLI', 47122") << "FORLI'" << "47122" << QStringList{QString::fromUtf8("FORLÌ"), "47122", "FC"};
-        QTest::newRow("Milan, 20139") << "milano" << "20139" << QStringList{"MILANO", "20139", "MI"};
+        QTest::newRow("Rome, 00184") << "Roma"
+                                     << "00184" << QStringList{"ROMA", "00184", "RM"};
+        QTest::newRow("Forlì") << QString::fromUtf8("Forlì") << ""
+                               << QStringList{QString::fromUtf8("FORLÌ"), "47121", "FC"};
+        QTest::newRow("FORLI', 47122") << "FORLI'"
+                                       << "47122" << QStringList{QString::fromUtf8("FORLÌ"), "47122", "FC"};
+        QTest::newRow("Milan, 20139") << "milano"
+                                      << "20139" << QStringList{"MILANO", "20139", "MI"};
     }
     void opensOnTheEntrysOwnPostcode()
     {

@@ -29,8 +29,7 @@ QList<QPointF> nominalCrosshairs()
 
 } // namespace
 
-class TestCalibration : public QObject
-{
+class TestCalibration : public QObject {
     Q_OBJECT
 
 private slots:

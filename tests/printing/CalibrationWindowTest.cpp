@@ -49,8 +49,7 @@ void typeInto(QWidget *box, const QString &text)
 
 } // namespace
 
-class TestCalibrationWindow : public QObject
-{
+class TestCalibrationWindow : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;

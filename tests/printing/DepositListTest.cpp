@@ -3,10 +3,10 @@
 // the same list from velmora-cli. Letters of several senders and post offices give one list
 // for each, with its own heading, page numbering and totals, in the prepared pages and on
 // the PDF the command line writes.
+#include "printing/DepositList.h"
 #include "common/PdfWords.h"
 #include "letters/LetterFile.h"
 #include "letters/WorkingSet.h"
-#include "printing/DepositList.h"
 #include "report/paint/PdfExporter.h"
 #include "spreadsheet/WorkbookReader.h"
 
@@ -44,8 +44,7 @@ class TestDepositList : public QObject {
     }
 
     // One sender and post office, as the heading of a list shows them.
-    struct Sender
-    {
+    struct Sender {
         QString name, office;
         int letters;
         QStringList numbers; // the registered numbers of its letters
@@ -130,7 +129,8 @@ class TestDepositList : public QObject {
             const QString what = s.name + QStringLiteral(" / ") + s.office + QLatin1Char('\n') + all;
             // Every page says "of n" with n the pages of this list alone.
             for (int p = 0; p < list.size(); ++p)
-                QVERIFY2(list.at(p).contains(QStringLiteral("Pagina %1 di %2").arg(p + 1).arg(list.size())), qPrintable(what));
+                QVERIFY2(list.at(p).contains(QStringLiteral("Pagina %1 di %2").arg(p + 1).arg(list.size())),
+                         qPrintable(what));
             // Its own sender and post office at its top, and no other's.
             QVERIFY2(list.first().contains(s.name) && list.first().contains(s.office), qPrintable(what));
             for (const Sender &other : senders) {
@@ -167,8 +167,9 @@ private slots:
             auto set = [this](const char *field, const QVariant &v) { m_letters.setValue(QLatin1String(field), v); };
             const QString species = sheet.cell(row, 4).text();
             set("NumRaccomandata", QStringLiteral("6100%1").arg(row, 8, 10, QLatin1Char('0')));
-            set("Destinatario", QStringLiteral("Vivaio %1 n. %2").arg(species).arg(row)
-                                    + (row % 7 == 0 ? QStringLiteral(" - Società Agricola Cooperativa dei Giardini") : QString()));
+            set("Destinatario",
+                QStringLiteral("Vivaio %1 n. %2").arg(species).arg(row)
+                    + (row % 7 == 0 ? QStringLiteral(" - Società Agricola Cooperativa dei Giardini") : QString()));
             set("Des_Indirizzo", QStringLiteral("Via dei Giardini"));
             set("Des_Numero", QString::number(sheet.cell(row, 0).number()).replace(QLatin1Char('.'), QLatin1Char('/')));
             set("Des_Cap", QStringLiteral("43036"));
@@ -202,18 +203,18 @@ private slots:
     void twoPagesWithTheirCountsAndTotals()
     {
         printing::HeldReport held;
-        const printing::PrintOutcome outcome =
-            printing::DepositList::run(held, m_letters, QStringLiteral(VELMORA_TEMPLATES_DIR "/Distinta.fr3"),
-                                       printing::PrintMode::Print);
+        const printing::PrintOutcome outcome = printing::DepositList::run(
+            held, m_letters, QStringLiteral(VELMORA_TEMPLATES_DIR "/Distinta.fr3"), printing::PrintMode::Print);
         QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errorMessage()));
         QCOMPARE(outcome.next, printing::PrintOutcome::Next::Print);
         // VELMORA_LOOK_DIR keeps the PDF for a person to look at.
         QTemporaryDir dir;
-        const QString folder = qEnvironmentVariableIsSet("VELMORA_LOOK_DIR") ? qEnvironmentVariable("VELMORA_LOOK_DIR")
-                                                                             : dir.path();
+        const QString folder =
+            qEnvironmentVariableIsSet("VELMORA_LOOK_DIR") ? qEnvironmentVariable("VELMORA_LOOK_DIR") : dir.path();
         QString error;
-        QVERIFY2(report::PdfExporter::write(outcome.prepared, QDir(folder).filePath(QStringLiteral("distinta.pdf")), &error),
-                 qPrintable(error));
+        QVERIFY2(
+            report::PdfExporter::write(outcome.prepared, QDir(folder).filePath(QStringLiteral("distinta.pdf")), &error),
+            qPrintable(error));
         QCOMPARE(outcome.prepared.pages.size(), 2);
         const QString first = pageText(outcome.prepared.pages.at(0));
         const QString second = pageText(outcome.prepared.pages.at(1));
@@ -240,10 +241,10 @@ private slots:
         for (int row = 0; row < onFirst; ++row)
             cashFirst += m_letters.rowValue(row, m_letters.fieldIndex(QStringLiteral("AssegnoEuro"))).toDouble();
         QVERIFY2(first.contains(QStringLiteral("Contrassegni € ") + euro(cashFirst)), qPrintable(first));
-        QVERIFY2(second.contains(QStringLiteral("Contrassegni € ") + euro(m_cashTotal - cashFirst)), qPrintable(second));
+        QVERIFY2(second.contains(QStringLiteral("Contrassegni € ") + euro(m_cashTotal - cashFirst)),
+                 qPrintable(second));
         QVERIFY(second.contains(QStringLiteral("Contrassegni € ") + euro(m_cashTotal)));
         QVERIFY(second.contains(QStringLiteral("Assicurate € ") + euro(m_insuredTotal)));
-
     }
 
     void fourSendersGiveFourLists()
@@ -280,8 +281,8 @@ private slots:
         QTemporaryDir dir;
         const QString bck = dir.filePath(QStringLiteral("quattro.bck"));
         QVERIFY(letters::LetterFile::save(set, bck).ok);
-        const QString folder = qEnvironmentVariableIsSet("VELMORA_LOOK_DIR") ? qEnvironmentVariable("VELMORA_LOOK_DIR")
-                                                                             : dir.path();
+        const QString folder =
+            qEnvironmentVariableIsSet("VELMORA_LOOK_DIR") ? qEnvironmentVariable("VELMORA_LOOK_DIR") : dir.path();
         const QString pdf = QDir(folder).filePath(QStringLiteral("distinte.pdf"));
         QProcess cli;
         cli.start(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli"),
@@ -343,8 +344,9 @@ private slots:
         const QString emptyBck = dir.filePath(QStringLiteral("vuoto.bck"));
         QVERIFY(letters::LetterFile::save(empty, emptyBck).ok);
         cli.start(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli"),
-                  {QStringLiteral("distinta"), emptyBck, QStringLiteral("--pdf"), dir.filePath(QStringLiteral("vuoto.pdf")),
-                   QStringLiteral("--modello"), QStringLiteral(VELMORA_TEMPLATES_DIR "/Distinta.fr3")});
+                  {QStringLiteral("distinta"), emptyBck, QStringLiteral("--pdf"),
+                   dir.filePath(QStringLiteral("vuoto.pdf")), QStringLiteral("--modello"),
+                   QStringLiteral(VELMORA_TEMPLATES_DIR "/Distinta.fr3")});
         QVERIFY(cli.waitForFinished(60000));
         QCOMPARE(cli.exitCode(), 1);
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("vuoto.pdf"))));

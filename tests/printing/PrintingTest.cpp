@@ -1,8 +1,8 @@
 #include "printing/HeldReport.h"
 #include "printing/LetterDataSet.h"
 #include "printing/PrintOperation.h"
-#include "printing/TemplateTable.h"
 #include "printing/SampleLetters.h"
+#include "printing/TemplateTable.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/layout/ListDataSet.h"
 #include "report/layout/ReportPreparer.h"
@@ -46,21 +46,18 @@ QString pdfText(const QString &pdf)
 
 } // namespace
 
-class TestPrinting : public QObject
-{
+class TestPrinting : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
-    }
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy)); }
 
     // Every template the table names is shipped and reads without errors, with pages to print.
     void everyNamedTemplateReadsCleanly()
     {
         QStringList named;
-        for (PrintDocument d : {PrintDocument::LetterForm, PrintDocument::SenderReceipt, PrintDocument::RecipientReceipt}) {
+        for (PrintDocument d :
+             {PrintDocument::LetterForm, PrintDocument::SenderReceipt, PrintDocument::RecipientReceipt}) {
             for (const auto &e : printing::TemplateTable::entries(d)) {
                 QCOMPARE(printing::TemplateTable::fileName(d, e.kind), e.fileName);
                 named << e.fileName;
@@ -101,11 +98,13 @@ private slots:
         letters.open();
         printing::LetterDataSet dataSet(letters);
         QCOMPARE(dataSet.name(), QStringLiteral("frxDBDataset1"));
-        const QStringList expected = QStringLiteral(
-            "RecId NumRaccomandata Destinatario Des_Indirizzo Des_Numero Des_Cap Des_Comune Des_Provincia Mittente "
-            "Mit_Indirizzo Mit_Numero Mit_Cap Mit_Comune Mit_Provincia ViaAerea AR Assegno AssegnoEuro Raccomandata "
-            "Pacco Assicurata AssicurataEuro GentileSig Note DataSpedizione UfficioPostale Des_Nazione Mit_Nazione")
-                                         .split(QLatin1Char(' '));
+        const QStringList expected =
+            QStringLiteral(
+                "RecId NumRaccomandata Destinatario Des_Indirizzo Des_Numero Des_Cap Des_Comune Des_Provincia Mittente "
+                "Mit_Indirizzo Mit_Numero Mit_Cap Mit_Comune Mit_Provincia ViaAerea AR Assegno AssegnoEuro "
+                "Raccomandata "
+                "Pacco Assicurata AssicurataEuro GentileSig Note DataSpedizione UfficioPostale Des_Nazione Mit_Nazione")
+                .split(QLatin1Char(' '));
         QCOMPARE(dataSet.fieldNames(), expected);
         QVariant v;
         QVERIFY(!dataSet.value(QStringLiteral("Nessuno"), v));
@@ -161,8 +160,8 @@ private slots:
         QCOMPARE(outcome.next, mode == 1 ? PrintOutcome::Next::Preview : PrintOutcome::Next::Nothing);
         const ReportPage *page = held.report().page(1);
         QCOMPARE(page->orientation == ReportPage::Orientation::Landscape, landscape);
-        const QList<double> got{page->paperWidth, page->paperHeight, page->leftMargin, page->rightMargin,
-                                page->topMargin, page->bottomMargin};
+        const QList<double> got{page->paperWidth,  page->paperHeight, page->leftMargin,
+                                page->rightMargin, page->topMargin,   page->bottomMargin};
         QCOMPARE(got, expected);
         // Only the first report page takes the set-up.
         if (const ReportPage *second = held.report().page(2)) {
@@ -202,8 +201,8 @@ private slots:
         // A changed new letter is stored by the walk; an untouched one would be dropped.
         letters.newLetter();
         letters.setValue(QStringLiteral("Destinatario"), QStringLiteral("Quarta Lettera"));
-        const PrintOutcome outcome = PrintOperation::run(
-            held, letters, request(PrintDocument::LetterForm, LetterKind::TNT, 0, 1, 1, 1, kData));
+        const PrintOutcome outcome =
+            PrintOperation::run(held, letters, request(PrintDocument::LetterForm, LetterKind::TNT, 0, 1, 1, 1, kData));
         QVERIFY(outcome.errors.isEmpty());
         QCOMPARE(outcome.prepared.pages.size(), 4);
         QCOMPARE(letters.recordCount(), 4);
@@ -213,8 +212,8 @@ private slots:
         QVERIFY(!letters.controlsDisabled());
 
         letters.newLetter(); // untouched: dropped by the walk
-        const PrintOutcome again = PrintOperation::run(
-            held, letters, request(PrintDocument::LetterForm, LetterKind::TNT, 0, 1, 1, 2, kData));
+        const PrintOutcome again =
+            PrintOperation::run(held, letters, request(PrintDocument::LetterForm, LetterKind::TNT, 0, 1, 1, 2, kData));
         QCOMPARE(again.next, PrintOutcome::Next::Print);
         QCOMPARE(again.prepared.pages.size(), 4);
         QCOMPARE(letters.recordCount(), 4);
@@ -286,7 +285,8 @@ private slots:
         QFETCH(bool, stops);
         QFETCH(QString, errorContains);
         QTemporaryDir dir;
-        QVERIFY(QFile::copy(kData + QLatin1Char('/') + fixture, dir.filePath(QStringLiteral("StampaRaccomandata.fr3"))));
+        QVERIFY(
+            QFile::copy(kData + QLatin1Char('/') + fixture, dir.filePath(QStringLiteral("StampaRaccomandata.fr3"))));
         printing::HeldReport held;
         letters::WorkingSet letters;
         letters.open();
@@ -317,24 +317,23 @@ private slots:
         const int form = int(PrintDocument::LetterForm);
         const int sender = int(PrintDocument::SenderReceipt);
         const int recipient = int(PrintDocument::RecipientReceipt);
-        QTest::newRow("StampaRaccomandata") << form << LetterKind::Raccomanda
-                                            << QStringList{"Mario Rossi", "Via Roma", "BOLOGNA", "X"};
-        QTest::newRow("StampaRaccomandata1") << form << LetterKind::Raccomanda1
-                                             << QStringList{"Mario Rossi", "00184"};
-        QTest::newRow("RaccomandataInternazionale") << form << LetterKind::Internazionale
-                                                    << QStringList{"Mario Rossi", "ITALIA"};
+        QTest::newRow("StampaRaccomandata")
+            << form << LetterKind::Raccomanda << QStringList{"Mario Rossi", "Via Roma", "BOLOGNA", "X"};
+        QTest::newRow("StampaRaccomandata1") << form << LetterKind::Raccomanda1 << QStringList{"Mario Rossi", "00184"};
+        QTest::newRow("RaccomandataInternazionale")
+            << form << LetterKind::Internazionale << QStringList{"Mario Rossi", "ITALIA"};
         QTest::newRow("StampaRaccomandata-Grafica")
             << form << LetterKind::StampaGrafica
             << QStringList{"RACCOMANDATA", "DESTINATARIO", "Mario Rossi", "14/12/2026", "RA123456789IT"};
-        QTest::newRow("AvvisoRicevimentoMittente") << sender << LetterKind::Raccomanda
-                                                   << QStringList{"Spett.le", "Ufficio Legale Verdi", "40121"};
+        QTest::newRow("AvvisoRicevimentoMittente")
+            << sender << LetterKind::Raccomanda << QStringList{"Spett.le", "Ufficio Legale Verdi", "40121"};
         QTest::newRow("AvvisoRicevimentoDestinatario")
             << recipient << LetterKind::Raccomanda
             << QStringList{"Mario Rossi", "RA123456789IT", "14/12/2026", "Bologna Centro", "X"};
         QTest::newRow("AvvisoRaccomandataInternazionale")
             << sender << LetterKind::Internazionale << QStringList{"Spett.le", "Mario Rossi", "ITALIA"};
-        QTest::newRow("AvvisoRaccomandataTNT") << recipient << LetterKind::TNT
-                                               << QStringList{"Spett.le", "Mario Rossi", "ITALIA"};
+        QTest::newRow("AvvisoRaccomandataTNT")
+            << recipient << LetterKind::TNT << QStringList{"Spett.le", "Mario Rossi", "ITALIA"};
     }
 
     void shippedTemplates()
@@ -371,9 +370,9 @@ private slots:
             for (const QString &t : texts)
                 QVERIFY2(shown.contains(t), qPrintable(t + QStringLiteral(" in ") + shown.join(QLatin1Char('|'))));
 
-            const QString name = QStringLiteral("%1-%2.pdf").arg(QString::fromLatin1(QTest::currentDataTag()),
-                                                                 mode == 1 ? QStringLiteral("anteprima")
-                                                                           : QStringLiteral("stampa"));
+            const QString name = QStringLiteral("%1-%2.pdf")
+                                     .arg(QString::fromLatin1(QTest::currentDataTag()),
+                                          mode == 1 ? QStringLiteral("anteprima") : QStringLiteral("stampa"));
             const QString pdf = keep.isEmpty() ? out.filePath(name) : QDir(keep).filePath(name);
             QString error;
             QVERIFY2(report::PdfExporter::write(outcome.prepared, pdf, &error), qPrintable(error));
@@ -384,20 +383,21 @@ private slots:
 
     void addressListTemplate()
     {
-        const report::Fr3ReadResult read = report::Fr3Reader::readFile(kTemplates + QStringLiteral("/Stampe/ElencoClienti.fr3"));
+        const report::Fr3ReadResult read =
+            report::Fr3Reader::readFile(kTemplates + QStringLiteral("/Stampe/ElencoClienti.fr3"));
         QVERIFY2(read.ok(), qPrintable(read.errorMessages().join(QLatin1Char('\n'))));
         report::ListDataSet entries(QStringLiteral("frxDBDataset1"),
-                                    {QStringLiteral("Descrizione"), QStringLiteral("Indirizzo"), QStringLiteral("Citta"),
-                                     QStringLiteral("Cap"), QStringLiteral("Provincia"), QStringLiteral("Telefono"),
-                                     QStringLiteral("Cellulare")});
+                                    {QStringLiteral("Descrizione"), QStringLiteral("Indirizzo"),
+                                     QStringLiteral("Citta"), QStringLiteral("Cap"), QStringLiteral("Provincia"),
+                                     QStringLiteral("Telefono"), QStringLiteral("Cellulare")});
         entries.appendRow({QStringLiteral("Mario Rossi"), QStringLiteral("Via Roma 12"), QStringLiteral("ROMA"),
                            QStringLiteral("00184"), QStringLiteral("RM"), QStringLiteral("06 1234567"),
                            QStringLiteral("333 1234567")});
         entries.appendRow({QStringLiteral("Jean Dupont"), QStringLiteral("Rue de la Paix 7"), QStringLiteral("PARIS"),
                            QString(), QString(), QString(), QString()});
-        entries.appendRow({QStringLiteral("Studio Bianchi & Figli S.r.l."), QStringLiteral("Corso Vittorio Emanuele II"),
-                           QStringLiteral("MILANO"), QStringLiteral("20122"), QStringLiteral("MI"), QString(),
-                           QStringLiteral("347 7654321")});
+        entries.appendRow({QStringLiteral("Studio Bianchi & Figli S.r.l."),
+                           QStringLiteral("Corso Vittorio Emanuele II"), QStringLiteral("MILANO"),
+                           QStringLiteral("20122"), QStringLiteral("MI"), QString(), QStringLiteral("347 7654321")});
         report::ReportPreparer preparer(read.report);
         preparer.addDataSet(&entries);
         preparer.setDateTime(QDateTime(QDate(2026, 12, 14), QTime(9, 30)));
@@ -411,8 +411,8 @@ private slots:
             QVERIFY2(shown.contains(QString::fromUtf8(t)), t);
         const QString keep = qEnvironmentVariable("VELMORA_KEEP_PDF");
         QTemporaryDir out;
-        QVERIFY(report::PdfExporter::write(prepared, (keep.isEmpty() ? out.path() : keep)
-                                                         + QStringLiteral("/ElencoClienti.pdf")));
+        QVERIFY(report::PdfExporter::write(
+            prepared, (keep.isEmpty() ? out.path() : keep) + QStringLiteral("/ElencoClienti.pdf")));
     }
 
     void buildCopiesOnlyMissingTemplates()

@@ -8,8 +8,8 @@
 #include "printing/SampleLetters.h"
 #include "report/fr3/Fr3Writer.h"
 #include "report/paint/PdfExporter.h"
-#include "report/ui/PreviewWindow.h"
 #include "report/ui/FakePrintDialogs.h"
+#include "report/ui/PreviewWindow.h"
 #include "ui/BoundLineEdit.h"
 #include "ui/RecordNavigator.h"
 
@@ -36,8 +36,7 @@ namespace {
 
 const QString kTemplates = QStringLiteral(VELMORA_TEMPLATES_DIR);
 
-struct Word
-{
+struct Word {
     QString text;
     double x;
     double y;
@@ -75,8 +74,7 @@ void comparePlaces(const QList<Word> &actual, const QList<Word> &expected)
 
 } // namespace
 
-class TestPrintingWindow : public QObject
-{
+class TestPrintingWindow : public QObject {
     Q_OBJECT
 
     std::unique_ptr<TFormPrincipale> m_form;
@@ -232,10 +230,14 @@ private slots:
     {
         QTest::addColumn<QString>("button");
         QTest::addColumn<QString>("name");
-        QTest::newRow("letter form") << "TeButton4" << "Raccomandate";
-        QTest::newRow("receipt, sender half") << "TeButton6" << "Avvisi di ricevimento";
-        QTest::newRow("receipt, recipient half") << "TeButton8" << "Avvisi di ricevimento";
-        QTest::newRow("deposit list") << "DistintaButton" << "Distinta";
+        QTest::newRow("letter form") << "TeButton4"
+                                     << "Raccomandate";
+        QTest::newRow("receipt, sender half") << "TeButton6"
+                                              << "Avvisi di ricevimento";
+        QTest::newRow("receipt, recipient half") << "TeButton8"
+                                                 << "Avvisi di ricevimento";
+        QTest::newRow("deposit list") << "DistintaButton"
+                                      << "Distinta";
     }
 
     void exportProposesWhatIsPrinted()
@@ -266,7 +268,8 @@ private slots:
         const QList<QPair<QWidget *, QString>> cases = {
             {m_form->letterEdit(QStringLiteral("Destinatario")), QStringLiteral("StampaRaccomandata.fr3")},
             {m_form->receiptEdit(QStringLiteral("GentileSig")), QStringLiteral("AvvisoRicevimentoMittente.fr3")},
-            {m_form->receiptEdit(QStringLiteral("UfficioPostale")), QStringLiteral("AvvisoRicevimentoDestinatario.fr3")},
+            {m_form->receiptEdit(QStringLiteral("UfficioPostale")),
+             QStringLiteral("AvvisoRicevimentoDestinatario.fr3")},
             {m_form->recipientTopMargin(), QStringLiteral("AvvisoRicevimentoDestinatario.fr3")}};
         for (const auto &[box, file] : cases) {
             m_form->pages()->setCurrentIndex(box == cases.first().first ? 0 : 1);
@@ -274,7 +277,8 @@ private slots:
             QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
             box->setFocus();
             QWidget *focus = QApplication::focusWidget();
-            QVERIFY(withPreview([&] { QTest::keyClick(focus, Qt::Key_P, Qt::ControlModifier); }, [](PreviewWindow *) {}));
+            QVERIFY(
+                withPreview([&] { QTest::keyClick(focus, Qt::Key_P, Qt::ControlModifier); }, [](PreviewWindow *) {}));
             QCOMPARE(QFileInfo(m_form->heldReport().fileName()).fileName(), file);
         }
         FakePrintDialogs dialogs;
@@ -283,7 +287,8 @@ private slots:
         m_form->receiptEdit(QStringLiteral("Mittente"))->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_P, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(dialogs.asked, 1);
-        QCOMPARE(QFileInfo(m_form->heldReport().fileName()).fileName(), QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+        QCOMPARE(QFileInfo(m_form->heldReport().fileName()).fileName(),
+                 QStringLiteral("AvvisoRicevimentoMittente.fr3"));
         QVERIFY(m_prompts->errors.isEmpty());
     }
 
@@ -383,10 +388,13 @@ private slots:
         QTest::addColumn<bool>("staticTemplate");
         QTest::addColumn<QString>("notice");
         QTest::addColumn<QString>("summary");
-        QTest::newRow("three letters") << true << false << "" << "Stampate 3 raccomandate su 3 pagine";
-        QTest::newRow("no letters") << false << false << "Non ci sono raccomandate da stampare." << "";
+        QTest::newRow("three letters") << true << false << ""
+                                       << "Stampate 3 raccomandate su 3 pagine";
+        QTest::newRow("no letters") << false << false << "Non ci sono raccomandate da stampare."
+                                    << "";
         // A layout that walks no letters prints its page whatever the set holds.
-        QTest::newRow("no letters, no letter band") << false << true << "" << "Stampate 1 pagine";
+        QTest::newRow("no letters, no letter band") << false << true << ""
+                                                    << "Stampate 1 pagine";
     }
 
     void commandLineAndWindowAgree()

@@ -8,8 +8,7 @@
 // international and courier fields, the third with amounts and ticks.
 inline void addSampleLetters(velmora::letters::WorkingSet &letters)
 {
-    struct Sample
-    {
+    struct Sample {
         const char *recipient, *street, *number, *cap, *city, *province, *country;
         bool airMail, ar, cod;
         double codAmount;

@@ -55,9 +55,12 @@ private slots:
                 killscript::step(expected, reported + 1);
                 same = restored.rows() == expected.rows() && restored.lastAutoInc() == expected.lastAutoInc();
             }
-            QVERIFY2(same, qPrintable(QStringLiteral("round %1: step %2, %3 letters back, %4 bytes dropped")
-                                          .arg(round).arg(reported).arg(restored.recordCount())
-                                          .arg(recovered.droppedBytes)));
+            QVERIFY2(same,
+                     qPrintable(QStringLiteral("round %1: step %2, %3 letters back, %4 bytes dropped")
+                                    .arg(round)
+                                    .arg(reported)
+                                    .arg(restored.recordCount())
+                                    .arg(recovered.droppedBytes)));
         }
     }
 };

@@ -1,15 +1,15 @@
+#include "recovery/LetterJournal.h"
 #include "files/Crc32.h"
 #include "letters/LetterFile.h"
 #include "letters/WorkingSet.h"
 #include "recovery/JournalFormat.h"
 #include "recovery/JournalReader.h"
-#include "recovery/LetterJournal.h"
 
 #include <QDataStream>
 #include <QDate>
-#include <QtEndian>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 using velmora::letters::LetterFile;
@@ -62,10 +62,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        QFile::remove(journalPath());
-    }
+    void init() { QFile::remove(journalPath()); }
 
     // Every kind of value, a deleted letter in the middle, an edited one and a
     // deleted last letter whose number must not be given again.
@@ -78,9 +75,9 @@ private slots:
         for (int n = 1; n <= 5; ++n)
             addLetter(set, n);
         set.moveTo(1);
-        set.remove();                     // letter 2
+        set.remove(); // letter 2
         set.last();
-        set.remove();                     // letter 5: the next is still 6
+        set.remove(); // letter 5: the next is still 6
         set.first();
         set.edit();
         set.setValue(QStringLiteral("Note"), QStringLiteral("rivista"));
@@ -160,17 +157,18 @@ private slots:
     // empty, and a value of another kind is taken as the set would take it.
     void lettersOfOtherFieldsGoByName()
     {
-        const QStringList names = {QStringLiteral("Destinatario"), QStringLiteral("RecId"), QStringLiteral("CampoNuovo"),
-                                   QStringLiteral("ar"), QStringLiteral("NOTE"), QStringLiteral("DataSpedizione")};
+        const QStringList names = {QStringLiteral("Destinatario"), QStringLiteral("RecId"),
+                                   QStringLiteral("CampoNuovo"),   QStringLiteral("ar"),
+                                   QStringLiteral("NOTE"),         QStringLiteral("DataSpedizione")};
         const QDate day(2026, 12, 13);
         QByteArray bytes = journal::signature() + record(journal::Fields, names);
         // As this program's journal holds values...
         bytes += record(journal::Store, qint32(7),
-                        QVariantList {QStringLiteral("Così & Figli"), 7, QStringLiteral("x"), true, QVariant(), day});
+                        QVariantList{QStringLiteral("Così & Figli"), 7, QStringLiteral("x"), true, QVariant(), day});
         // ... and values of other kinds (a number for a text, a list, a text for a date).
         bytes += record(journal::Store, qint32(9),
-                        QVariantList {QStringLiteral("BIANCHI"), 9, QStringList {QStringLiteral("a")}, false, 42,
-                                      QStringLiteral("2026-12-14")});
+                        QVariantList{QStringLiteral("BIANCHI"), 9, QStringList{QStringLiteral("a")}, false, 42,
+                                     QStringLiteral("2026-12-14")});
         bytes += record(journal::Remove, qint32(8), qint32(9));
         const auto found = JournalReader::fromBytes(bytes);
         QCOMPARE(found.droppedBytes, 0);
@@ -190,9 +188,9 @@ private slots:
         };
         WorkingSet back;
         JournalReader::restore(found, back);
-        QCOMPARE(back.rows(), (QVector<QByteArray> {row(7, QStringLiteral("Così & Figli"), true, {}, day),
-                                                    row(9, QStringLiteral("BIANCHI"), false, 42,
-                                                        QStringLiteral("2026-12-14"))}));
+        QCOMPARE(back.rows(),
+                 (QVector<QByteArray>{row(7, QStringLiteral("Così & Figli"), true, {}, day),
+                                      row(9, QStringLiteral("BIANCHI"), false, 42, QStringLiteral("2026-12-14"))}));
         QCOMPARE(found.value(1, QStringLiteral("note")).toString(), QStringLiteral("42"));
         QCOMPARE(found.value(0, QStringLiteral("DataSpedizione")).toDate(), day);
         QVERIFY(found.value(0, QStringLiteral("CampoNuovo")).isNull());

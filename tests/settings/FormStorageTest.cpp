@@ -153,20 +153,19 @@ private slots:
         QSettings s(m_file, QSettings::IniFormat);
         s.beginGroup(QStringLiteral("TFormPrincipale"));
         QCOMPARE(s.childKeys().size(), 13);
-        const QList<std::pair<const char *, const char *>> expected = {
-            {"FormVersion", "0"},
-            {"MarTop_Value", "-2.5"},
-            {"MarLeftMittente_Value", "1"},
-            {"MarLeft_Value", "1"},
-            {"MarTopMittente_Value", "50"},
-            {"MarLeftDestina_Value", "1"},
-            {"MarTopDestina_Value", "50"},
-            {"TeRadioSistematoMittente_ItemIndex", "1"},
-            {"TeRadioSistematoDestina_ItemIndex", "1"},
-            {"TeRadioRaccomandata_ItemIndex", "0"},
-            {"RadioInternazionale_Checked", "True"},
-            {"RadioRaccomanda_Checked", "False"},
-            {"RadioRaccomanda1_Checked", "False"}};
+        const QList<std::pair<const char *, const char *>> expected = {{"FormVersion", "0"},
+                                                                       {"MarTop_Value", "-2.5"},
+                                                                       {"MarLeftMittente_Value", "1"},
+                                                                       {"MarLeft_Value", "1"},
+                                                                       {"MarTopMittente_Value", "50"},
+                                                                       {"MarLeftDestina_Value", "1"},
+                                                                       {"MarTopDestina_Value", "50"},
+                                                                       {"TeRadioSistematoMittente_ItemIndex", "1"},
+                                                                       {"TeRadioSistematoDestina_ItemIndex", "1"},
+                                                                       {"TeRadioRaccomandata_ItemIndex", "0"},
+                                                                       {"RadioInternazionale_Checked", "True"},
+                                                                       {"RadioRaccomanda_Checked", "False"},
+                                                                       {"RadioRaccomanda1_Checked", "False"}};
         for (const auto &[name, text] : expected)
             QCOMPARE(s.value(QLatin1String(name)).toString(), QLatin1String(text));
     }
@@ -354,9 +353,10 @@ private slots:
         QStringList names;
         for (const auto &v : values)
             names << v.first + QLatin1Char('=') + v.second;
-        QCOMPARE(names, QStringList({"Flags=0", "ShowCmd=1", "PixelsPerInch=96", "MinMaxPos=-1,-1,-1,-1",
-                                     "MinMaxPos(1600x1000)=-1,-1,-1,-1", "NormPos=100,80,700,580",
-                                     "NormPos(1600x1000)=100,80,700,580"}));
+        QCOMPARE(names,
+                 QStringList({"Flags=0", "ShowCmd=1", "PixelsPerInch=96", "MinMaxPos=-1,-1,-1,-1",
+                              "MinMaxPos(1600x1000)=-1,-1,-1,-1", "NormPos=100,80,700,580",
+                              "NormPos(1600x1000)=100,80,700,580"}));
     }
 
     void placementChoice_data()
@@ -367,15 +367,16 @@ private slots:
         QTest::addColumn<int>("state");
         const QString ppi = QStringLiteral("PixelsPerInch=96");
         QTest::newRow("nothing stored") << QStringList() << false << QPoint() << 1;
-        QTest::newRow("moved") << QStringList{ppi, "NormPos(1600x1000)=300,200,900,700"} << true << QPoint(300, 200) << 1;
-        QTest::newRow("other pixels per inch") << QStringList{"PixelsPerInch=144", "NormPos=300,200,900,700"} << false
-                                               << QPoint() << 1;
+        QTest::newRow("moved") << QStringList{ppi, "NormPos(1600x1000)=300,200,900,700"} << true << QPoint(300, 200)
+                               << 1;
+        QTest::newRow("other pixels per inch")
+            << QStringList{"PixelsPerInch=144", "NormPos=300,200,900,700"} << false << QPoint() << 1;
         QTest::newRow("plain name") << QStringList{ppi, "NormPos=30,20,90,70"} << true << QPoint(30, 20) << 1;
         // The name of this screen's size wins over the plain one.
         QTest::newRow("sized first") << QStringList{ppi, "NormPos=30,20,90,70", "NormPos(1600x1000)=31,21,91,71"}
                                      << true << QPoint(31, 21) << 1;
-        QTest::newRow("other screen's size") << QStringList{ppi, "NormPos(800x600)=31,21,91,71"} << false << QPoint()
-                                             << 1;
+        QTest::newRow("other screen's size")
+            << QStringList{ppi, "NormPos(800x600)=31,21,91,71"} << false << QPoint() << 1;
         // Numbers missing or unreadable: the window's edge now.
         QTest::newRow("bad numbers") << QStringList{ppi, "NormPos=5,x"} << true << QPoint(5, 40) << 1;
         QTest::newRow("only MinMaxPos") << QStringList{ppi, "MinMaxPos=-1,-1,-1,-1"} << true << QPoint(10, 40) << 1;

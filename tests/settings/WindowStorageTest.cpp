@@ -1,6 +1,6 @@
+#include "settings/WindowStorage.h"
 #include "common/FakePrompts.h"
 #include "settings/SettingsFile.h"
-#include "settings/WindowStorage.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -28,9 +28,9 @@ public:
         azzera = new QCheckBox(QStringLiteral("Azzera anagrafiche"), this);
         azzera->setObjectName(QStringLiteral("CheckAzzera"));
         layout->addWidget(azzera);
-        storage = new settings::WindowStorage(this, QStringLiteral("TAnagaClienti"),
-                                              {settings::storedText(column), settings::storedChecked(azzera)},
-                                              keepPlacement);
+        storage =
+            new settings::WindowStorage(this, QStringLiteral("TAnagaClienti"),
+                                        {settings::storedText(column), settings::storedChecked(azzera)}, keepPlacement);
     }
     QLineEdit *column;
     QCheckBox *azzera;
@@ -60,10 +60,7 @@ private slots:
         m_file = m_dir->filePath(QStringLiteral("velmora.conf"));
         settings::SettingsFile::useFile(m_file);
     }
-    void cleanup()
-    {
-        settings::SettingsFile::useFile(QString());
-    }
+    void cleanup() { settings::SettingsFile::useFile(QString()); }
 
     // Typed with spaces around, kept without them; Esc closes and saves; the next
     // window of the kind comes back with the values.

@@ -12,8 +12,7 @@ using namespace velmora::spreadsheet;
 Q_DECLARE_METATYPE(velmora::spreadsheet::CellType)
 Q_DECLARE_METATYPE(velmora::spreadsheet::DateSystem)
 
-class TestCells : public QObject
-{
+class TestCells : public QObject {
     Q_OBJECT
 
 private slots:
@@ -55,10 +54,10 @@ private slots:
         QTest::newRow("1904: 0 is 1904-01-01") << 0.0 << CellType::Date << DateSystem::Excel1904 << "1904-01-01";
         QTest::newRow("1904: 43904") << 43904.0 << CellType::Date << DateSystem::Excel1904 << "2024-03-15";
         QTest::newRow("date-time") << 45366.75 << CellType::DateTime << DateSystem::Excel1900 << "2024-03-15 18:00:00";
-        QTest::newRow("time rounds to the second") << (11.0 / 24 + 0.4 / 86400) << CellType::Time
-                                                   << DateSystem::Excel1900 << "11:00:00";
-        QTest::newRow("time just before midnight rounds up") << (86399.6 / 86400) << CellType::Time
-                                                             << DateSystem::Excel1900 << "24:00:00";
+        QTest::newRow("time rounds to the second")
+            << (11.0 / 24 + 0.4 / 86400) << CellType::Time << DateSystem::Excel1900 << "11:00:00";
+        QTest::newRow("time just before midnight rounds up")
+            << (86399.6 / 86400) << CellType::Time << DateSystem::Excel1900 << "24:00:00";
         QTest::newRow("elapsed hours") << 1.5 << CellType::Time << DateSystem::Excel1900 << "36:00:00";
         // Outside the calendar a serial stays a number rather than a made-up date.
         QTest::newRow("negative") << -5.0 << CellType::Date << DateSystem::Excel1900 << "-5";
@@ -131,7 +130,7 @@ private slots:
         builder.setCell(5, 2, Cell::fromText(QStringLiteral("b")));
         builder.setCell(0, 0, Cell::fromText(QStringLiteral("a")));
         builder.setCell(5, 2, Cell::fromNumber(7)); // the same position again: the last one wins
-        builder.setCell(9, 9, Cell());              // empty cells do not count
+        builder.setCell(9, 9, Cell()); // empty cells do not count
         const Sheet sheet = builder.build();
         QCOMPARE(sheet.rowCount(), 6);
         QCOMPARE(sheet.columnCount(), 3);

@@ -4,8 +4,7 @@
 
 using namespace velmora::spreadsheet;
 
-class TestColumnLetters : public QObject
-{
+class TestColumnLetters : public QObject {
     Q_OBJECT
 
 private slots:

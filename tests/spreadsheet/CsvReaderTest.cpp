@@ -1,6 +1,6 @@
+#include "spreadsheet/CsvReader.h"
 #include "spreadsheet/CodePage.h"
 #include "spreadsheet/ContainedReader.h"
-#include "spreadsheet/CsvReader.h"
 
 #include <QBuffer>
 #include <QStringDecoder>
@@ -48,8 +48,7 @@ QList<Sheet> readInBlocks(const QByteArray &data)
 
 } // namespace
 
-class TestCsvReader : public QObject
-{
+class TestCsvReader : public QObject {
     Q_OBJECT
 
 private slots:
@@ -77,8 +76,7 @@ private slots:
         QTest::newRow("text after closing quote") << QByteArray("\"ab\"cd;e\n") << "abcd|e";
         QTest::newRow("quote inside unquoted field") << QByteArray("5\" floppy;x\n") << "5\" floppy|x";
         // An opening quote that is never closed is a plain character, not the rest of the file.
-        QTest::newRow("unterminated quote")
-            << QByteArray("\"aperta;b\nc;d\n") << "\"aperta|b\nc|d";
+        QTest::newRow("unterminated quote") << QByteArray("\"aperta;b\nc;d\n") << "\"aperta|b\nc|d";
         QTest::newRow("unterminated quote before a closed empty one")
             << QByteArray("\"aperta;\"\";e\n") << "\"aperta||e";
         QTest::newRow("doubled quote at the very end leaves it open") << QByteArray("a;\"b\"\"") << "a|\"b\"\"";

@@ -35,7 +35,7 @@ QByteArray record(quint16 id, const QByteArray &payload = QByteArray())
     return r + payload;
 }
 
-template<typename... T>
+template <typename... T>
 QByteArray le(T... values)
 {
     QByteArray out;
@@ -73,8 +73,7 @@ QByteArray labelSst(quint16 row, quint16 column, quint32 index)
 
 } // namespace
 
-class TestWorkbookReader : public QObject
-{
+class TestWorkbookReader : public QObject {
     Q_OBJECT
 
 private slots:
@@ -116,8 +115,8 @@ private slots:
                     QVERIFY2(actual.isEmpty(), where);
                     continue;
                 }
-                QVERIFY2(actual == expected, where + " " + actual.displayText().toUtf8() + " vs "
-                                                 + expected.displayText().toUtf8());
+                QVERIFY2(actual == expected,
+                         where + " " + actual.displayText().toUtf8() + " vs " + expected.displayText().toUtf8());
             }
         }
         if (workbook.format() != WorkbookFormat::Csv)
@@ -147,9 +146,12 @@ private slots:
         QTest::addColumn<int>("biff");
         QTest::addColumn<QString>("sheetName");
         QTest::addColumn<QString>("text");
-        QTest::newRow("BIFF8, UTF-16") << "same.xls" << 8 << "Anagrafica" << "Àngela Perché";
-        QTest::newRow("BIFF5, Windows-1252") << "biff5.xls" << 5 << "Città" << "Perché costa 5 €";
-        QTest::newRow("BIFF2, Windows-1252") << "biff2.xls" << 2 << "biff2" << "Forlì";
+        QTest::newRow("BIFF8, UTF-16") << "same.xls" << 8 << "Anagrafica"
+                                       << "Àngela Perché";
+        QTest::newRow("BIFF5, Windows-1252") << "biff5.xls" << 5 << "Città"
+                                             << "Perché costa 5 €";
+        QTest::newRow("BIFF2, Windows-1252") << "biff2.xls" << 2 << "biff2"
+                                             << "Forlì";
     }
     void accentedText()
     {
@@ -308,16 +310,18 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("cut short") << "damaged.xls" << ReadError::Kind::Damaged
                                    << "Impossibile leggere il file \"damaged.xls\": file danneggiato.";
-        QTest::newRow("BIFF2 cut inside a record") << "damaged_biff2.xls" << ReadError::Kind::Damaged
-                                                   << "Impossibile leggere il file \"damaged_biff2.xls\": file danneggiato.";
+        QTest::newRow("BIFF2 cut inside a record")
+            << "damaged_biff2.xls" << ReadError::Kind::Damaged
+            << "Impossibile leggere il file \"damaged_biff2.xls\": file danneggiato.";
         QTest::newRow("encrypted xls") << "encrypted.xls" << ReadError::Kind::Encrypted
                                        << "Impossibile leggere il file \"encrypted.xls\": file protetto da password.";
         QTest::newRow("encrypted xlsx") << "encrypted.xlsx" << ReadError::Kind::Encrypted
                                         << "Impossibile leggere il file \"encrypted.xlsx\": file protetto da password.";
         QTest::newRow("image") << "image.xls" << ReadError::Kind::UnknownFormat
                                << "Impossibile leggere il file \"image.xls\": formato non riconosciuto.";
-        QTest::newRow("word processor document") << "document.xls" << ReadError::Kind::UnknownFormat
-                                                 << "Impossibile leggere il file \"document.xls\": formato non riconosciuto.";
+        QTest::newRow("word processor document")
+            << "document.xls" << ReadError::Kind::UnknownFormat
+            << "Impossibile leggere il file \"document.xls\": formato non riconosciuto.";
         // liborcus reads past its buffer on an '&' that opens no entity inside an
         // attribute value; the reader's child stops and the file is damaged.
         QTest::newRow("stray & in the XML declaration")
@@ -397,10 +401,14 @@ private slots:
     {
         // The string table claims two billion strings and the sheet's last cell sits at the far
         // corner: reading costs what is really there.
-        const QByteArray oneString = le<quint16>(3) + QByteArray("\x00" "abc", 4);
-        const QByteArray stream = biff8(sstOf(0x7fffffff, 0x7fffffff, oneString),
-                                        record(0x0200, le<quint32, quint32, quint16, quint16, quint16>(0, 0x7fffffff, 0, 0xffff, 0))
-                                            + labelSst(65535, 255, 0));
+        const QByteArray oneString = le<quint16>(3)
+            + QByteArray("\x00"
+                         "abc",
+                         4);
+        const QByteArray stream =
+            biff8(sstOf(0x7fffffff, 0x7fffffff, oneString),
+                  record(0x0200, le<quint32, quint32, quint16, quint16, quint16>(0, 0x7fffffff, 0, 0xffff, 0))
+                      + labelSst(65535, 255, 0));
         ReadError error;
         const auto workbook = WorkbookReader::fromData(stream, QStringLiteral("grande.xls"), &error);
         QVERIFY2(workbook, qPrintable(error.message() + error.detail()));
@@ -414,8 +422,16 @@ private slots:
     void brokenRecordsAreDamage_data()
     {
         QTest::addColumn<QByteArray>("stream");
-        const QByteArray abc = le<quint16>(3) + QByteArray("\x00" "abc", 4);
-        QTest::newRow("string longer than the table") << biff8(sstOf(1, 1, le<quint16>(500) + QByteArray("\x00" "abc", 4)), {});
+        const QByteArray abc = le<quint16>(3)
+            + QByteArray("\x00"
+                         "abc",
+                         4);
+        QTest::newRow("string longer than the table") << biff8(sstOf(1, 1,
+                                                                     le<quint16>(500)
+                                                                         + QByteArray("\x00"
+                                                                                      "abc",
+                                                                                      4)),
+                                                               {});
         QTest::newRow("index beyond the table") << biff8(sstOf(1, 1, abc), labelSst(0, 0, 1));
         QTest::newRow("cell record too short") << biff8(sstOf(1, 1, abc), record(0x0203, le<quint16, quint16>(0, 0)));
         QByteArray noEof = biff8(sstOf(1, 1, abc), labelSst(0, 0, 0));
@@ -437,9 +453,15 @@ private slots:
     void sstContinuedStrings()
     {
         // A string split across CONTINUE records changes from 8-bit to UTF-16 at the boundary.
-        QByteArray sst = sstOf(2, 2, le<quint16>(4) + QByteArray("\x00" "ab", 3));
-        QByteArray cont = QByteArray("\x01", 1) + le<quint16, quint16>(0x00E0, 0x20AC)
-                          + le<quint16>(2) + QByteArray("\x00" "ok", 3);
+        QByteArray sst = sstOf(2, 2,
+                               le<quint16>(4)
+                                   + QByteArray("\x00"
+                                                "ab",
+                                                3));
+        QByteArray cont = QByteArray("\x01", 1) + le<quint16, quint16>(0x00E0, 0x20AC) + le<quint16>(2)
+            + QByteArray("\x00"
+                         "ok",
+                         3);
         const QByteArray cells = labelSst(0, 0, 0) + labelSst(0, 1, 1);
         QByteArray stream = biff8(sst, cells);
         // Splice the CONTINUE record in right after the SST; the sheet moves by its size.
@@ -447,7 +469,8 @@ private slots:
         const QByteArray continueRecord = record(0x003C, cont);
         stream.insert(sstEnd, continueRecord);
         const qsizetype offsetAt = sstEnd + continueRecord.size() + 4;
-        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(stream.constData() + offsetAt) + quint32(continueRecord.size()),
+        qToLittleEndian<quint32>(qFromLittleEndian<quint32>(stream.constData() + offsetAt)
+                                     + quint32(continueRecord.size()),
                                  stream.data() + offsetAt);
         ReadError error;
         const auto workbook = WorkbookReader::fromData(stream, QStringLiteral("continua.xls"), &error);
@@ -464,13 +487,14 @@ private slots:
         zip += QByteArray(26, '\0');
         const qsizetype dirOffset = zip.size();
         for (int i = 0; i < 3; ++i) {
-            QByteArray entry = le<quint32>(0x02014b50) + QByteArray(16, '\0') + le<quint32, quint32>(0x40000000, 0x40000000)
-                               + le<quint16, quint16, quint16>(15, 0, 0) + QByteArray(12, '\0') + QByteArray("xl/workbook.xml");
+            QByteArray entry = le<quint32>(0x02014b50) + QByteArray(16, '\0')
+                + le<quint32, quint32>(0x40000000, 0x40000000) + le<quint16, quint16, quint16>(15, 0, 0)
+                + QByteArray(12, '\0') + QByteArray("xl/workbook.xml");
             zip += entry;
         }
         const qsizetype dirSize = zip.size() - dirOffset;
         zip += le<quint32>(0x06054b50) + QByteArray(4, '\0') + le<quint16, quint16>(3, 3)
-               + le<quint32, quint32>(quint32(dirSize), quint32(dirOffset)) + le<quint16>(0);
+            + le<quint32, quint32>(quint32(dirSize), quint32(dirOffset)) + le<quint16>(0);
         ReadError error;
         QElapsedTimer timer;
         timer.start();

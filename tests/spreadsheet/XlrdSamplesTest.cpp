@@ -19,8 +19,10 @@ QString unescape(const QString &s)
     for (qsizetype i = 0; i < s.size(); ++i) {
         if (s.at(i) == QLatin1Char('\\') && i + 1 < s.size()) {
             const QChar next = s.at(++i);
-            out += next == QLatin1Char('t') ? QChar(u'\t') : next == QLatin1Char('n') ? QChar(u'\n')
-                 : next == QLatin1Char('r') ? QChar(u'\r') : next;
+            out += next == QLatin1Char('t') ? QChar(u'\t')
+                : next == QLatin1Char('n')  ? QChar(u'\n')
+                : next == QLatin1Char('r')  ? QChar(u'\r')
+                                            : next;
         } else {
             out += s.at(i);
         }
@@ -30,8 +32,7 @@ QString unescape(const QString &s)
 
 } // namespace
 
-class TestXlrdSamples : public QObject
-{
+class TestXlrdSamples : public QObject {
     Q_OBJECT
 
 private slots:
@@ -95,8 +96,11 @@ private slots:
                 const QString value = unescape(f.mid(4).join(QLatin1Char('\t')));
                 const Cell cell = sheet.cell(row, column);
                 const QByteArray where = QStringLiteral("%1!R%2C%3: %4 %5, read %6")
-                                             .arg(sheet.name()).arg(row + 1).arg(column + 1)
-                                             .arg(kind, value, cell.displayText()).toUtf8();
+                                             .arg(sheet.name())
+                                             .arg(row + 1)
+                                             .arg(column + 1)
+                                             .arg(kind, value, cell.displayText())
+                                             .toUtf8();
                 if (kind == QLatin1String("text")) {
                     QVERIFY2(cell.type() == CellType::Text && cell.text() == value, where);
                 } else if (kind == QLatin1String("number")) {
@@ -108,7 +112,8 @@ private slots:
                         serial += 1462;
                     QVERIFY2(cell.isTemporal() && std::fabs(cell.number() - serial) < 1e-9, where);
                 } else if (kind == QLatin1String("bool")) {
-                    QVERIFY2(cell.type() == CellType::Boolean && cell.boolean() == (value == QLatin1String("1")), where);
+                    QVERIFY2(cell.type() == CellType::Boolean && cell.boolean() == (value == QLatin1String("1")),
+                             where);
                 } else if (kind == QLatin1String("error")) {
                     QVERIFY2(cell.type() == CellType::Error && cell.text() == value, where);
                 } else {

@@ -45,8 +45,10 @@ void FieldTextTest::read_data()
 
     QTest::newRow("text kept as typed") << italian << FieldType::String << 10 << " Roma " << QVariant(" Roma ") << "";
     QTest::newRow("text cut to its size") << italian << FieldType::String << 5 << "Castello" << QVariant("Caste") << "";
-    QTest::newRow("cut never splits a pair") << italian << FieldType::String << 2 << "a\U0001F600" << QVariant("a") << "";
-    QTest::newRow("memo whole") << italian << FieldType::Memo << 0 << QString(300, u'x') << QVariant(QString(300, u'x')) << "";
+    QTest::newRow("cut never splits a pair")
+        << italian << FieldType::String << 2 << "a\U0001F600" << QVariant("a") << "";
+    QTest::newRow("memo whole") << italian << FieldType::Memo << 0 << QString(300, u'x') << QVariant(QString(300, u'x'))
+                                << "";
     QTest::newRow("empty text is no value") << italian << FieldType::String << 5 << "" << QVariant() << "";
     QTest::newRow("blank amount is no value") << italian << FieldType::Currency << 0 << "  " << QVariant() << "";
     QTest::newRow("amount, comma") << italian << FieldType::Currency << 0 << "12,50" << QVariant(12.5) << "";
@@ -54,7 +56,8 @@ void FieldTextTest::read_data()
     QTest::newRow("amount, blanks around") << italian << FieldType::Float << 0 << " 7 " << QVariant(7.0) << "";
     QTest::newRow("amount, thousands point in Italy") // typed numbers may group by thousands
         << italian << FieldType::Currency << 0 << "1.234,50" << QVariant(1234.5) << "";
-    QTest::newRow("amount, decimal point in Italy") << italian << FieldType::Currency << 0 << "12.50" << QVariant(12.5) << "";
+    QTest::newRow("amount, decimal point in Italy")
+        << italian << FieldType::Currency << 0 << "12.50" << QVariant(12.5) << "";
     QTest::newRow("amount, stray point in Italy") << italian << FieldType::Float << 0 << "1.25.0" << QVariant()
                                                   << "'1.25.0' is not a valid floating point value for field 'Importo'";
     QTest::newRow("amount, two separators") << italian << FieldType::Float << 0 << "1,2,3" << QVariant()
@@ -72,12 +75,16 @@ void FieldTextTest::read_data()
                                  << "'falsey' is not a valid boolean value for field 'Importo'";
     QTest::newRow("flag sì") << italian << FieldType::Boolean << 0 << "sì" << QVariant()
                              << "'sì' is not a valid boolean value for field 'Importo'";
-    QTest::newRow("date, four-digit year") << italian << FieldType::Date << 0 << "05/03/2024" << QVariant(QDate(2024, 3, 5)) << "";
-    QTest::newRow("date, two-digit year") << italian << FieldType::Date << 0 << "5/3/24" << QVariant(QDate(2024, 3, 5)) << "";
-    QTest::newRow("date, American order") << american << FieldType::Date << 0 << "3/5/2024" << QVariant(QDate(2024, 3, 5)) << "";
+    QTest::newRow("date, four-digit year")
+        << italian << FieldType::Date << 0 << "05/03/2024" << QVariant(QDate(2024, 3, 5)) << "";
+    QTest::newRow("date, two-digit year")
+        << italian << FieldType::Date << 0 << "5/3/24" << QVariant(QDate(2024, 3, 5)) << "";
+    QTest::newRow("date, American order")
+        << american << FieldType::Date << 0 << "3/5/2024" << QVariant(QDate(2024, 3, 5)) << "";
     QTest::newRow("date, 31 February") << italian << FieldType::Date << 0 << "31/02/2024" << QVariant()
                                        << "'31/02/2024' is not a valid date";
-    QTest::newRow("date, words") << italian << FieldType::Date << 0 << "domani" << QVariant() << "'domani' is not a valid date";
+    QTest::newRow("date, words") << italian << FieldType::Date << 0 << "domani" << QVariant()
+                                 << "'domani' is not a valid date";
 }
 
 void FieldTextTest::read()
@@ -105,29 +112,52 @@ void FieldTextTest::write_data()
     QTest::addColumn<QString>("file");
 
     // The address book's float format "0.######".
-    QTest::newRow("float, whole") << italian << FieldType::Float << QVariant(1234.0) << "1234" << "1234" << "1234";
-    QTest::newRow("float, decimals") << italian << FieldType::Float << QVariant(1234.5) << "1234,5" << "1234,5" << "1234,5";
-    QTest::newRow("float, six decimals at most")
-        << italian << FieldType::Float << QVariant(0.12345678) << "0,123457" << "0,123457" << "0,123457";
-    QTest::newRow("float, rounds to zero") << italian << FieldType::Float << QVariant(-0.0000001) << "0" << "0" << "0";
-    QTest::newRow("float, negative") << american << FieldType::Float << QVariant(-2.25) << "-2.25" << "-2.25" << "-2.25";
-    QTest::newRow("float, negative whole") << italian << FieldType::Float << QVariant(-40.0) << "-40" << "-40" << "-40";
-    QTest::newRow("float, negative zero") << italian << FieldType::Float << QVariant(-0.0) << "0" << "0" << "0";
-    QTest::newRow("float, beyond whole digits")
-        << american << FieldType::Float << QVariant(1e16) << "10000000000000000" << "10000000000000000"
-        << "10000000000000000";
+    QTest::newRow("float, whole") << italian << FieldType::Float << QVariant(1234.0) << "1234"
+                                  << "1234"
+                                  << "1234";
+    QTest::newRow("float, decimals") << italian << FieldType::Float << QVariant(1234.5) << "1234,5"
+                                     << "1234,5"
+                                     << "1234,5";
+    QTest::newRow("float, six decimals at most") << italian << FieldType::Float << QVariant(0.12345678) << "0,123457"
+                                                 << "0,123457"
+                                                 << "0,123457";
+    QTest::newRow("float, rounds to zero") << italian << FieldType::Float << QVariant(-0.0000001) << "0"
+                                           << "0"
+                                           << "0";
+    QTest::newRow("float, negative") << american << FieldType::Float << QVariant(-2.25) << "-2.25"
+                                     << "-2.25"
+                                     << "-2.25";
+    QTest::newRow("float, negative whole") << italian << FieldType::Float << QVariant(-40.0) << "-40"
+                                           << "-40"
+                                           << "-40";
+    QTest::newRow("float, negative zero") << italian << FieldType::Float << QVariant(-0.0) << "0"
+                                          << "0"
+                                          << "0";
+    QTest::newRow("float, beyond whole digits") << american << FieldType::Float << QVariant(1e16) << "10000000000000000"
+                                                << "10000000000000000"
+                                                << "10000000000000000";
     // Amounts: the currency format while shown, a plain number while typed into and in files.
     QTest::newRow("currency") << italian << FieldType::Currency << QVariant(1234.5) << italian.toCurrencyString(1234.5)
-                              << "1234,50" << "1234,50";
+                              << "1234,50"
+                              << "1234,50";
     QTest::newRow("currency, America") << american << FieldType::Currency << QVariant(0.5)
-                                       << american.toCurrencyString(0.5) << "0.50" << "0.50";
-    QTest::newRow("integer, no grouping") << italian << FieldType::Integer << QVariant(123456) << "123456" << "123456" << "123456";
-    QTest::newRow("flag") << italian << FieldType::Boolean << QVariant(false) << "False" << "False" << "False";
-    QTest::newRow("date, Italy") << italian << FieldType::Date << QVariant(QDate(2024, 3, 5)) << "05/03/2024" << "05/03/2024"
+                                       << american.toCurrencyString(0.5) << "0.50"
+                                       << "0.50";
+    QTest::newRow("integer, no grouping") << italian << FieldType::Integer << QVariant(123456) << "123456"
+                                          << "123456"
+                                          << "123456";
+    QTest::newRow("flag") << italian << FieldType::Boolean << QVariant(false) << "False"
+                          << "False"
+                          << "False";
+    QTest::newRow("date, Italy") << italian << FieldType::Date << QVariant(QDate(2024, 3, 5)) << "05/03/2024"
+                                 << "05/03/2024"
                                  << "05/03/2024";
-    QTest::newRow("date, America") << american << FieldType::Date << QVariant(QDate(2024, 3, 5)) << "3/5/2024" << "3/5/2024"
+    QTest::newRow("date, America") << american << FieldType::Date << QVariant(QDate(2024, 3, 5)) << "3/5/2024"
+                                   << "3/5/2024"
                                    << "3/5/2024";
-    QTest::newRow("no value") << italian << FieldType::Currency << QVariant() << "" << "" << "";
+    QTest::newRow("no value") << italian << FieldType::Currency << QVariant() << ""
+                              << ""
+                              << "";
 }
 
 void FieldTextTest::write()

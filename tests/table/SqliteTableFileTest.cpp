@@ -1,5 +1,5 @@
-#include "table/RowCodec.h"
 #include "table/SqliteTableFile.h"
+#include "table/RowCodec.h"
 #include "table/Table.h"
 
 #include <QDate>
@@ -192,8 +192,9 @@ void SqliteTableFileTest::roundTrip()
             QCOMPARE(back.rowValue(r, f), t.rowValue(r, f));
     }
     // The file holds the fields as typed columns.
-    QCOMPARE(sql(path, QStringLiteral("SELECT typeof(Codice), typeof(Importo), typeof(Seleziona), DataInserimento "
-                                      "FROM Clienti WHERE Codice = 1")),
+    QCOMPARE(sql(path,
+                 QStringLiteral("SELECT typeof(Codice), typeof(Importo), typeof(Seleziona), DataInserimento "
+                                "FROM Clienti WHERE Codice = 1")),
              QStringList{QStringLiteral("integer|real|integer|2009-05-15")});
 }
 
@@ -282,15 +283,17 @@ void SqliteTableFileTest::olderAndNewerLayouts()
     QCOMPARE(sql(path, QStringLiteral("SELECT Note, Descrizione FROM Clienti WHERE Codice = 2")),
              QStringList{QStringLiteral("nuova nota|Bianchi")});
     // Declared types of the kept columns stay as they were.
-    const QStringList types = sql(path, QStringLiteral("SELECT name, type FROM pragma_table_info('Clienti') "
-                                                       "WHERE name IN ('Vecchio_Campo', 'Grande', 'Vuoto')"));
+    const QStringList types = sql(path,
+                                  QStringLiteral("SELECT name, type FROM pragma_table_info('Clienti') "
+                                                 "WHERE name IN ('Vecchio_Campo', 'Grande', 'Vuoto')"));
     QCOMPARE(types, (QStringList{"Vecchio_Campo|CHAR(3)", "Grande|BIGINT", "Vuoto|"}));
 
     // A book without numbers (no Codice column) gets them on the first write, after
     // the numbers given meanwhile.
     const QString unnumbered = dir.filePath(QStringLiteral("Senza.d"));
-    QVERIFY(sql(unnumbered, QStringLiteral("CREATE TABLE Clienti (Descrizione TEXT); "
-                                           "INSERT INTO Clienti VALUES ('a'); INSERT INTO Clienti VALUES ('b');"))
+    QVERIFY(sql(unnumbered,
+                QStringLiteral("CREATE TABLE Clienti (Descrizione TEXT); "
+                               "INSERT INTO Clienti VALUES ('a'); INSERT INTO Clienti VALUES ('b');"))
                 .isEmpty());
     Table loose(QStringLiteral("Clienti"), fields());
     QVERIFY(!SqliteTableFile(unnumbered).read(loose));
@@ -310,7 +313,8 @@ void SqliteTableFileTest::unreadableFiles_data()
     QTest::addColumn<QString>("words");
     QTest::newRow("missing") << QByteArray() << "il file non esiste";
     QTest::newRow("not sqlite") << QByteArray("Codice\tDescrizione\n1\tRossi\n") << "non è un archivio valido";
-    QTest::newRow("other table") << QByteArray("<sql>CREATE TABLE Comuni (COMUNE TEXT);") << "non contiene la tabella «Clienti»";
+    QTest::newRow("other table") << QByteArray("<sql>CREATE TABLE Comuni (COMUNE TEXT);")
+                                 << "non contiene la tabella «Clienti»";
     QTest::newRow("folder") << QByteArray("<dir>") << "non è un file";
     QTest::newRow("cut short") << QByteArray("<truncated>") << "l'archivio è danneggiato";
     // Values the fields cannot hold would be written back changed: the book is refused, untouched.
@@ -319,8 +323,9 @@ void SqliteTableFileTest::unreadableFiles_data()
     QTest::newRow("number past 32 bits") << table + "INSERT INTO Clienti VALUES (3000000000, 'Rossi', 1, NULL);"
                                          << "alla riga 1 il campo Codice ha un valore che il programma non può "
                                             "conservare (il numero 3000000000 è fuori dai limiti";
-    QTest::newRow("text in a number") << table + "INSERT INTO Clienti VALUES (1, 'Rossi', 2, NULL);"
-                                                 "INSERT INTO Clienti VALUES (2, 'Bianchi', 'molto', NULL);"
+    QTest::newRow("text in a number") << table
+            + "INSERT INTO Clienti VALUES (1, 'Rossi', 2, NULL);"
+              "INSERT INTO Clienti VALUES (2, 'Bianchi', 'molto', NULL);"
                                       << "alla riga 2 il campo Importo ha un valore che il programma non può "
                                          "conservare (\"molto\" non è un numero)";
     QTest::newRow("not a date") << table + "INSERT INTO Clienti VALUES (1, 'Rossi', 2, 'ieri');"
@@ -345,8 +350,7 @@ void SqliteTableFileTest::unreadableFiles()
             addEntry(full, QStringLiteral("voce numero %1").arg(i));
         QVERIFY(!SqliteTableFile(path).writeAll(full));
         QVERIFY(QFile::resize(path, QFileInfo(path).size() / 2));
-    }
-    else if (!content.isEmpty())
+    } else if (!content.isEmpty())
         QVERIFY(writeBytes(path, content));
     const QByteArray before = readAll(path);
 
@@ -389,16 +393,17 @@ void SqliteTableFileTest::refusedWrite()
     if (how == QLatin1String("file")) {
         QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
     } else if (how == QLatin1String("folder")) {
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner
-                                                  | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(
+            folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther));
     } else {
         QVERIFY(QDir(folder).removeRecursively());
     }
     // The super-user writes into read-only folders: that case is tried as an ordinary user.
     const bool asOrdinaryUser = how == QLatin1String("folder") && canWriteInto(folder);
     if (asOrdinaryUser)
-        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                                      | QFileDevice::ReadOther | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(dir.path(),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther));
     const TableError e = asOrdinaryUser ? writeAsOrdinaryUser(file, t) : file.write(t);
     QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QVERIFY(e.isError());
@@ -467,10 +472,11 @@ void SqliteTableFileTest::killedMidWrite()
         child.kill();
         child.waitForFinished(10000);
 
-        Table t(QStringLiteral("Clienti"), {{QStringLiteral("Codice"), FieldType::AutoInc, 0, {}},
-                                            {QStringLiteral("Descrizione"), FieldType::String, 120, {}},
-                                            {QStringLiteral("Note"), FieldType::Memo, 0, {}},
-                                            {QStringLiteral("Importo"), FieldType::Float, 0, {}}});
+        Table t(QStringLiteral("Clienti"),
+                {{QStringLiteral("Codice"), FieldType::AutoInc, 0, {}},
+                 {QStringLiteral("Descrizione"), FieldType::String, 120, {}},
+                 {QStringLiteral("Note"), FieldType::Memo, 0, {}},
+                 {QStringLiteral("Importo"), FieldType::Float, 0, {}}});
         const TableError e = SqliteTableFile(path).read(t);
         QVERIFY2(!e, qPrintable(e.message));
         QSet<QString> markers;

@@ -1,6 +1,6 @@
+#include "table/SqliteTableStore.h"
 #include "table/RowCodec.h"
 #include "table/SqliteTableFile.h"
-#include "table/SqliteTableStore.h"
 #include "table/Table.h"
 #include "table/TableAppender.h"
 
@@ -56,7 +56,7 @@ QMap<int, QString> contentOf(const QString &path)
 
 quint64 inodeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st { };
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
 }
 
@@ -106,8 +106,7 @@ struct Desk {
 // disk, which take most of the time there, cost nothing.
 QString memoryFolder()
 {
-    return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/velmora-XXXXXX")
-                                                               : QString();
+    return QFileInfo(QStringLiteral("/dev/shm")).isWritable() ? QStringLiteral("/dev/shm/velmora-XXXXXX") : QString();
 }
 
 QString lineFrom(QProcess &p, int timeoutMs = 60000)
@@ -223,8 +222,9 @@ void SqliteTableStoreTest::twoDesksTakeEachOthersWork()
     // The numbering here goes on after every number given elsewhere.
     QCOMPARE(a.table.lastAutoInc(), 7);
 
-    QCOMPARE(contentOf(path), (QMap<int, QString>{{1, "uno da A"}, {2, "due da B"}, {4, "quattro da B"}, {5, "voce 5"},
-                                                  {6, "da A"}, {7, "da B"}}));
+    QCOMPARE(contentOf(path),
+             (QMap<int, QString>{
+                 {1, "uno da A"}, {2, "due da B"}, {4, "quattro da B"}, {5, "voce 5"}, {6, "da A"}, {7, "da B"}}));
 }
 
 void SqliteTableStoreTest::conflicts_data()
@@ -354,9 +354,12 @@ void SqliteTableStoreTest::refusedWrites_data()
 {
     QTest::addColumn<QString>("how");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("read-only file") << "readonly" << "il file è di sola lettura";
-    QTest::newRow("file gone") << "gone" << "il file non esiste";
-    QTest::newRow("table gone") << "table" << "non contiene la tabella «Clienti»";
+    QTest::newRow("read-only file") << "readonly"
+                                    << "il file è di sola lettura";
+    QTest::newRow("file gone") << "gone"
+                               << "il file non esiste";
+    QTest::newRow("table gone") << "table"
+                                << "non contiene la tabella «Clienti»";
 }
 
 void SqliteTableStoreTest::refusedWrites()
@@ -498,8 +501,10 @@ void SqliteTableStoreTest::twoProcessesConfirmInterleaved()
     constexpr int kEach = 1000;
     QProcess a;
     QProcess b;
-    a.start(QStringLiteral(VELMORA_TABLE_DESK), {QStringLiteral("desk"), path, QStringLiteral("A"), QString::number(kEach)});
-    b.start(QStringLiteral(VELMORA_TABLE_DESK), {QStringLiteral("desk"), path, QStringLiteral("B"), QString::number(kEach)});
+    a.start(QStringLiteral(VELMORA_TABLE_DESK),
+            {QStringLiteral("desk"), path, QStringLiteral("A"), QString::number(kEach)});
+    b.start(QStringLiteral(VELMORA_TABLE_DESK),
+            {QStringLiteral("desk"), path, QStringLiteral("B"), QString::number(kEach)});
     QVERIFY(a.waitForFinished(300000));
     QVERIFY(b.waitForFinished(300000));
     QCOMPARE(QString::fromUtf8(a.readAllStandardOutput()).trimmed(), QStringLiteral("done"));
@@ -522,8 +527,10 @@ void SqliteTableStoreTest::conflictAcrossProcessesIsReported()
     makeBook(path, 5);
     QProcess a;
     QProcess b;
-    a.start(QStringLiteral(VELMORA_TABLE_DESK), {QStringLiteral("edit"), path, QStringLiteral("3"), QStringLiteral("Rossi da A")});
-    b.start(QStringLiteral(VELMORA_TABLE_DESK), {QStringLiteral("edit"), path, QStringLiteral("3"), QStringLiteral("Rossi da B")});
+    a.start(QStringLiteral(VELMORA_TABLE_DESK),
+            {QStringLiteral("edit"), path, QStringLiteral("3"), QStringLiteral("Rossi da A")});
+    b.start(QStringLiteral(VELMORA_TABLE_DESK),
+            {QStringLiteral("edit"), path, QStringLiteral("3"), QStringLiteral("Rossi da B")});
     QCOMPARE(lineFrom(a), QStringLiteral("ready"));
     QCOMPARE(lineFrom(b), QStringLiteral("ready"));
     a.write("\n");

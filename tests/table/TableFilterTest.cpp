@@ -1,5 +1,5 @@
-#include "table/Table.h"
 #include "table/TableFilter.h"
+#include "table/Table.h"
 
 #include <QDate>
 #include <QRandomGenerator>
@@ -136,9 +136,39 @@ void TableFilterTest::errors()
 // language's own pieces must give a filter or an error with a place, never a crash.
 void TableFilterTest::anyTextIsSafe()
 {
-    const QStringList pieces = {"Citta", "[Descrizione]", "Importo", "Selezione", "[Data Nascita]", "=", "<>", "<=",
-                                ">", "LIKE", "NOT", "IS", "NULL", "AND", "OR", "(", ")", "'Roma'", "'%a_'", "'",
-                                "''", "12", "-3.5", "TRUE", "false", "[", "]", "!", "!=", " ", "é", "\"", ";"};
+    const QStringList pieces = {"Citta",
+                                "[Descrizione]",
+                                "Importo",
+                                "Selezione",
+                                "[Data Nascita]",
+                                "=",
+                                "<>",
+                                "<=",
+                                ">",
+                                "LIKE",
+                                "NOT",
+                                "IS",
+                                "NULL",
+                                "AND",
+                                "OR",
+                                "(",
+                                ")",
+                                "'Roma'",
+                                "'%a_'",
+                                "'",
+                                "''",
+                                "12",
+                                "-3.5",
+                                "TRUE",
+                                "false",
+                                "[",
+                                "]",
+                                "!",
+                                "!=",
+                                " ",
+                                "é",
+                                "\"",
+                                ";"};
     QObject owner;
     Table *t = makeTable(&owner);
     QRandomGenerator random(15052009);

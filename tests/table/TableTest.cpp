@@ -1,5 +1,5 @@
-#include "table/RowCodec.h"
 #include "table/Table.h"
+#include "table/RowCodec.h"
 #include "table/TableAppender.h"
 
 #include <QDate>
@@ -120,15 +120,33 @@ void TableTest::operations()
         load(t, {"uno", "due"});
     for (QChar op : script) {
         switch (op.toLatin1()) {
-        case 'a': t.append(); break;
-        case 'e': t.edit(); break;
-        case 't': t.setValue(QStringLiteral("Descrizione"), QStringLiteral("X")); break;
-        case 'p': QVERIFY(t.post()); break;
-        case 'c': t.cancel(); break;
-        case 'x': t.remove(); break;
-        case 'f': t.first(); break;
-        case 'n': t.next(); break;
-        case 'l': t.last(); break;
+        case 'a':
+            t.append();
+            break;
+        case 'e':
+            t.edit();
+            break;
+        case 't':
+            t.setValue(QStringLiteral("Descrizione"), QStringLiteral("X"));
+            break;
+        case 'p':
+            QVERIFY(t.post());
+            break;
+        case 'c':
+            t.cancel();
+            break;
+        case 'x':
+            t.remove();
+            break;
+        case 'f':
+            t.first();
+            break;
+        case 'n':
+            t.next();
+            break;
+        case 'l':
+            t.last();
+            break;
         }
     }
     QCOMPARE(column(t, 1), stored);
@@ -186,11 +204,19 @@ void TableTest::cutToWidth_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("26 characters in Citta keep 25") << "Citta" << "abcdefg" << "abcde";
-    QTest::newRow("exact width") << "Citta" << "Roma!" << "Roma!";
-    QTest::newRow("accents count as one") << "Citta" << "àèìòùé" << "àèìòù";
+    QTest::newRow("26 characters in Citta keep 25") << "Citta"
+                                                    << "abcdefg"
+                                                    << "abcde";
+    QTest::newRow("exact width") << "Citta"
+                                 << "Roma!"
+                                 << "Roma!";
+    QTest::newRow("accents count as one") << "Citta"
+                                          << "àèìòùé"
+                                          << "àèìòù";
     QTest::newRow("memo keeps everything") << "Note" << QString(500, u'x') << QString(500, u'x');
-    QTest::newRow("empty text is no value") << "Descrizione" << "" << "";
+    QTest::newRow("empty text is no value") << "Descrizione"
+                                            << ""
+                                            << "";
 }
 
 void TableTest::cutToWidth()
@@ -670,16 +696,16 @@ void TableTest::setRowValueReplacesOneValue()
         QVariant value;
         QVariant stored;
     } cases[] = {
-        {5, true, true},                                      // an empty flag set
-        {5, false, false},                                    // the same width, new content
+        {5, true, true}, // an empty flag set
+        {5, false, false}, // the same width, new content
         {1, QStringLiteral("Bianchi Anna Maria"), QStringLiteral("Bianchi Anna")}, // longer, cut
-        {1, QStringLiteral("Neri"), QStringLiteral("Neri")},  // shorter
-        {3, QStringLiteral("memo"), QStringLiteral("memo")},  // after the others
-        {3, QString(70000, u'm'), QString(70000, u'm')},      // the entry outgrows 64 KiB
+        {1, QStringLiteral("Neri"), QStringLiteral("Neri")}, // shorter
+        {3, QStringLiteral("memo"), QStringLiteral("memo")}, // after the others
+        {3, QString(70000, u'm'), QString(70000, u'm')}, // the entry outgrows 64 KiB
         {1, QStringLiteral("Gialli"), QStringLiteral("Gialli")}, // a value before it, in the larger entry
         {3, QStringLiteral("corto"), QStringLiteral("corto")}, // small again
-        {6, QDate(2026, 12, 14), QDate(2026, 12, 14)},        // the last field
-        {4, QVariant(), QVariant()},                          // emptied
+        {6, QDate(2026, 12, 14), QDate(2026, 12, 14)}, // the last field
+        {4, QVariant(), QVariant()}, // emptied
     };
     QVector<QVariant> expected = before;
     for (const auto &c : cases) {
@@ -725,10 +751,10 @@ void TableTest::appenderStoresAsPost()
     const QList<Values> entries = {
         {{1, QStringLiteral("Società Cooperativa")}, {2, QStringLiteral("Città di Castello")}},
         {{1, QStringLiteral("ABCDEFGHIJK\U0001F600")}, {3, QString(300, QChar(0x20AC))}}, // a pair is not split
-        {{2, QStringLiteral("Roma")}},                                  // the hook fills Descrizione
-        {{1, QString()}, {2, QStringLiteral("Bari")}, {4, 1234.5}},     // an empty text is no value
+        {{2, QStringLiteral("Roma")}}, // the hook fills Descrizione
+        {{1, QString()}, {2, QStringLiteral("Bari")}, {4, 1234.5}}, // an empty text is no value
         {{4, 0.0}, {5, false}, {6, QDate(2026, 12, 14)}, {7, qlonglong(42)}},
-        {{0, 99}, {7, QStringLiteral("testo")}, {5, true}},              // a number given is replaced
+        {{0, 99}, {7, QStringLiteral("testo")}, {5, true}}, // a number given is replaced
         {},
     };
     TableAppender appender(appended);

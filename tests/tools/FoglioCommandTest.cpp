@@ -3,8 +3,7 @@
 #include <QProcess>
 #include <QTest>
 
-class TestFoglioCommand : public QObject
-{
+class TestFoglioCommand : public QObject {
     Q_OBJECT
 
 private:
@@ -22,7 +21,8 @@ private:
         p.start(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli"), args);
         if (!p.waitForFinished(60000))
             qFatal("velmora-cli did not finish");
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     static QString fixture(const char *name)
@@ -62,7 +62,8 @@ private slots:
         const Run r = run({fixture("encrypted.xls")});
         QCOMPARE(r.exitCode, 1);
         QVERIFY(r.out.isEmpty());
-        QVERIFY(r.err.contains(QStringLiteral("Impossibile leggere il file \"encrypted.xls\": file protetto da password.")));
+        QVERIFY(r.err.contains(
+            QStringLiteral("Impossibile leggere il file \"encrypted.xls\": file protetto da password.")));
         // The system's reason, once and in Italian.
         const Run missing = run({fixture("nonesiste.xls")});
         QCOMPARE(missing.exitCode, 1);
@@ -75,18 +76,21 @@ private slots:
         // openpyxl's absolute worksheet target: the numbers are there.
         const Run xlsx = run({fixture("openpyxl.xlsx")});
         QCOMPARE(xlsx.exitCode, 0);
-        QCOMPARE(xlsx.out.split(QLatin1Char('\n')).value(1), QStringLiteral("Mario Rossi\tVia Roma 1\t118\tRoma\t1234.5\t2024-03-15"));
+        QCOMPARE(xlsx.out.split(QLatin1Char('\n')).value(1),
+                 QStringLiteral("Mario Rossi\tVia Roma 1\t118\tRoma\t1234.5\t2024-03-15"));
         // A cell of two paragraphs shows both lines.
         const Run ods = run({fixture("lines.ods")});
         QCOMPARE(ods.exitCode, 0);
-        QCOMPARE(ods.out.split(QLatin1Char('\n')).value(1), QStringLiteral("Mario Rossi\tVia Roma 1\\nScala B\t118\tcitofonare\\ndopo le 18"));
+        QCOMPARE(ods.out.split(QLatin1Char('\n')).value(1),
+                 QStringLiteral("Mario Rossi\tVia Roma 1\\nScala B\t118\tcitofonare\\ndopo le 18"));
         // Cells whose values the reader could not reach: refused, with the sheet and the cell, once.
         const Run lost = run({fixture("dot_target.xlsx")});
         QCOMPARE(lost.exitCode, 1);
         QVERIFY(lost.out.isEmpty());
-        QCOMPARE(lost.err.trimmed().split(QLatin1Char('\n')).last(),
-                 QStringLiteral("Impossibile leggere il file \"dot_target.xlsx\": valori delle celle non letti (nel foglio "
-                                "\"Anagrafica\" 19 celle su 19 sono rimaste senza valore, la prima è A1)."));
+        QCOMPARE(
+            lost.err.trimmed().split(QLatin1Char('\n')).last(),
+            QStringLiteral("Impossibile leggere il file \"dot_target.xlsx\": valori delle celle non letti (nel foglio "
+                           "\"Anagrafica\" 19 celle su 19 sono rimaste senza valore, la prima è A1)."));
     }
 
     void wrongUsage()

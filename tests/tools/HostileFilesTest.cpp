@@ -182,27 +182,37 @@ QByteArray zip(const QList<std::pair<QByteArray, QByteArray>> &entries, bool def
 
 QByteArray xlsx(const QByteArray &sheetData, bool deflate = false)
 {
-    const QByteArray types = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    const QByteArray types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">\n"
         "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>\n"
         "<Default Extension=\"xml\" ContentType=\"application/xml\"/>\n"
-        "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>\n"
-        "<Override PartName=\"/xl/worksheets/sheet1.xml\" ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>\n"
+        "<Override PartName=\"/xl/workbook.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>\n"
+        "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>\n"
         "</Types>";
     const QByteArray rels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>\n"
-        "</Relationships>";
+                            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
+                            "<Relationship Id=\"rId1\" "
+                            "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                            "officeDocument\" Target=\"xl/workbook.xml\"/>\n"
+                            "</Relationships>";
     const QByteArray workbook = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">\n"
-        "<sheets><sheet name=\"Foglio1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
-    const QByteArray workbookRels = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+                                "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">\n"
+                                "<sheets><sheet name=\"Foglio1\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+    const QByteArray workbookRels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">\n"
-        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" Target=\"worksheets/sheet1.xml\"/>\n"
+        "<Relationship Id=\"rId1\" "
+        "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+        "Target=\"worksheets/sheet1.xml\"/>\n"
         "</Relationships>";
-    const QByteArray sheet = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    const QByteArray sheet =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
-                             + sheetData + "</sheetData></worksheet>";
+        + sheetData + "</sheetData></worksheet>";
     return zip({{"[Content_Types].xml", types},
                 {"_rels/.rels", rels},
                 {"xl/workbook.xml", workbook},
@@ -213,15 +223,21 @@ QByteArray xlsx(const QByteArray &sheetData, bool deflate = false)
 
 QByteArray ods(const QByteArray &tableContent)
 {
-    const QByteArray manifest = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" manifest:version=\"1.2\">\n"
-        "<manifest:file-entry manifest:full-path=\"/\" manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>\n"
+    const QByteArray manifest =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<manifest:manifest xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+        "manifest:version=\"1.2\">\n"
+        "<manifest:file-entry manifest:full-path=\"/\" "
+        "manifest:media-type=\"application/vnd.oasis.opendocument.spreadsheet\"/>\n"
         "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>\n"
         "</manifest:manifest>";
-    const QByteArray content = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">\n"
+    const QByteArray content =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<office:document-content xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\" "
+        "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" office:version=\"1.2\">\n"
         "<office:body><office:spreadsheet><table:table table:name=\"Foglio1\">"
-                               + tableContent + "</table:table></office:spreadsheet></office:body></office:document-content>";
+        + tableContent + "</table:table></office:spreadsheet></office:body></office:document-content>";
     return zip({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
                 {"META-INF/manifest.xml", manifest},
                 {"content.xml", content}});
@@ -254,7 +270,8 @@ QByteArray biffWithCell(quint16 row, quint16 column)
 QByteArray fr3(const QByteArray &bands, const QByteArray &page = "PaperWidth=\"210\" PaperHeight=\"297\"")
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport Version=\"4.7\">"
-           "<TfrxReportPage Name=\"Page1\" " + page + ">" + bands + "</TfrxReportPage></TfrxReport>";
+           "<TfrxReportPage Name=\"Page1\" "
+        + page + ">" + bands + "</TfrxReportPage></TfrxReport>";
 }
 
 QByteArray nested(int depth)
@@ -262,13 +279,13 @@ QByteArray nested(int depth)
     return fr3(QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth));
 }
 
-const QByteArray kHeader = "NumRaccomandata\tDestinatario\tDes_Indirizzo\tDes_Numero\tDes_Cap\tDes_Comune\tDes_Provincia\r\n";
+const QByteArray kHeader =
+    "NumRaccomandata\tDestinatario\tDes_Indirizzo\tDes_Numero\tDes_Cap\tDes_Comune\tDes_Provincia\r\n";
 const QByteArray kLetter = "1\tRossi\tVia Roma\t1\t00100\tRoma\tRM\r\n";
 
 } // namespace
 
-class TestHostileFiles : public QObject
-{
+class TestHostileFiles : public QObject {
     Q_OBJECT
 
 private slots:
@@ -303,49 +320,57 @@ void TestHostileFiles::refusedOrSound_data()
     // good letter file, PDF and COPIA for names to write. A bare command
     // takes the input as its file (and stampa a PDF).
     QTest::addColumn<QString>("command");
-    QTest::addColumn<QString>("kind");    // how the input is made: "file", "fifo", "link"
+    QTest::addColumn<QString>("kind"); // how the input is made: "file", "fifo", "link"
     QTest::addColumn<QByteArray>("bytes"); // the file, or the link's target
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("expected"); // in standard error when refused, in standard output otherwise
 
     // Letter files: only regular files are read; a file that is no letter file is said to be one.
-    QTest::newRow("lettere da una FIFO") << "stampa" << "fifo" << QByteArray() << ".bck" << 1
-                                         << "non è un file ordinario";
-    QTest::newRow("lettere da /dev/zero") << "stampa" << "link" << QByteArray("/dev/zero") << ".bck" << 1
-                                          << "non è un file ordinario";
+    QTest::newRow("lettere da una FIFO") << "stampa"
+                                         << "fifo" << QByteArray() << ".bck" << 1 << "non è un file ordinario";
+    QTest::newRow("lettere da /dev/zero")
+        << "stampa"
+        << "link" << QByteArray("/dev/zero") << ".bck" << 1 << "non è un file ordinario";
     QByteArray utf16("\xFF\xFE");
     for (const char c : kHeader + "1\tRossi\r\n")
         utf16.append(c).append('\0');
-    QTest::newRow("lettere in UTF-16") << "stampa" << "file" << utf16 << ".bck" << 1
-                                       << "la prima riga non nomina alcun campo";
+    QTest::newRow("lettere in UTF-16") << "stampa"
+                                       << "file" << utf16 << ".bck" << 1 << "la prima riga non nomina alcun campo";
     QByteArray junk;
     for (int i = 0; i < 200000; ++i)
         junk.append(char((i * 7919 + 13) % 251));
-    QTest::newRow("byte a caso") << "stampa" << "file" << junk << ".bck" << 1 << "la prima riga non nomina alcun campo";
+    QTest::newRow("byte a caso") << "stampa"
+                                 << "file" << junk << ".bck" << 1 << "la prima riga non nomina alcun campo";
     QTest::newRow("un milione di righe vuote")
-        << "stampa" << "file" << kHeader + "1\tRossi\tVia Roma\t1\t00100\tRoma\tRM\r\n" + QByteArray(2000000, '\n')
-        << ".bck" << 0 << "Stampate";
-    QTest::newRow("UTF-8 senza BOM") << "stampa" << "file"
+        << "stampa"
+        << "file" << kHeader + "1\tRossi\tVia Roma\t1\t00100\tRoma\tRM\r\n" + QByteArray(2000000, '\n') << ".bck" << 0
+        << "Stampate";
+    QTest::newRow("UTF-8 senza BOM") << "stampa"
+                                     << "file"
                                      << kHeader + "1\tNiccol\xC3\xB2 Rossi\tVia Roma\t1\t00100\tForl\xC3\xAC\tFC\r\n"
                                      << ".bck" << 0 << "Stampate 1 raccomandate";
 
     // Templates: the same rule at the opening of the file.
-    QTest::newRow("modello da una FIFO") << "modello" << "fifo" << QByteArray() << ".fr3" << 1
-                                         << "non è un file ordinario";
-    QTest::newRow("modello da /dev/zero") << "modello" << "link" << QByteArray("/dev/zero") << ".fr3" << 1
-                                          << "non è un file ordinario";
+    QTest::newRow("modello da una FIFO") << "modello"
+                                         << "fifo" << QByteArray() << ".fr3" << 1 << "non è un file ordinario";
+    QTest::newRow("modello da /dev/zero")
+        << "modello"
+        << "link" << QByteArray("/dev/zero") << ".fr3" << 1 << "non è un file ordinario";
 
     // Workbooks.
     QTest::newRow("colonne ripetute due miliardi di volte")
-        << "foglio" << "file"
+        << "foglio"
+        << "file"
         << ods("<table:table-row><table:table-cell table:number-columns-repeated=\"2000000000\" "
                "office:value-type=\"float\" office:value=\"1\"/></table:table-row>")
         << ".ods" << 1 << "oltre i limiti del formato";
     QTest::newRow("righe e colonne ripetute")
-        << "foglio" << "file"
+        << "foglio"
+        << "file"
         << ods("<table:table-row table:number-rows-repeated=\"1048576\"><table:table-cell "
-               "table:number-columns-repeated=\"16384\" office:value-type=\"float\" office:value=\"1\"/></table:table-row>")
+               "table:number-columns-repeated=\"16384\" office:value-type=\"float\" "
+               "office:value=\"1\"/></table:table-row>")
         << ".ods" << 0 << "\t1\t1\n"; // one row: the repeat of a row with values is not expanded
     {
         // 2.4 million cells, about 36 MB of sheet, packed into a hundred kilobytes.
@@ -353,37 +378,42 @@ void TestHostileFiles::refusedOrSound_data()
         const QByteArray cells = QByteArray("<c><v>1</v></c>").repeated(2000);
         for (int r = 1; r <= 1200; ++r)
             rows += "<row r=\"" + QByteArray::number(r) + "\">" + cells + "</row>";
-        QTest::newRow("troppe celle") << "foglio" << "file" << xlsx(rows, true) << ".xlsx" << 1
-                                     << "file troppo grande";
+        QTest::newRow("troppe celle") << "foglio"
+                                      << "file" << xlsx(rows, true) << ".xlsx" << 1 << "file troppo grande";
         // A sheet that would unpack to more than the archive limit is refused before unpacking.
         rows = QByteArray("<row><c><v>1</v></c></row>").repeated(6'000'000);
-        QTest::newRow("archivio che si espande") << "foglio" << "file" << xlsx(rows, true) << ".xlsx" << 1
-                                                 << "supererebbe 128 MB";
+        QTest::newRow("archivio che si espande") << "foglio"
+                                                 << "file" << xlsx(rows, true) << ".xlsx" << 1 << "supererebbe 128 MB";
     }
-    QTest::newRow("una cella in XFD1048576") << "foglio" << "file"
-                                             << xlsx("<row r=\"1048576\"><c r=\"XFD1048576\"><v>7</v></c></row>")
-                                             << ".xlsx" << 0 << QString(QString(16383, QLatin1Char('\t')) + "7\n");
-    QTest::newRow("cella BIFF in colonna 0xFFFF") << "foglio" << "file" << biffWithCell(0, 0xFFFF) << ".xls" << 1
-                                                  << "oltre i limiti del formato";
+    QTest::newRow("una cella in XFD1048576")
+        << "foglio"
+        << "file" << xlsx("<row r=\"1048576\"><c r=\"XFD1048576\"><v>7</v></c></row>") << ".xlsx" << 0
+        << QString(QString(16383, QLatin1Char('\t')) + "7\n");
+    QTest::newRow("cella BIFF in colonna 0xFFFF")
+        << "foglio"
+        << "file" << biffWithCell(0, 0xFFFF) << ".xls" << 1 << "oltre i limiti del formato";
     // Delimited text of one-byte fields: sixteen bytes of cell for every two of file.
     QTest::newRow("testo con 26 milioni di celle")
-        << "foglio" << "file" << (QByteArray("a;").repeated(1000) + "\n").repeated(26000) << ".csv" << 1
-        << "file troppo grande";
+        << "foglio"
+        << "file" << (QByteArray("a;").repeated(1000) + "\n").repeated(26000) << ".csv" << 1 << "file troppo grande";
     QTest::newRow("stringhe in linea")
-        << "foglio" << "file"
+        << "foglio"
+        << "file"
         << xlsx("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>Rossi</t></is></c>"
                 "<c r=\"B1\" t=\"inlineStr\"><is><r><t>Via </t></r><r><t>Roma</t></r></is></c></row>")
         << ".xlsx" << 0 << "Rossi\tVia Roma\n";
 
     // Templates that would crash, loop or fill the memory.
     const QString printWith = QStringLiteral("stampa LETTERE --pdf PDF --modello IN");
-    QTest::newRow("modello annidato 200.000 livelli") << "modello" << "file" << nested(200000) << ".fr3" << 1
-                                                      << "annidati oltre 256 livelli";
-    QTest::newRow("stampa con un modello annidato") << printWith << "file" << nested(200000) << ".fr3" << 1
-                                                    << "annidati oltre 256 livelli";
+    QTest::newRow("modello annidato 200.000 livelli")
+        << "modello"
+        << "file" << nested(200000) << ".fr3" << 1 << "annidati oltre 256 livelli";
+    QTest::newRow("stampa con un modello annidato")
+        << printWith << "file" << nested(200000) << ".fr3" << 1 << "annidati oltre 256 livelli";
     // Saved whole, 10,000 levels once grew to 200 MB of indentation.
     QTest::newRow("salvataggio forzato di un modello annidato")
-        << "modello IN --salva COPIA --forza" << "file" << nested(10000) << ".fr3" << 1 << "annidati oltre 256 livelli";
+        << "modello IN --salva COPIA --forza"
+        << "file" << nested(10000) << ".fr3" << 1 << "annidati oltre 256 livelli";
     QTest::newRow("bande figlie in cerchio")
         << printWith << "file"
         << fr3("<TfrxReportTitle Name=\"Titolo\" Height=\"20\" Top=\"0\" Child=\"Figlia1\"/>"
@@ -404,22 +434,26 @@ void TestHostileFiles::refusedOrSound_data()
     QTest::newRow("testo di 50 MB")
         << printWith << "file"
         << fr3("<TfrxReportTitle Name=\"Titolo\" Height=\"20\" Top=\"0\"><TfrxMemoView Name=\"Lungo\" Width=\"100\" "
-               "Height=\"20\" Text=\"" + QByteArray("abcdefg ").repeated(6250000) + "\"/></TfrxReportTitle>")
+               "Height=\"20\" Text=\""
+               + QByteArray("abcdefg ").repeated(6250000) + "\"/></TfrxReportTitle>")
         << ".fr3" << 1 << "file troppo grande (48 MB; il limite è 16 MB)";
     QTest::newRow("testo oltre il limite")
         << printWith << "file"
         << fr3("<TfrxReportTitle Name=\"Titolo\" Height=\"20\" Top=\"0\"><TfrxMemoView Name=\"Lungo\" Width=\"100\" "
-               "Height=\"20\" Text=\"" + QByteArray("abcdefg ").repeated(1500000) + "\"/></TfrxReportTitle>")
+               "Height=\"20\" Text=\""
+               + QByteArray("abcdefg ").repeated(1500000) + "\"/></TfrxReportTitle>")
         << ".fr3" << 1 << "Il testo di Lungo ha 12000000 caratteri, oltre il limite di 100000";
     QTest::newRow("parola lunga un limite")
         << printWith << "file"
         << fr3("<TfrxReportTitle Name=\"Titolo\" Height=\"20\" Top=\"0\"><TfrxMemoView Name=\"Lungo\" Width=\"20\" "
-               "Height=\"2000\" StretchMode=\"smActualHeight\" Text=\"" + QByteArray(100000, 'x') + "\"/></TfrxReportTitle>")
+               "Height=\"2000\" StretchMode=\"smActualHeight\" Text=\""
+               + QByteArray(100000, 'x') + "\"/></TfrxReportTitle>")
         << ".fr3" << 0 << "Stampate 1 pagine";
     QTest::newRow("formato di 100.000 caratteri")
         << printWith << "file"
         << fr3("<TfrxMasterData Name=\"Dati\" Height=\"5\" Top=\"20\" RowCount=\"3\"><TfrxMemoView Name=\"Riga\" "
-               "Width=\"100\" Height=\"5\" Text=\"[Line]\" DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2.2f"
+               "Width=\"100\" Height=\"5\" Text=\"[Line]\" DisplayFormat.Kind=\"fkNumeric\" "
+               "DisplayFormat.FormatStr=\"%2.2f"
                + QByteArray(100000, 'x') + "\"/></TfrxMasterData>")
         << ".fr3" << 1 << "oltre il limite di 1000";
     for (const char *size : {"1e9", "-140", "0", "1e300"}) {
@@ -427,10 +461,10 @@ void TestHostileFiles::refusedOrSound_data()
             << printWith << "file" << fr3("", "PaperWidth=\"" + QByteArray(size) + "\" PaperHeight=\"297\"") << ".fr3"
             << 1 << "PaperWidth della pagina Page1 fuori dai limiti";
     }
-    QTest::newRow("margine oltre 500 mm") << "stampa LETTERE --pdf PDF --margine-alto 1e9" << "file" << QByteArray()
-                                          << ".txt" << 1 << "Margine fuori dai limiti";
-    QTest::newRow("margine sotto -200 mm") << "stampa LETTERE --pdf PDF --margine-sinistro -200,5" << "file"
-                                           << QByteArray() << ".txt" << 1 << "Margine fuori dai limiti";
+    QTest::newRow("margine oltre 500 mm") << "stampa LETTERE --pdf PDF --margine-alto 1e9"
+                                          << "file" << QByteArray() << ".txt" << 1 << "Margine fuori dai limiti";
+    QTest::newRow("margine sotto -200 mm") << "stampa LETTERE --pdf PDF --margine-sinistro -200,5"
+                                           << "file" << QByteArray() << ".txt" << 1 << "Margine fuori dai limiti";
 }
 
 void TestHostileFiles::refusedOrSound()
@@ -505,7 +539,7 @@ void TestHostileFiles::pdfNeverReplacesWhatItMustNot()
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(QString::fromUtf8(r.err).contains(c.message), r.err.constData());
     }
-    struct stat st {};
+    struct stat st { };
     QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
     QVERIFY(S_ISFIFO(st.st_mode));
     QFile kept(batch);

@@ -10,8 +10,7 @@
 
 using velmora::addressbook::AddressBook;
 
-class TestImportaCommand : public QObject
-{
+class TestImportaCommand : public QObject {
     Q_OBJECT
 
     struct Run {
@@ -28,7 +27,8 @@ class TestImportaCommand : public QObject
         p.start(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli"), QStringList{QStringLiteral("importa")} + args);
         if (!p.waitForFinished(60000))
             qFatal("velmora-cli did not finish");
-        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+        return {p.exitCode(), QString::fromUtf8(p.readAllStandardOutput()),
+                QString::fromUtf8(p.readAllStandardError())};
     }
 
     QString book()
@@ -72,8 +72,10 @@ private slots:
         QCOMPARE(entries(), 3);
         // The four entries emptied are in the copy beside the book.
         const QString backup = archive + QStringLiteral(".bak");
-        QCOMPARE(r.out, QStringLiteral("Copia dell'anagrafica prima dell'azzeramento: %1\nSono stati importati n° 3 anagrafiche\n")
-                            .arg(QDir::toNativeSeparators(QFileInfo(backup).absoluteFilePath())));
+        QCOMPARE(
+            r.out,
+            QStringLiteral("Copia dell'anagrafica prima dell'azzeramento: %1\nSono stati importati n° 3 anagrafiche\n")
+                .arg(QDir::toNativeSeparators(QFileInfo(backup).absoluteFilePath())));
         velmora::table::Table copy(QStringLiteral("Clienti"), AddressBook::clientiFields());
         QVERIFY(!velmora::table::SqliteTableFile(backup).read(copy));
         QCOMPARE(copy.recordCount(), 4);
@@ -90,10 +92,11 @@ private slots:
         const Run r = run({sheet, QStringLiteral("--archivio"), archive, QStringLiteral("--colonne"),
                            QStringLiteral("Descrizione=A,Importo=B")});
         QCOMPARE(r.exitCode, 0);
-        QCOMPARE(r.out, QStringLiteral("Sono stati importati n° 2 anagrafiche\n"
-                                       "Righe non importate: 2\n"
-                                       "Riga 3, Importo (colonna B): \"uno\" non è un importo valido\n"
-                                       "Riga 5, Importo (colonna B): \"due\" non è un importo valido\n"));
+        QCOMPARE(r.out,
+                 QStringLiteral("Sono stati importati n° 2 anagrafiche\n"
+                                "Righe non importate: 2\n"
+                                "Riga 3, Importo (colonna B): \"uno\" non è un importo valido\n"
+                                "Riga 5, Importo (colonna B): \"due\" non è un importo valido\n"));
     }
 
     void failuresLeaveTheBookAlone_data()
@@ -114,7 +117,9 @@ private slots:
         QFETCH(QString, message);
         const QString archive = book();
         QVERIFY(run({fixture("same.xls"), QStringLiteral("--archivio"), archive, QStringLiteral("--colonne"),
-                     QStringLiteral("Descrizione=A")}).exitCode == 0);
+                     QStringLiteral("Descrizione=A")})
+                    .exitCode
+                == 0);
         QFile file(archive);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray before = file.readAll();

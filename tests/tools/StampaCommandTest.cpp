@@ -16,8 +16,7 @@ namespace {
 
 const QString cli = QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli");
 
-struct Run
-{
+struct Run {
     int exitCode = -1;
     QString out;
     QString err;
@@ -33,17 +32,15 @@ Run run(const QStringList &args, const QString &dataHome = {})
     }
     p.start(cli, args);
     p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
 }
 
 using Word = PdfWord;
 
-
 } // namespace
 
-class TestCli : public QObject
-{
+class TestCli : public QObject {
     Q_OBJECT
 
 private slots:
@@ -138,7 +135,8 @@ void TestCli::stampaWithTemplateAndLandscape()
     QProcess info;
     info.start(QStringLiteral("pdfinfo"), {pdf});
     info.waitForFinished();
-    QVERIFY(QString::fromUtf8(info.readAllStandardOutput()).contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12]"))));
+    QVERIFY(QString::fromUtf8(info.readAllStandardOutput())
+                .contains(QRegularExpression(QStringLiteral("Page size:\\s+84[12]"))));
 }
 
 // --registra puts the print (or the deposit list) into the program's history, with the template as read and
@@ -148,7 +146,8 @@ void TestCli::stampaRegistraRecordsThePrint()
     QTemporaryDir dir;
     const QString letters = QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck");
     const QString fr3 = QStringLiteral(VELMORA_TEMPLATES_DIR "/StampaRaccomandata.fr3");
-    const QString historyFile = dir.filePath(QStringLiteral("Velmora/velmora/") + velmora::history::PrintHistory::fileName());
+    const QString historyFile =
+        dir.filePath(QStringLiteral("Velmora/velmora/") + velmora::history::PrintHistory::fileName());
     Run r = run({QStringLiteral("stampa"), letters, QStringLiteral("--pdf"), dir.filePath(QStringLiteral("a.pdf"))},
                 dir.path());
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));
@@ -262,33 +261,34 @@ void TestCli::wrongUsageAndErrors_data()
     const QString bck = QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck");
     const QString tmpPdf = QDir::tempPath() + QStringLiteral("/velmora-cli-test.pdf");
     QTest::newRow("no pdf") << QStringList{QStringLiteral("stampa"), bck} << 2 << QStringLiteral("Uso:");
-    QTest::newRow("bad orientation") << QStringList{QStringLiteral("stampa"), bck, QStringLiteral("--pdf"), tmpPdf,
+    QTest::newRow("bad orientation") << QStringList{QStringLiteral("stampa"),         bck,
+                                                    QStringLiteral("--pdf"),          tmpPdf,
                                                     QStringLiteral("--orientamento"), QStringLiteral("storta")}
                                      << 2 << QStringLiteral("Orientamento non valido");
-    QTest::newRow("bad margin") << QStringList{QStringLiteral("stampa"), bck, QStringLiteral("--pdf"), tmpPdf,
+    QTest::newRow("bad margin") << QStringList{QStringLiteral("stampa"),         bck,
+                                               QStringLiteral("--pdf"),          tmpPdf,
                                                QStringLiteral("--margine-alto"), QStringLiteral("uno")}
                                 << 2 << QStringLiteral("Margine non valido");
     QTest::newRow("missing batch file") << QStringList{QStringLiteral("stampa"), QStringLiteral("/nessuno/lettere.bck"),
                                                        QStringLiteral("--pdf"), tmpPdf}
                                         << 1 << QStringLiteral("lettere.bck");
-    QTest::newRow("missing template") << QStringList{QStringLiteral("stampa"), bck, QStringLiteral("--pdf"), tmpPdf,
+    QTest::newRow("missing template") << QStringList{QStringLiteral("stampa"),    bck,
+                                                     QStringLiteral("--pdf"),     tmpPdf,
                                                      QStringLiteral("--modello"), QStringLiteral("/nessuno/m.fr3")}
                                       << 1 << QStringLiteral("non esiste");
     QTest::newRow("damaged template") << QStringList{QStringLiteral("modello"),
                                                      QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck")}
                                       << 1 << QStringLiteral("Si sono verificati i seguenti errori:");
-    QTest::newRow("calibration of three numbers")
-        << QStringList{QStringLiteral("stampa"), bck, QStringLiteral("--pdf"), tmpPdf, QStringLiteral("--calibrazione"),
-                       QStringLiteral("1.5,-0.5,1.01")}
-        << 2 << QStringLiteral("Calibrazione non valida");
-    QTest::newRow("calibration scale out of range")
-        << QStringList{QStringLiteral("stampa"), bck, QStringLiteral("--pdf"), tmpPdf, QStringLiteral("--calibrazione"),
-                       QStringLiteral("0,0,1.5,1")}
-        << 2 << QStringLiteral("la scala deve stare tra");
+    QTest::newRow("calibration of three numbers") << QStringList{
+        QStringLiteral("stampa"),       bck, QStringLiteral("--pdf"), tmpPdf, QStringLiteral("--calibrazione"),
+        QStringLiteral("1.5,-0.5,1.01")} << 2 << QStringLiteral("Calibrazione non valida");
+    QTest::newRow("calibration scale out of range") << QStringList{
+        QStringLiteral("stampa"),   bck, QStringLiteral("--pdf"), tmpPdf, QStringLiteral("--calibrazione"),
+        QStringLiteral("0,0,1.5,1")} << 2 << QStringLiteral("la scala deve stare tra");
     QTest::newRow("griglia without pdf") << QStringList{QStringLiteral("griglia")} << 2 << QStringLiteral("Uso:");
-    QTest::newRow("griglia onto a folder") << QStringList{QStringLiteral("griglia"), QStringLiteral("--pdf"),
-                                                          QDir::tempPath()}
-                                           << 1 << QStringLiteral("cartella");
+    QTest::newRow("griglia onto a folder")
+        << QStringList{QStringLiteral("griglia"), QStringLiteral("--pdf"), QDir::tempPath()} << 1
+        << QStringLiteral("cartella");
     QTest::newRow("modello without file") << QStringList{QStringLiteral("modello")} << 2 << QStringLiteral("Uso:");
 }
 

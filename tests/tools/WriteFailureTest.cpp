@@ -19,8 +19,7 @@ QByteArray contentOf(const QString &path)
 
 } // namespace
 
-class TestWriteFailure : public QObject
-{
+class TestWriteFailure : public QObject {
     Q_OBJECT
 
 private slots:
@@ -31,9 +30,9 @@ private slots:
 void TestWriteFailure::reasonAndOldFileKept_data()
 {
     QTest::addColumn<QStringList>("args"); // {out} is the file written
-    QTest::addColumn<QString>("out");      // in the test's folder
+    QTest::addColumn<QString>("out"); // in the test's folder
     QTest::addColumn<bool>("full");
-    QTest::addColumn<QString>("message");  // {out} is the file's native name
+    QTest::addColumn<QString>("message"); // {out} is the file's native name
 
     const QString letters = QStringLiteral(VELMORA_TEST_DATA "/report/lettere3.bck");
     const QString form = QStringLiteral(VELMORA_TEST_DATA "/report/document.fr3");

@@ -2,8 +2,8 @@
 #include "batch/BatchFixture.h"
 #include "common/FakePrompts.h"
 
-#include "addressbook/AnagraficaClienti.h"
 #include "addressbook/AddressBook.h"
+#include "addressbook/AnagraficaClienti.h"
 #include "batch/Form_CreaAutomatico.h"
 #include "batch/SelectionGrid.h"
 #include "letters/WorkingSet.h"
@@ -79,10 +79,7 @@ class GridClickDesktopTest : public QObject {
     }
     // Waits until the view has brought the pressed row into sight (after the double-click
     // interval).
-    static void waitForTheScroll()
-    {
-        QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300);
-    }
+    static void waitForTheScroll() { QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 300); }
     static void checkAgree(ui::TableGrid *grid, int row)
     {
         QCOMPARE(grid->currentIndex().row(), row);

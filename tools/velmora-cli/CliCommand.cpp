@@ -32,7 +32,7 @@ const QList<CliCommand> &commands()
 // regular file, and writing over the letters or the template would lose them.
 QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs)
 {
-    struct stat target {};
+    struct stat target { };
     if (::stat(QFile::encodeName(pdfPath).constData(), &target) != 0)
         return {}; // a new name (or a path the writer will report on)
     if (S_ISDIR(target.st_mode))
@@ -40,7 +40,7 @@ QString pdfTargetProblem(const QString &pdfPath, const QStringList &inputs)
     if (!S_ISREG(target.st_mode))
         return QStringLiteral("non è un file ordinario (dispositivo, pipe o socket) e non viene sostituito");
     for (const QString &input : inputs) {
-        struct stat in {};
+        struct stat in { };
         if (!input.isEmpty() && ::stat(QFile::encodeName(input).constData(), &in) == 0 && in.st_dev == target.st_dev
             && in.st_ino == target.st_ino)
             return QStringLiteral("è uno dei file da leggere (%1) e non viene sovrascritto").arg(input);

@@ -19,8 +19,8 @@ namespace velmora::cli {
 enum ExitCode { Ok = 0, Failed = 1, WrongUsage = 2 };
 
 struct CliCommand {
-    QString name;      // the word after velmora-cli, e.g. "foglio"
-    QString usage;     // one line, Italian, shown by the help text
+    QString name; // the word after velmora-cli, e.g. "foglio"
+    QString usage; // one line, Italian, shown by the help text
     std::function<int(const QStringList &args, QTextStream &out, QTextStream &err)> run;
 };
 

@@ -74,9 +74,9 @@ int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
     }
     QString writeError;
     QString notRecorded;
-    if (!printing::PdfPrint::write(printing::PrintJob::of(printing::PrintDocument::DepositList, held, letters,
-                                                          outcome.prepared),
-                                   pdfPath, printHistory ? &*printHistory : nullptr, &writeError, &notRecorded)) {
+    if (!printing::PdfPrint::write(
+            printing::PrintJob::of(printing::PrintDocument::DepositList, held, letters, outcome.prepared), pdfPath,
+            printHistory ? &*printHistory : nullptr, &writeError, &notRecorded)) {
         err << writeError << "\n";
         return cli::Failed;
     }
@@ -96,7 +96,7 @@ int runDistinta(const QStringList &args, QTextStream &out, QTextStream &err)
 }
 
 const bool registered = cli::registerCommand(
-    {QStringLiteral("distinta"), QStringLiteral("distinta LETTERE.bck --pdf USCITA.pdf [--modello Distinta.fr3] [--registra]"),
-     &runDistinta});
+    {QStringLiteral("distinta"),
+     QStringLiteral("distinta LETTERE.bck --pdf USCITA.pdf [--modello Distinta.fr3] [--registra]"), &runDistinta});
 
 } // namespace

@@ -20,7 +20,8 @@ int runFoglio(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     velmora::cli::Arguments arguments(
         QStringLiteral("foglio"),
-        {{QStringLiteral("foglio"), QStringLiteral("il foglio da mostrare, da 1 (il primo se manca)"), QStringLiteral("N")}});
+        {{QStringLiteral("foglio"), QStringLiteral("il foglio da mostrare, da 1 (il primo se manca)"),
+          QStringLiteral("N")}});
     if (!arguments.parse(args, out, err))
         return arguments.exitCode();
     const QString path = arguments.file();
@@ -72,7 +73,8 @@ int runFoglio(const QStringList &args, QTextStream &out, QTextStream &err)
 }
 
 const bool registered = velmora::cli::registerCommand(
-    {QStringLiteral("foglio"), QStringLiteral("foglio FILE [--foglio N]   mostra un foglio di calcolo come testo separato da tabulazioni"),
+    {QStringLiteral("foglio"),
+     QStringLiteral("foglio FILE [--foglio N]   mostra un foglio di calcolo come testo separato da tabulazioni"),
      &runFoglio});
 
 } // namespace

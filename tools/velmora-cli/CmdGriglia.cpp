@@ -13,9 +13,9 @@ namespace {
 
 int runGriglia(const QStringList &args, QTextStream &out, QTextStream &err)
 {
-    cli::Arguments arguments(QStringLiteral("griglia"),
-                             {{QStringLiteral("pdf"), QStringLiteral("il PDF da scrivere"), QStringLiteral("USCITA.pdf")}},
-                             0);
+    cli::Arguments arguments(
+        QStringLiteral("griglia"),
+        {{QStringLiteral("pdf"), QStringLiteral("il PDF da scrivere"), QStringLiteral("USCITA.pdf")}}, 0);
     if (!arguments.parse(args, out, err))
         return arguments.exitCode();
     const QString pdfPath = arguments.value(QStringLiteral("pdf"));
@@ -37,7 +37,7 @@ int runGriglia(const QStringList &args, QTextStream &out, QTextStream &err)
     return cli::Ok;
 }
 
-const bool registered = cli::registerCommand(
-    {QStringLiteral("griglia"), QStringLiteral("griglia --pdf USCITA.pdf"), &runGriglia});
+const bool registered =
+    cli::registerCommand({QStringLiteral("griglia"), QStringLiteral("griglia --pdf USCITA.pdf"), &runGriglia});
 
 } // namespace

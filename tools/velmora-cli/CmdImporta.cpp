@@ -55,7 +55,8 @@ int runImporta(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     velmora::cli::Arguments arguments(
         QStringLiteral("importa"),
-        {{QStringLiteral("archivio"), QStringLiteral("la rubrica in cui aggiungere le righe"), QStringLiteral("Clienti.d")},
+        {{QStringLiteral("archivio"), QStringLiteral("la rubrica in cui aggiungere le righe"),
+          QStringLiteral("Clienti.d")},
          {QStringLiteral("colonne"), QStringLiteral("la colonna di ogni campo, come Descrizione=B,Indirizzo=C"),
           QStringLiteral("Campo=B,...")},
          {QStringLiteral("prima-riga"), QStringLiteral("la prima riga da aggiungere, da 1 (2 se manca)"),

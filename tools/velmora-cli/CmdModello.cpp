@@ -5,8 +5,8 @@
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Writer.h"
 #include "report/layout/LeftOut.h"
-#include "report/paint/Barcode.h"
 #include "report/model/ReportErrors.h"
+#include "report/paint/Barcode.h"
 
 #include <QMap>
 
@@ -51,8 +51,8 @@ int runModello(const QStringList &args, QTextStream &out, QTextStream &err)
     for (const report::ReportPage &p : r.pages) {
         out << "  " << p.name << ": " << p.paperWidth << " x " << p.paperHeight << " mm, "
             << orientationText(p.orientation) << ", margini " << p.leftMargin << " / " << p.topMargin << " / "
-            << p.rightMargin << " / " << p.bottomMargin << " mm (sinistro / alto / destro / basso), "
-            << p.bands.size() << " bande, " << p.objectCount() << " oggetti\n";
+            << p.rightMargin << " / " << p.bottomMargin << " mm (sinistro / alto / destro / basso), " << p.bands.size()
+            << " bande, " << p.objectCount() << " oggetti\n";
         bands += int(p.bands.size());
         objects += p.objectCount();
         auto countOther = [&](const report::ReportObject &o) {
@@ -71,8 +71,8 @@ int runModello(const QStringList &args, QTextStream &out, QTextStream &err)
     for (const report::RawElement &e : r.unknownChildren)
         ++unread[e.name];
     out << "Bande: " << bands << ", oggetti: " << objects << "\n";
-    out << "Archivi dati: " << r.datasets.size() << ", variabili: " << r.variables.size() << ", stili: "
-        << r.styles.size() << "\n";
+    out << "Archivi dati: " << r.datasets.size() << ", variabili: " << r.variables.size()
+        << ", stili: " << r.styles.size() << "\n";
     const QString script = r.scriptText.simplified();
     if (!script.isEmpty() && script != QLatin1String("begin end."))
         out << "Script: presente (conservato, non eseguito)\n";
@@ -98,8 +98,9 @@ int runModello(const QStringList &args, QTextStream &out, QTextStream &err)
     if (!savePath.isEmpty() && !errors.isEmpty() && !force) {
         // What could not be read would be missing from the copy, and the copy
         // would then read as a valid template.
-        errors << QStringLiteral("Il modello non viene salvato in %1 perché è stato letto con errori: la copia "
-                                 "perderebbe ciò che non si è potuto leggere. Per salvarlo comunque aggiungere --forza.")
+        errors << QStringLiteral(
+                      "Il modello non viene salvato in %1 perché è stato letto con errori: la copia "
+                      "perderebbe ciò che non si è potuto leggere. Per salvarlo comunque aggiungere --forza.")
                       .arg(savePath);
     } else if (!savePath.isEmpty()) {
         report::Fr3Error writeError;

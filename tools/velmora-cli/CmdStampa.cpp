@@ -42,7 +42,8 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
         {{QStringLiteral("pdf"), QStringLiteral("il PDF da scrivere"), QStringLiteral("USCITA.pdf")},
          {QStringLiteral("modello"), QStringLiteral("il modello di stampa (quello incorporato se manca)"),
           QStringLiteral("MODELLO.fr3")},
-         {QStringLiteral("orientamento"), QStringLiteral("orizzontale (se manca) o verticale"), QStringLiteral("VERSO")},
+         {QStringLiteral("orientamento"), QStringLiteral("orizzontale (se manca) o verticale"),
+          QStringLiteral("VERSO")},
          {QStringLiteral("margine-alto"), QStringLiteral("margine alto in mm (1 se manca)"), QStringLiteral("MM")},
          {QStringLiteral("margine-sinistro"), QStringLiteral("margine sinistro in mm (1 se manca)"),
           QStringLiteral("MM")},
@@ -79,8 +80,8 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
         }
         // The bounds of the main window's margin boxes.
         if (!(mm >= printing::PrintRequest::kMarginMinMm && mm <= printing::PrintRequest::kMarginMaxMm)) {
-            err << "Margine fuori dai limiti: " << given << " mm (da " << printing::PrintRequest::kMarginMinMm
-                << " a " << printing::PrintRequest::kMarginMaxMm << " mm)\n";
+            err << "Margine fuori dai limiti: " << given << " mm (da " << printing::PrintRequest::kMarginMinMm << " a "
+                << printing::PrintRequest::kMarginMaxMm << " mm)\n";
             return cli::Failed;
         }
         (name == QLatin1String("margine-alto") ? top : left) = mm;
@@ -150,7 +151,8 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
         printHistory->open();
         printHistory->setRecordsFilePrints(true);
     }
-    printing::PrintJob job = printing::PrintJob::of(printing::PrintDocument::LetterForm, held, letters, outcome.prepared);
+    printing::PrintJob job =
+        printing::PrintJob::of(printing::PrintDocument::LetterForm, held, letters, outcome.prepared);
     job.calibration = correction;
     QString writeError;
     QString notRecorded;
@@ -180,8 +182,9 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
 
 const bool registered = cli::registerCommand(
     {QStringLiteral("stampa"),
-     QStringLiteral("stampa LETTERE.bck --pdf USCITA.pdf [--modello MODELLO.fr3] [--orientamento orizzontale|verticale] "
-                    "[--margine-alto MM] [--margine-sinistro MM] [--registra] [--calibrazione DX,DY,SX,SY]"),
+     QStringLiteral(
+         "stampa LETTERE.bck --pdf USCITA.pdf [--modello MODELLO.fr3] [--orientamento orizzontale|verticale] "
+         "[--margine-alto MM] [--margine-sinistro MM] [--registra] [--calibrazione DX,DY,SX,SY]"),
      &runStampa});
 
 } // namespace

@@ -26,8 +26,9 @@ int main(int argc, char *argv[])
 
     // Only the command is read here; what follows it is the command's own.
     QCommandLineParser parser;
-    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                  QStringLiteral("mostra questo aiuto; velmora-cli COMANDO --help, l'aiuto del comando"));
+    const QCommandLineOption help(
+        {QStringLiteral("h"), QStringLiteral("help")},
+        QStringLiteral("mostra questo aiuto; velmora-cli COMANDO --help, l'aiuto del comando"));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QStringLiteral("mostra la versione del programma"));
     parser.addOptions({help, version});

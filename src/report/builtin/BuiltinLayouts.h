@@ -7,8 +7,7 @@ namespace velmora::report {
 // The two layouts that are part of the program: the letter form the main
 // window holds at start-up, and the address-book list. Neither has a file
 // name, so saving one from the designer asks for a file.
-class BuiltinLayouts
-{
+class BuiltinLayouts {
 public:
     static Report letterLayout();
     static Report addressListLayout();

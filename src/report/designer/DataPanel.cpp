@@ -37,7 +37,8 @@ QTreeWidgetItem *group(QTreeWidget *tree, const QString &caption)
 
 } // namespace
 
-DataPanel::DataPanel(QWidget *parent) : QTreeWidget(parent)
+DataPanel::DataPanel(QWidget *parent)
+    : QTreeWidget(parent)
 {
     setObjectName(QStringLiteral("dataPanel"));
     setHeaderLabel(QStringLiteral("Dati"));

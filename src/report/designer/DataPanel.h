@@ -11,19 +11,17 @@ namespace velmora::reportdesigner {
 // The data the template can show: each dataset with its fields, the system
 // values and the report's variables. A field or value is dragged onto a band
 // of the canvas; a double-click hands its text to whoever listens.
-class DataPanel : public QTreeWidget
-{
+class DataPanel : public QTreeWidget {
     Q_OBJECT
 public:
     // What a drag carries (see DataPanel::decode).
     static const QString mimeType;
 
-    struct Item
-    {
+    struct Item {
         QString dataSet; // empty for system values and variables
         QString field;
         int length = 0;
-        QString text;    // the text box's text
+        QString text; // the text box's text
     };
     static bool decode(const QMimeData *mime, Item *item);
 

@@ -29,16 +29,19 @@ using report::ReportPage;
 namespace {
 
 constexpr int handleSize = 7;
-constexpr int edgeGrip = 3;       // pixels either side of a band's lower edge
-constexpr int titleHeight = 15;   // the strip above a band with its name
-constexpr int manyObjects = 60;   // more selected than this: no handles each
+constexpr int edgeGrip = 3; // pixels either side of a band's lower edge
+constexpr int titleHeight = 15; // the strip above a band with its name
+constexpr int manyObjects = 60; // more selected than this: no handles each
 const QColor bandColor(90, 120, 170);
 const QColor selectionColor(0, 90, 200);
 
 } // namespace
 
 DesignCanvas::DesignCanvas(DesignSession *session, QScrollArea *scrollArea, QWidget *parent)
-    : QWidget(parent), m_session(session), m_document(session->document()), m_scrollArea(scrollArea)
+    : QWidget(parent)
+    , m_session(session)
+    , m_document(session->document())
+    , m_scrollArea(scrollArea)
 {
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
@@ -335,8 +338,8 @@ void DesignCanvas::paintBackground(QPainter &p, const QRectF &paper)
     const qreal ratio = devicePixelRatioF();
     const QSize size = (paper.size() * ratio).toSize();
     if (m_backgroundScaled.size() != size) {
-        m_backgroundScaled = QPixmap::fromImage(
-            m_background.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        m_backgroundScaled =
+            QPixmap::fromImage(m_background.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         m_backgroundScaled.setDevicePixelRatio(ratio);
     }
     p.save();
@@ -454,9 +457,8 @@ QList<QRectF> DesignCanvas::handleRects(const QRectF &box) const
     const double cx = box.center().x();
     const double cy = box.center().y();
     // In the order of DesignSession::Handle, from TopLeft.
-    return {at(box.left(), box.top()),     at(cx, box.top()),          at(box.right(), box.top()),
-            at(box.right(), cy),           at(box.right(), box.bottom()), at(cx, box.bottom()),
-            at(box.left(), box.bottom()),  at(box.left(), cy)};
+    return {at(box.left(), box.top()),     at(cx, box.top()),    at(box.right(), box.top()),   at(box.right(), cy),
+            at(box.right(), box.bottom()), at(cx, box.bottom()), at(box.left(), box.bottom()), at(box.left(), cy)};
 }
 
 DesignSession::Handle DesignCanvas::handleAt(QPoint point, quint32 *objectId) const
@@ -483,7 +485,8 @@ quint32 DesignCanvas::objectAt(QPointF mm) const
     // Topmost first: page objects are painted last, then the bands' in order.
     const double slack = 2.0 / pixelsPerMm(); // lines have no height
     for (int i = int(m_itemIds.size()) - 1; i >= 0; --i) {
-        const QRectF r = m_view.pages.at(0).items.at(i).rect.toRectF().normalized().adjusted(-slack, -slack, slack, slack);
+        const QRectF r =
+            m_view.pages.at(0).items.at(i).rect.toRectF().normalized().adjusted(-slack, -slack, slack, slack);
         if (r.contains(mm))
             return m_itemIds.at(i);
     }
@@ -621,7 +624,8 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent *event)
         if (area.width() > 0 || area.height() > 0) {
             QList<quint32> picked = m_pressAdds ? m_session->selection() : QList<quint32>();
             for (int i = 0; i < m_itemIds.size(); ++i) {
-                if (area.intersects(m_view.pages.at(0).items.at(i).rect.toRectF().normalized().adjusted(0, 0, 0.01, 0.01)))
+                if (area.intersects(
+                        m_view.pages.at(0).items.at(i).rect.toRectF().normalized().adjusted(0, 0, 0.01, 0.01)))
                     picked << m_itemIds.at(i);
             }
             for (quint32 id : std::as_const(m_unknownIds)) {
@@ -650,10 +654,18 @@ void DesignCanvas::keyPressEvent(QKeyEvent *event)
     int dx = 0;
     int dy = 0;
     switch (event->key()) {
-    case Qt::Key_Left: dx = -1; break;
-    case Qt::Key_Right: dx = 1; break;
-    case Qt::Key_Up: dy = -1; break;
-    case Qt::Key_Down: dy = 1; break;
+    case Qt::Key_Left:
+        dx = -1;
+        break;
+    case Qt::Key_Right:
+        dx = 1;
+        break;
+    case Qt::Key_Up:
+        dy = -1;
+        break;
+    case Qt::Key_Down:
+        dy = 1;
+        break;
     case Qt::Key_Delete:
         m_session->removeSelection();
         return;

@@ -6,8 +6,8 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QPoint>
 #include <QPixmap>
+#include <QPoint>
 #include <QPointF>
 #include <QRect>
 #include <QWidget>
@@ -20,8 +20,7 @@ namespace velmora::reportdesigner {
 // strips, every object painted by the report's one paint function, the
 // grid, and the selection with its handles on top. Mouse and keys go to the
 // design session.
-class DesignCanvas : public QWidget
-{
+class DesignCanvas : public QWidget {
     Q_OBJECT
 public:
     static constexpr double minZoom = 0.25;

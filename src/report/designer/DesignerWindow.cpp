@@ -4,9 +4,9 @@
 #include "report/builtin/BuiltinLayouts.h"
 #include "report/designer/DataPanel.h"
 #include "report/designer/DesignCanvas.h"
-#include "report/designer/TextEditorDialog.h"
 #include "report/designer/PropertyPanel.h"
 #include "report/designer/Ruler.h"
+#include "report/designer/TextEditorDialog.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/layout/ListDataSet.h"
 #include "report/layout/ReportPreparer.h"
@@ -17,33 +17,33 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
-#include <QImageReader>
-#include <QInputDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QImageReader>
+#include <QInputDialog>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPageSize>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QBuffer>
-#include <QSlider>
-#include <memory>
-#include <QClipboard>
-#include <QLineEdit>
 #include <QVBoxLayout>
+#include <memory>
 
 #include <tuple>
 
@@ -60,19 +60,27 @@ const QString fileFilter = QStringLiteral("Report (*.fr3)");
 int paperCodeFor(QPageSize::PageSizeId id)
 {
     switch (id) {
-    case QPageSize::A4: return 9;
-    case QPageSize::A3: return 8;
-    case QPageSize::A5: return 11;
-    case QPageSize::Letter: return 1;
-    case QPageSize::Legal: return 5;
-    default: return 256;
+    case QPageSize::A4:
+        return 9;
+    case QPageSize::A3:
+        return 8;
+    case QPageSize::A5:
+        return 11;
+    case QPageSize::Letter:
+        return 1;
+    case QPageSize::Legal:
+        return 5;
+    default:
+        return 256;
     }
 }
 
 } // namespace
 
 DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
-    : QDialog(parent), m_document(document), m_session(new report::DesignSession(document, this))
+    : QDialog(parent)
+    , m_document(document)
+    , m_session(new report::DesignSession(document, this))
 {
     setObjectName(QStringLiteral("frxDesigner"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
@@ -227,12 +235,12 @@ void DesignerWindow::buildActions()
     };
 
     QMenu *file = menus->addMenu(QStringLiteral("&File"));
-    QAction *newAction = action(QStringLiteral("Nuovo"), QStringLiteral("newAction"), QKeySequence::New,
-                                QStyle::SP_FileIcon);
+    QAction *newAction =
+        action(QStringLiteral("Nuovo"), QStringLiteral("newAction"), QKeySequence::New, QStyle::SP_FileIcon);
     QAction *openAction = action(QStringLiteral("Apri..."), QStringLiteral("openAction"), QKeySequence::Open,
                                  QStyle::SP_DialogOpenButton);
-    QAction *saveAction = action(QStringLiteral("Salva"), QStringLiteral("saveAction"), QKeySequence::Save,
-                                 QStyle::SP_DialogSaveButton);
+    QAction *saveAction =
+        action(QStringLiteral("Salva"), QStringLiteral("saveAction"), QKeySequence::Save, QStyle::SP_DialogSaveButton);
     QAction *saveAsAction = action(QStringLiteral("Salva con nome..."), QStringLiteral("saveAsAction"),
                                    QKeySequence(QStringLiteral("Ctrl+Shift+S")));
     QAction *closeAction = action(QStringLiteral("Chiudi"), QStringLiteral("closeAction"), QKeySequence());
@@ -256,11 +264,11 @@ void DesignerWindow::buildActions()
     m_redo->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     addAction(m_undo);
     addAction(m_redo);
-    QAction *deleteAction = action(QStringLiteral("Elimina"), QStringLiteral("deleteAction"), QKeySequence(),
-                                   QStyle::SP_TrashIcon);
+    QAction *deleteAction =
+        action(QStringLiteral("Elimina"), QStringLiteral("deleteAction"), QKeySequence(), QStyle::SP_TrashIcon);
     connect(deleteAction, &QAction::triggered, m_session, &report::DesignSession::removeSelection);
-    QAction *selectAll = action(QStringLiteral("Seleziona tutto"), QStringLiteral("selectAllAction"),
-                                QKeySequence::SelectAll);
+    QAction *selectAll =
+        action(QStringLiteral("Seleziona tutto"), QStringLiteral("selectAllAction"), QKeySequence::SelectAll);
     connect(selectAll, &QAction::triggered, this, [this] {
         QList<quint32> ids;
         if (const report::ReportPage *page = m_document->page(m_canvas->pageId())) {
@@ -276,8 +284,8 @@ void DesignerWindow::buildActions()
     QAction *cutAction = action(QStringLiteral("Taglia"), QStringLiteral("cutAction"), QKeySequence::Cut);
     QAction *copyAction = action(QStringLiteral("Copia"), QStringLiteral("copyAction"), QKeySequence::Copy);
     QAction *pasteAction = action(QStringLiteral("Incolla"), QStringLiteral("pasteAction"), QKeySequence::Paste);
-    QAction *duplicateAction = action(QStringLiteral("Duplica"), QStringLiteral("duplicateAction"),
-                                      QKeySequence(QStringLiteral("Ctrl+D")));
+    QAction *duplicateAction =
+        action(QStringLiteral("Duplica"), QStringLiteral("duplicateAction"), QKeySequence(QStringLiteral("Ctrl+D")));
     connect(cutAction, &QAction::triggered, this, &DesignerWindow::cut);
     connect(copyAction, &QAction::triggered, this, &DesignerWindow::copy);
     connect(pasteAction, &QAction::triggered, this, &DesignerWindow::paste);
@@ -294,8 +302,8 @@ void DesignerWindow::buildActions()
     QMenu *view = menus->addMenu(QStringLiteral("&Visualizza"));
     QAction *zoomOut = action(QStringLiteral("Riduci"), QStringLiteral("zoomOutAction"), QKeySequence::ZoomOut);
     QAction *zoomIn = action(QStringLiteral("Ingrandisci"), QStringLiteral("zoomInAction"), QKeySequence::ZoomIn);
-    QAction *zoom100 = action(QStringLiteral("100 %"), QStringLiteral("zoom100Action"),
-                              QKeySequence(QStringLiteral("Ctrl+0")));
+    QAction *zoom100 =
+        action(QStringLiteral("100 %"), QStringLiteral("zoom100Action"), QKeySequence(QStringLiteral("Ctrl+0")));
     QAction *pageWidth = action(QStringLiteral("Larghezza pagina"), QStringLiteral("pageWidthAction"), QKeySequence());
     QAction *wholePage = action(QStringLiteral("Pagina intera"), QStringLiteral("wholePageAction"), QKeySequence());
     connect(zoomOut, &QAction::triggered, this, [this] { m_canvas->setZoom(m_canvas->zoom() / 1.25); });
@@ -323,7 +331,8 @@ void DesignerWindow::buildActions()
     m_gridStep->setSingleStep(0.5);
     m_gridStep->setSuffix(QStringLiteral(" mm"));
     m_gridStep->setValue(m_session->gridStep());
-    m_gridStep->setToolTip(QStringLiteral("Passo della griglia; le frecce spostano di un passo, Ctrl+freccia di 0,1 mm"));
+    m_gridStep->setToolTip(
+        QStringLiteral("Passo della griglia; le frecce spostano di un passo, Ctrl+freccia di 0,1 mm"));
     connect(m_gridStep, &QDoubleSpinBox::valueChanged, this, [this](double step) {
         m_session->setGridStep(step);
         m_canvas->update();
@@ -402,8 +411,8 @@ bool DesignerWindow::save()
 bool DesignerWindow::saveAs()
 {
     commitTyping();
-    const QString folder = m_document->fileName().isEmpty() ? QString()
-                                                            : QFileInfo(m_document->fileName()).absolutePath();
+    const QString folder =
+        m_document->fileName().isEmpty() ? QString() : QFileInfo(m_document->fileName()).absolutePath();
     QString path = Prompts::current().saveFileName(this, QStringLiteral("Salva con nome"), folder, fileFilter,
                                                    QStringLiteral("fr3"));
     if (path.isEmpty())
@@ -425,8 +434,8 @@ bool DesignerWindow::settleChanges()
     commitTyping();
     if (!m_document->isModified())
         return true;
-    const Prompts::Answer answer = Prompts::current().confirmWithCancel(
-        this, QStringLiteral("Salvare le modifiche in %1?").arg(displayName()));
+    const Prompts::Answer answer =
+        Prompts::current().confirmWithCancel(this, QStringLiteral("Salvare le modifiche in %1?").arg(displayName()));
     switch (answer) {
     case Prompts::Answer::Yes:
         return save();
@@ -450,8 +459,8 @@ bool DesignerWindow::openTemplate()
 {
     if (!settleChanges())
         return false;
-    const QString folder = m_document->fileName().isEmpty() ? QString()
-                                                            : QFileInfo(m_document->fileName()).absolutePath();
+    const QString folder =
+        m_document->fileName().isEmpty() ? QString() : QFileInfo(m_document->fileName()).absolutePath();
     const QString path = Prompts::current().openFileName(this, QStringLiteral("Apri"), folder, fileFilter);
     if (path.isEmpty())
         return false;
@@ -554,8 +563,7 @@ void DesignerWindow::buildInsertActions(QMenuBar *menus, QToolBar *tools)
     toolBar->addWidget(new QLabel(QStringLiteral(" Inserisci: "), toolBar));
 
     QMenu *insertMenu = menus->addMenu(QStringLiteral("&Inserisci"));
-    struct Entry
-    {
+    struct Entry {
         const char *text;
         const char *name;
         I kind;
@@ -741,8 +749,8 @@ quint32 DesignerWindow::insertPicture()
     }
     QImage image;
     if (bytes.isEmpty() || !image.loadFromData(bytes)) {
-        Prompts::current().error(this, QStringLiteral("Il file \"%1\" non è un'immagine leggibile.")
-                                           .arg(QFileInfo(path).fileName()));
+        Prompts::current().error(
+            this, QStringLiteral("Il file \"%1\" non è un'immagine leggibile.").arg(QFileInfo(path).fileName()));
         return 0;
     }
     // Kept as PNG inside the template, whatever the file was.
@@ -784,7 +792,8 @@ QList<quint32> DesignerWindow::paste()
     const QList<quint32> ids = m_session->paste(target, QGuiApplication::clipboard()->text());
     if (ids.isEmpty())
         Prompts::current().information(
-            this, QStringLiteral("Gli appunti non contengono oggetti di un modello di stampa: non è stato incollato nulla."));
+            this,
+            QStringLiteral("Gli appunti non contengono oggetti di un modello di stampa: non è stato incollato nulla."));
     m_canvas->setFocus();
     return ids;
 }
@@ -844,8 +853,8 @@ quint32 DesignerWindow::addBand(report::Band::Kind kind)
             names << QStringLiteral("frxDBDataset1");
         dataSet = askBandValue(QStringLiteral("Dati principali"), QStringLiteral("Dati:"), names, &ok);
     } else if (kind == K::GroupHeader) {
-        condition = askBandValue(QStringLiteral("Intestazione di gruppo"), QStringLiteral("Condizione del gruppo:"), {},
-                                 &ok);
+        condition =
+            askBandValue(QStringLiteral("Intestazione di gruppo"), QStringLiteral("Condizione del gruppo:"), {}, &ok);
     }
     if (!ok)
         return 0;
@@ -853,7 +862,8 @@ quint32 DesignerWindow::addBand(report::Band::Kind kind)
     if (kind == K::Child) {
         parent = insertTarget();
         if (m_document->kindOf(parent) != ReportDocument::Kind::Band) {
-            Prompts::current().error(this, QStringLiteral("Scegliere prima la banda a cui aggiungere la banda figlia."));
+            Prompts::current().error(this,
+                                     QStringLiteral("Scegliere prima la banda a cui aggiungere la banda figlia."));
             return 0;
         }
     }
@@ -891,8 +901,7 @@ void DesignerWindow::buildPageActions(QMenuBar *menus, QToolBar *tools)
     connect(setBackground, &QAction::triggered, this, &DesignerWindow::chooseBackground);
     auto *removeBackground = new QAction(QStringLiteral("Rimuovi sfondo"), this);
     removeBackground->setObjectName(QStringLiteral("removeBackgroundAction"));
-    connect(removeBackground, &QAction::triggered, this,
-            [this] { m_session->removeBackground(m_canvas->pageId()); });
+    connect(removeBackground, &QAction::triggered, this, [this] { m_session->removeBackground(m_canvas->pageId()); });
     m_printBackground = new QAction(QStringLiteral("Stampa anche lo sfondo"), this);
     m_printBackground->setObjectName(QStringLiteral("printBackgroundAction"));
     m_printBackground->setCheckable(true);
@@ -911,7 +920,8 @@ void DesignerWindow::buildPageActions(QMenuBar *menus, QToolBar *tools)
     opacity->setValue(int(std::lround(m_canvas->backgroundOpacity() * 100)));
     opacity->setFixedWidth(fontMetrics().averageCharWidth() * 14);
     opacity->setToolTip(QStringLiteral("Quanto si vede lo sfondo (solo nell'editor)"));
-    connect(opacity, &QSlider::valueChanged, this, [this](int value) { m_canvas->setBackgroundOpacity(value / 100.0); });
+    connect(opacity, &QSlider::valueChanged, this,
+            [this](int value) { m_canvas->setBackgroundOpacity(value / 100.0); });
     // On the second bar, which has room: the first grows with the undo text.
     QToolBar *bar = findChild<QToolBar *>(QStringLiteral("insertTools"));
     if (!bar)
@@ -957,8 +967,8 @@ bool DesignerWindow::chooseBackground()
         return false;
     }
     if (!m_session->setBackground(pageId, bytes)) {
-        Prompts::current().error(this, QStringLiteral("Il file \"%1\" non è un'immagine leggibile.")
-                                           .arg(QFileInfo(path).fileName()));
+        Prompts::current().error(
+            this, QStringLiteral("Il file \"%1\" non è un'immagine leggibile.").arg(QFileInfo(path).fileName()));
         return false;
     }
     return true;

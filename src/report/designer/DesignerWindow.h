@@ -29,8 +29,7 @@ class Ruler;
 // The template editor: a window of its own over the report document, with
 // the canvas and its rulers, the property panel, undo and redo, and the
 // file commands. Questions and file dialogs go through the prompts seam.
-class DesignerWindow : public QDialog
-{
+class DesignerWindow : public QDialog {
     Q_OBJECT
 public:
     explicit DesignerWindow(report::ReportDocument *document, QWidget *parent = nullptr);

@@ -31,20 +31,34 @@ QString Measures::bandStatus(const Band &band)
 QString Measures::bandKindName(Band::Kind kind)
 {
     switch (kind) {
-    case Band::Kind::ReportTitle: return QStringLiteral("Titolo del report");
-    case Band::Kind::ReportSummary: return QStringLiteral("Riepilogo del report");
-    case Band::Kind::PageHeader: return QStringLiteral("Intestazione di pagina");
-    case Band::Kind::PageFooter: return QStringLiteral("Piè di pagina");
-    case Band::Kind::Header: return QStringLiteral("Intestazione");
-    case Band::Kind::Footer: return QStringLiteral("Piede");
-    case Band::Kind::MasterData: return QStringLiteral("Dati");
-    case Band::Kind::DetailData: return QStringLiteral("Dettaglio");
-    case Band::Kind::GroupHeader: return QStringLiteral("Intestazione di gruppo");
-    case Band::Kind::GroupFooter: return QStringLiteral("Piede di gruppo");
-    case Band::Kind::Child: return QStringLiteral("Banda figlia");
-    case Band::Kind::Overlay: return QStringLiteral("Sovrapposizione");
-    case Band::Kind::ColumnHeader: return QStringLiteral("Intestazione di colonna");
-    case Band::Kind::ColumnFooter: return QStringLiteral("Piede di colonna");
+    case Band::Kind::ReportTitle:
+        return QStringLiteral("Titolo del report");
+    case Band::Kind::ReportSummary:
+        return QStringLiteral("Riepilogo del report");
+    case Band::Kind::PageHeader:
+        return QStringLiteral("Intestazione di pagina");
+    case Band::Kind::PageFooter:
+        return QStringLiteral("Piè di pagina");
+    case Band::Kind::Header:
+        return QStringLiteral("Intestazione");
+    case Band::Kind::Footer:
+        return QStringLiteral("Piede");
+    case Band::Kind::MasterData:
+        return QStringLiteral("Dati");
+    case Band::Kind::DetailData:
+        return QStringLiteral("Dettaglio");
+    case Band::Kind::GroupHeader:
+        return QStringLiteral("Intestazione di gruppo");
+    case Band::Kind::GroupFooter:
+        return QStringLiteral("Piede di gruppo");
+    case Band::Kind::Child:
+        return QStringLiteral("Banda figlia");
+    case Band::Kind::Overlay:
+        return QStringLiteral("Sovrapposizione");
+    case Band::Kind::ColumnHeader:
+        return QStringLiteral("Intestazione di colonna");
+    case Band::Kind::ColumnFooter:
+        return QStringLiteral("Piede di colonna");
     }
     return {};
 }

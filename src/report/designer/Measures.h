@@ -9,8 +9,7 @@
 namespace velmora::reportdesigner {
 
 // The editor's texts for lengths and bands, in Italian with a decimal comma.
-class Measures
-{
+class Measures {
 public:
     // "14,3 mm"
     static QString mm(double value, int decimals = 1);

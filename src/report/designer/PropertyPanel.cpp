@@ -29,8 +29,7 @@ using report::ReportPage;
 
 namespace {
 
-struct Paper
-{
+struct Paper {
     int code;
     const char *name;
     double width;
@@ -47,8 +46,7 @@ const std::array<Paper, 6> papers = {{
     {256, "Personalizzato", 0, 0},
 }};
 
-struct NamedColor
-{
+struct NamedColor {
     const char *name;
     qint64 color;
 };
@@ -88,7 +86,9 @@ void narrow(QComboBox *box)
 } // namespace
 
 PropertyPanel::PropertyPanel(report::DesignSession *session, QWidget *parent)
-    : QWidget(parent), m_session(session), m_document(session->document())
+    : QWidget(parent)
+    , m_session(session)
+    , m_document(session->document())
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(6, 6, 6, 6);
@@ -190,8 +190,9 @@ QWidget *PropertyPanel::buildObjectPage()
     m_text->setObjectName(QStringLiteral("textEdit"));
     m_text->setTabChangesFocus(true);
     m_text->setFixedHeight(m_text->fontMetrics().lineSpacing() * 4 + 12);
-    m_text->setToolTip(QStringLiteral("Le espressioni tra parentesi quadre, ad esempio [frxDBDataset1.\"Destinatario\"], "
-                                      "sono sostituite in stampa"));
+    m_text->setToolTip(
+        QStringLiteral("Le espressioni tra parentesi quadre, ad esempio [frxDBDataset1.\"Destinatario\"], "
+                       "sono sostituite in stampa"));
     form->addRow(QStringLiteral("Testo"), m_text);
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_text->toPlainText();
@@ -296,27 +297,26 @@ QWidget *PropertyPanel::buildObjectPage()
             [this](bool on) { editObject(QStringLiteral("A capo"), [on](ReportObject &o) { o.wordWrap = on; }); });
 
     auto *frameRow = new QHBoxLayout;
-    const std::array<std::pair<const char *, int>, 4> sides = {
-        {{"Sx", report::ReportFrame::Left}, {"Dx", report::ReportFrame::Right},
-         {"Su", report::ReportFrame::Top}, {"Giù", report::ReportFrame::Bottom}}};
+    const std::array<std::pair<const char *, int>, 4> sides = {{{"Sx", report::ReportFrame::Left},
+                                                                {"Dx", report::ReportFrame::Right},
+                                                                {"Su", report::ReportFrame::Top},
+                                                                {"Giù", report::ReportFrame::Bottom}}};
     for (int i = 0; i < 4; ++i) {
         m_frameSides[i] = new QCheckBox(QString::fromUtf8(sides[i].first), page);
         m_frameSides[i]->setObjectName(QStringLiteral("frameSide%1").arg(i));
         frameRow->addWidget(m_frameSides[i]);
         const int bit = sides[i].second;
         connect(m_frameSides[i], &QCheckBox::toggled, this, [this, bit](bool on) {
-            editObject(QStringLiteral("Bordo"), [&](ReportObject &o) {
-                o.frame.sides = on ? (o.frame.sides | bit) : (o.frame.sides & ~bit);
-            });
+            editObject(QStringLiteral("Bordo"),
+                       [&](ReportObject &o) { o.frame.sides = on ? (o.frame.sides | bit) : (o.frame.sides & ~bit); });
         });
     }
     frameRow->addStretch(1);
     form->addRow(QStringLiteral("Bordo"), frameRow);
     m_frameWidth = lengthEdit(QStringLiteral("frameWidth"), 0, 10, 2);
     form->addRow(QStringLiteral("Spessore bordo"), m_frameWidth);
-    connect(m_frameWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        editObject(QStringLiteral("Bordo"), [v](ReportObject &o) { o.frame.width = v; });
-    });
+    connect(m_frameWidth, &QDoubleSpinBox::valueChanged, this,
+            [this](double v) { editObject(QStringLiteral("Bordo"), [v](ReportObject &o) { o.frame.width = v; }); });
     m_fill = colorBox(QStringLiteral("fillColor"), true);
     form->addRow(QStringLiteral("Sfondo"), m_fill);
     connect(m_fill, &QComboBox::currentIndexChanged, this, [this](int) {
@@ -369,9 +369,8 @@ QWidget *PropertyPanel::buildBandPage()
     });
     m_bandHeight = lengthEdit(QStringLiteral("bandHeight"), 0, 2000);
     form->addRow(QStringLiteral("Altezza"), m_bandHeight);
-    connect(m_bandHeight, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        editBand(QStringLiteral("Altezza della banda"), [v](Band &b) { b.height = v; });
-    });
+    connect(m_bandHeight, &QDoubleSpinBox::valueChanged, this,
+            [this](double v) { editBand(QStringLiteral("Altezza della banda"), [v](Band &b) { b.height = v; }); });
     m_bandDataSet = new QComboBox(page);
     narrow(m_bandDataSet);
     m_bandDataSet->setObjectName(QStringLiteral("bandDataSet"));
@@ -413,10 +412,16 @@ QWidget *PropertyPanel::buildPagePage()
     form->addRow(QStringLiteral("Larghezza"), m_paperWidth);
     form->addRow(QStringLiteral("Altezza"), m_paperHeight);
     connect(m_paperWidth, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        editPage(QStringLiteral("Carta"), [v](ReportPage &p) { p.paperWidth = v; p.paperSize = 256; });
+        editPage(QStringLiteral("Carta"), [v](ReportPage &p) {
+            p.paperWidth = v;
+            p.paperSize = 256;
+        });
     });
     connect(m_paperHeight, &QDoubleSpinBox::valueChanged, this, [this](double v) {
-        editPage(QStringLiteral("Carta"), [v](ReportPage &p) { p.paperHeight = v; p.paperSize = 256; });
+        editPage(QStringLiteral("Carta"), [v](ReportPage &p) {
+            p.paperHeight = v;
+            p.paperSize = 256;
+        });
     });
     m_orientation = new QComboBox(page);
     narrow(m_orientation);
@@ -516,13 +521,14 @@ void PropertyPanel::loadObject(const ReportObject &o)
     const int count = int(m_session->selection().size());
     m_heading->setText(count > 1 ? QStringLiteral("%1 (%2 oggetti selezionati)").arg(o.name).arg(count) : o.name);
     const QSignalBlocker blockers[] = {
-        QSignalBlocker(m_left), QSignalBlocker(m_top), QSignalBlocker(m_width), QSignalBlocker(m_height),
-        QSignalBlocker(m_parentFont), QSignalBlocker(m_fontName), QSignalBlocker(m_fontSize),
-        QSignalBlocker(m_bold), QSignalBlocker(m_italic), QSignalBlocker(m_underline),
-        QSignalBlocker(m_fontColor), QSignalBlocker(m_hAlign), QSignalBlocker(m_vAlign),
-        QSignalBlocker(m_wordWrap), QSignalBlocker(m_frameWidth), QSignalBlocker(m_fill),
-        QSignalBlocker(m_formatKind), QSignalBlocker(m_visible), QSignalBlocker(m_frameSides[0]),
-        QSignalBlocker(m_frameSides[1]), QSignalBlocker(m_frameSides[2]), QSignalBlocker(m_frameSides[3])};
+        QSignalBlocker(m_left),          QSignalBlocker(m_top),           QSignalBlocker(m_width),
+        QSignalBlocker(m_height),        QSignalBlocker(m_parentFont),    QSignalBlocker(m_fontName),
+        QSignalBlocker(m_fontSize),      QSignalBlocker(m_bold),          QSignalBlocker(m_italic),
+        QSignalBlocker(m_underline),     QSignalBlocker(m_fontColor),     QSignalBlocker(m_hAlign),
+        QSignalBlocker(m_vAlign),        QSignalBlocker(m_wordWrap),      QSignalBlocker(m_frameWidth),
+        QSignalBlocker(m_fill),          QSignalBlocker(m_formatKind),    QSignalBlocker(m_visible),
+        QSignalBlocker(m_frameSides[0]), QSignalBlocker(m_frameSides[1]), QSignalBlocker(m_frameSides[2]),
+        QSignalBlocker(m_frameSides[3])};
     if (!m_name->hasFocus() || m_name->text() != o.name)
         m_name->setText(o.name);
     m_left->setValue(o.left);
@@ -532,9 +538,9 @@ void PropertyPanel::loadObject(const ReportObject &o)
     if (m_text->toPlainText() != o.text)
         m_text->setPlainText(o.text);
     const bool text = o.isText();
-    for (QWidget *w : std::initializer_list<QWidget *>{m_text, m_parentFont, m_fontName, m_fontSize, m_bold, m_italic,
-                                                       m_underline, m_fontColor, m_hAlign, m_vAlign, m_wordWrap,
-                                                       m_formatKind, m_formatString})
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{m_text, m_parentFont, m_fontName, m_fontSize, m_bold, m_italic, m_underline,
+                                          m_fontColor, m_hAlign, m_vAlign, m_wordWrap, m_formatKind, m_formatString})
         w->setEnabled(text);
     const report::ReportFont font = m_document->effectiveFont(o.id);
     m_parentFont->setChecked(o.parentFont);

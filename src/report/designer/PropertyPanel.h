@@ -21,8 +21,7 @@ namespace velmora::reportdesigner {
 // The properties of the selected object, band or page. A value typed or
 // stepped here is one command on the document; a change made elsewhere
 // (the canvas, undo) shows here at once.
-class PropertyPanel : public QWidget
-{
+class PropertyPanel : public QWidget {
     Q_OBJECT
 public:
     explicit PropertyPanel(report::DesignSession *session, QWidget *parent = nullptr);

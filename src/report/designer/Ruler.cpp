@@ -9,7 +9,9 @@
 namespace velmora::reportdesigner {
 
 Ruler::Ruler(Qt::Orientation orientation, DesignCanvas *canvas, QWidget *parent)
-    : QWidget(parent), m_orientation(orientation), m_canvas(canvas)
+    : QWidget(parent)
+    , m_orientation(orientation)
+    , m_canvas(canvas)
 {
     setSizePolicy(orientation == Qt::Horizontal ? QSizePolicy::Expanding : QSizePolicy::Fixed,
                   orientation == Qt::Horizontal ? QSizePolicy::Fixed : QSizePolicy::Expanding);

@@ -8,8 +8,7 @@ class DesignCanvas;
 
 // A ruler in mm along the top or the left of the canvas, counted from the
 // paper's edge, following the canvas's zoom and scrolling.
-class Ruler : public QWidget
-{
+class Ruler : public QWidget {
     Q_OBJECT
 public:
     Ruler(Qt::Orientation orientation, DesignCanvas *canvas, QWidget *parent = nullptr);

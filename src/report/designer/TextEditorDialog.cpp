@@ -15,7 +15,9 @@ namespace velmora::reportdesigner {
 
 TextEditorDialog::TextEditorDialog(const QString &text, const report::DataCatalog &catalog,
                                    const report::Report &report, QWidget *parent)
-    : QDialog(parent), m_editor(new QPlainTextEdit(this)), m_data(new DataPanel(this))
+    : QDialog(parent)
+    , m_editor(new QPlainTextEdit(this))
+    , m_data(new DataPanel(this))
 {
     setObjectName(QStringLiteral("textEditor"));
     setWindowTitle(QStringLiteral("Testo"));

@@ -13,8 +13,7 @@ class DataPanel;
 // The text of a text box, with the data to insert expressions from. "OK"
 // checks the expressions with the report's parser and keeps the editor open
 // on a fault, with the message naming where it is.
-class TextEditorDialog : public QDialog
-{
+class TextEditorDialog : public QDialog {
     Q_OBJECT
 public:
     TextEditorDialog(const QString &text, const report::DataCatalog &catalog, const report::Report &report,

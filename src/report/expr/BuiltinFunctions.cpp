@@ -46,23 +46,23 @@ enum Fn {
     FnCount
 };
 
-struct FnInfo
-{
+struct FnInfo {
     const char *name;
     int minArgs;
     int maxArgs;
 };
 
 const FnInfo kFunctions[FnCount] = {
-    {"IIF", 3, 3},        {"FormatFloat", 2, 2}, {"FormatDateTime", 2, 2}, {"DateToStr", 1, 1},
-    {"TimeToStr", 1, 1},  {"DateTimeToStr", 1, 1}, {"UpperCase", 1, 1},   {"LowerCase", 1, 1},
-    {"Trim", 1, 1},       {"TrimLeft", 1, 1},    {"TrimRight", 1, 1},      {"Copy", 2, 3},
-    {"Length", 1, 1},     {"Pos", 2, 2},         {"IntToStr", 1, 1},       {"FloatToStr", 1, 1},
-    {"StrToInt", 1, 1},   {"StrToFloat", 1, 1},  {"Round", 1, 1},          {"Trunc", 1, 1},
-    {"Int", 1, 1},        {"Frac", 1, 1},        {"Abs", 1, 1},            {"Min", 2, 2},
-    {"Max", 2, 2},        {"Format", 2, 2},      {"FormatMaskText", 2, 2}, {"Now", 0, 0},
-    {"Date", 0, 0},
-    {"Time", 0, 0},
+    {"IIF", 3, 3},        {"FormatFloat", 2, 2}, {"FormatDateTime", 2, 2},
+    {"DateToStr", 1, 1},  {"TimeToStr", 1, 1},   {"DateTimeToStr", 1, 1},
+    {"UpperCase", 1, 1},  {"LowerCase", 1, 1},   {"Trim", 1, 1},
+    {"TrimLeft", 1, 1},   {"TrimRight", 1, 1},   {"Copy", 2, 3},
+    {"Length", 1, 1},     {"Pos", 2, 2},         {"IntToStr", 1, 1},
+    {"FloatToStr", 1, 1}, {"StrToInt", 1, 1},    {"StrToFloat", 1, 1},
+    {"Round", 1, 1},      {"Trunc", 1, 1},       {"Int", 1, 1},
+    {"Frac", 1, 1},       {"Abs", 1, 1},         {"Min", 2, 2},
+    {"Max", 2, 2},        {"Format", 2, 2},      {"FormatMaskText", 2, 2},
+    {"Now", 0, 0},        {"Date", 0, 0},        {"Time", 0, 0},
 };
 
 const QHash<QString, int> &index()
@@ -243,7 +243,7 @@ bool BuiltinFunctions::call(int id, const QVariantList &a, QVariant &result, QSt
         if (!dateTime(a.at(0), dt, error, kFunctions[id].name))
             return false;
         result = id == DateToStr ? DelphiFormat::dateToStr(dt.date(), locale)
-               : id == TimeToStr ? DelphiFormat::timeToStr(dt.time(), locale)
+            : id == TimeToStr    ? DelphiFormat::timeToStr(dt.time(), locale)
                                  : DelphiFormat::dateTimeToStr(dt, locale);
         return true;
     }
@@ -353,8 +353,8 @@ bool BuiltinFunctions::call(int id, const QVariantList &a, QVariant &result, QSt
         } else if (id == Frac) {
             result = d - std::trunc(d);
         } else {
-            result = a.at(0).typeId() == QMetaType::LongLong ? QVariant(qAbs(a.at(0).toLongLong()))
-                                                             : QVariant(std::fabs(d));
+            result =
+                a.at(0).typeId() == QMetaType::LongLong ? QVariant(qAbs(a.at(0).toLongLong())) : QVariant(std::fabs(d));
         }
         return true;
     }

@@ -9,8 +9,7 @@ namespace velmora::report {
 // The functions an expression may call (names are case-insensitive), with
 // Delphi's meaning: Copy and Pos count from 1, Pos gives 0 when absent,
 // IntToStr and Round round half to even.
-class BuiltinFunctions
-{
+class BuiltinFunctions {
 public:
     // -1 for an unknown name.
     static int find(const QString &name);

@@ -61,7 +61,7 @@ DisplayFormat inlineFormat(const QString &suffix)
     DisplayFormat f;
     const QChar kind = suffix.at(1).toLower();
     f.kind = kind == u'n' ? DisplayFormat::Kind::Numeric
-           : kind == u'd' ? DisplayFormat::Kind::DateTime
+        : kind == u'd'    ? DisplayFormat::Kind::DateTime
                           : DisplayFormat::Kind::Boolean;
     f.formatStr = suffix.mid(2);
     return f;

@@ -15,14 +15,12 @@ class ExprContext;
 // A memo text split once into literal parts and bracketed expressions, each
 // with its optional inline format ("[Date #ddd/mm/yyyy]",
 // "[<ds."Importo"> #n%2,2f]"). Expanding it evaluates the expressions only.
-class CompiledText
-{
+class CompiledText {
 public:
-    struct Part
-    {
+    struct Part {
         bool isExpression = false;
-        QString literal;            // text of a literal part, or "[...]" as written
-        Expression expression;      // for expression parts
+        QString literal; // text of a literal part, or "[...]" as written
+        Expression expression; // for expression parts
         bool hasInlineFormat = false;
         DisplayFormat inlineFormat; // the "#n..." / "#d..." / "#b..." suffix
     };

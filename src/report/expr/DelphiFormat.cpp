@@ -1,6 +1,5 @@
 #include "report/expr/DelphiFormat.h"
 
-
 #include <charconv>
 #include <cmath>
 
@@ -10,8 +9,7 @@ namespace {
 
 // A finite double as decimal digits: value = 0.d1d2d3... x 10^intDigits.
 // digits has no leading or trailing zeros; it is empty for zero.
-struct Decimal
-{
+struct Decimal {
     bool negative = false;
     QString digits;
     int intDigits = 0;
@@ -256,7 +254,8 @@ DelphiFormat::Separators DelphiFormat::separators(const QLocale &locale, const Q
     // 1,234,50; group with the other mark instead.
     if (s.thousand == s.decimal)
         s.thousand = s.decimal == QLatin1String(",") ? QStringLiteral(".")
-                   : s.decimal == QLatin1String(".") ? QStringLiteral(",") : QStringLiteral(" ");
+            : s.decimal == QLatin1String(".")        ? QStringLiteral(",")
+                                                     : QStringLiteral(" ");
     return s;
 }
 
@@ -367,9 +366,9 @@ bool DelphiFormat::toDateTime(const QVariant &value, QDateTime &out, const QLoca
         out = QDateTime::fromString(s, Qt::ISODate);
         if (out.isValid())
             return true;
-        for (const QString &f : {QStringLiteral("dd/MM/yyyy HH:mm:ss"), QStringLiteral("dd/MM/yyyy HH:mm"),
-                                 QStringLiteral("dd/MM/yyyy"), QStringLiteral("d/M/yyyy"),
-                                 QStringLiteral("dd.MM.yyyy"), QStringLiteral("dd/MM/yy")}) {
+        for (const QString &f :
+             {QStringLiteral("dd/MM/yyyy HH:mm:ss"), QStringLiteral("dd/MM/yyyy HH:mm"), QStringLiteral("dd/MM/yyyy"),
+              QStringLiteral("d/M/yyyy"), QStringLiteral("dd.MM.yyyy"), QStringLiteral("dd/MM/yy")}) {
             out = locale.toDateTime(s, f);
             if (!out.isValid())
                 out = QDateTime::fromString(s, f);
@@ -538,8 +537,8 @@ bool DelphiFormat::format(const QString &formatStr, const QVariant &value, const
                 piece.truncate(prec);
             break;
         default:
-            return fail(QStringLiteral("Formato \"%1\" non valido: tipo '%2' sconosciuto")
-                            .arg(formatStr, formatStr.at(i - 1)));
+            return fail(
+                QStringLiteral("Formato \"%1\" non valido: tipo '%2' sconosciuto").arg(formatStr, formatStr.at(i - 1)));
         }
         if (width > piece.size())
             piece = left ? piece.leftJustified(width) : piece.rightJustified(width);
@@ -550,14 +549,13 @@ bool DelphiFormat::format(const QString &formatStr, const QVariant &value, const
 
 namespace {
 
-struct FloatSection
-{
-    QString prefix, suffix;   // literals before the first and after the last placeholder
-    QString intPattern;       // placeholders and literals of the integer part
+struct FloatSection {
+    QString prefix, suffix; // literals before the first and after the last placeholder
+    QString intPattern; // placeholders and literals of the integer part
     int fracMin = 0, fracMax = 0;
     bool grouping = false;
     bool scientific = false;
-    bool expSign = false;     // "E+": always a sign
+    bool expSign = false; // "E+": always a sign
     int expDigits = 0;
     QString expChar;
     bool hasPlaceholder = false;
@@ -579,8 +577,8 @@ FloatSection parseSection(const QString &s)
             if (first < 0)
                 first = i;
             last = i;
-        } else if ((c == u'E' || c == u'e') && i + 1 < s.size()
-                   && (s.at(i + 1) == u'+' || s.at(i + 1) == u'-') && first >= 0) {
+        } else if ((c == u'E' || c == u'e') && i + 1 < s.size() && (s.at(i + 1) == u'+' || s.at(i + 1) == u'-')
+                   && first >= 0) {
             int j = i + 2;
             while (j < s.size() && s.at(j) == u'0')
                 ++j;

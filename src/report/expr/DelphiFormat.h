@@ -13,24 +13,21 @@ namespace velmora::report {
 // locale given; an empty separator argument means the locale's.
 // Rounding is half away from zero on the shortest decimal form of the value,
 // so 1.005 with two decimals gives 1.01 as a clerk expects.
-class DelphiFormat
-{
+class DelphiFormat {
 public:
-    struct Separators
-    {
+    struct Separators {
         QString decimal;
         QString thousand;
     };
 
-    static Separators separators(const QLocale &locale, const QString &decimal = {},
-                                 const QString &thousand = {});
+    static Separators separators(const QLocale &locale, const QString &decimal = {}, const QString &thousand = {});
 
     // Format(formatStr, [value]) with one argument: every specifier
     // ("%[index:][-][width][.prec]type", type d u x e f g n m s) takes the
     // value. "%2,2f" is read as "%2.2f" with a decimal comma. Returns false
     // (with an Italian message) for a bad specifier or a value of the wrong kind.
-    static bool format(const QString &formatStr, const QVariant &value, const Separators &sep,
-                       const QLocale &locale, QString &out, QString *error = nullptr);
+    static bool format(const QString &formatStr, const QVariant &value, const Separators &sep, const QLocale &locale,
+                       QString &out, QString *error = nullptr);
 
     // FormatFloat(mask, value): '0' '#' '.' ',' "E+00" sections ';' and quoted literals.
     static QString formatFloat(const QString &mask, double value, const Separators &sep);

@@ -28,12 +28,11 @@ int truthOf(const QVariant &value)
     if (DelphiFormat::isNumberType(value.typeId()))
         return value.toDouble() != 0.0 ? 1 : 0;
     const QString s = value.toString().trimmed().toLower();
-    static const QStringList yes = {QStringLiteral("true"), QStringLiteral("1"), QStringLiteral("-1"),
-                                    QStringLiteral("vero"), QStringLiteral("si"), QStringLiteral("sì"),
-                                    QStringLiteral("s"), QStringLiteral("t"), QStringLiteral("yes"),
-                                    QStringLiteral("y")};
+    static const QStringList yes = {
+        QStringLiteral("true"), QStringLiteral("1"), QStringLiteral("-1"), QStringLiteral("vero"), QStringLiteral("si"),
+        QStringLiteral("sì"),   QStringLiteral("s"), QStringLiteral("t"),  QStringLiteral("yes"),  QStringLiteral("y")};
     static const QStringList no = {QStringLiteral("false"), QStringLiteral("0"), QStringLiteral("falso"),
-                                   QStringLiteral("no"), QStringLiteral("n"), QStringLiteral("f")};
+                                   QStringLiteral("no"),    QStringLiteral("n"), QStringLiteral("f")};
     if (yes.contains(s))
         return 1;
     if (no.contains(s))
@@ -50,8 +49,7 @@ QString formatValue(const QVariant &value, const DisplayFormat &fmt)
         && value.typeId() == QMetaType::QString)
         return value.toString();
     const QLocale locale;
-    const DelphiFormat::Separators sep =
-        DelphiFormat::separators(locale, fmt.decimalSeparator, fmt.thousandSeparator);
+    const DelphiFormat::Separators sep = DelphiFormat::separators(locale, fmt.decimalSeparator, fmt.thousandSeparator);
 
     if (fmt.kind == DisplayFormat::Kind::Boolean) {
         const int truth = truthOf(value);

@@ -13,8 +13,7 @@ namespace velmora::report {
 //  - Boolean: "<false text>,<true text>" (" ,X");
 //  - Text / None: the value as text.
 // Empty separators mean the locale's (QLocale()).
-struct DisplayFormat
-{
+struct DisplayFormat {
     enum class Kind { None, Numeric, DateTime, Boolean, Text };
 
     Kind kind = Kind::None;

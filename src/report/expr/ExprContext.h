@@ -13,8 +13,7 @@ namespace velmora::report {
 // for in this spelling whatever the template's case: Date, Time, Page, Page#,
 // TotalPages, TotalPages#, Line, Line#; other names come as written. Date and
 // Time fall back to the clock when the context does not know them.
-class ExprContext
-{
+class ExprContext {
 public:
     virtual ~ExprContext();
 

@@ -29,8 +29,7 @@ bool isNumber(const QVariant &v)
 
 bool isString(const QVariant &v)
 {
-    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray
-        || v.typeId() == QMetaType::QChar;
+    return v.typeId() == QMetaType::QString || v.typeId() == QMetaType::QByteArray || v.typeId() == QMetaType::QChar;
 }
 
 bool isDate(const QVariant &v)
@@ -256,16 +255,26 @@ int ExprEvaluator::compare(const QVariant &a, const QVariant &b, bool &ok)
 const char *ExprEvaluator::opName(ExprOp op)
 {
     switch (op) {
-    case ExprOp::Add: return "+";
-    case ExprOp::Sub: return "-";
-    case ExprOp::Mul: return "*";
-    case ExprOp::Div: return "/";
-    case ExprOp::IntDiv: return "div";
-    case ExprOp::Mod: return "mod";
-    case ExprOp::And: return "and";
-    case ExprOp::Or: return "or";
-    case ExprOp::Xor: return "xor";
-    default: return "?";
+    case ExprOp::Add:
+        return "+";
+    case ExprOp::Sub:
+        return "-";
+    case ExprOp::Mul:
+        return "*";
+    case ExprOp::Div:
+        return "/";
+    case ExprOp::IntDiv:
+        return "div";
+    case ExprOp::Mod:
+        return "mod";
+    case ExprOp::And:
+        return "and";
+    case ExprOp::Or:
+        return "or";
+    case ExprOp::Xor:
+        return "xor";
+    default:
+        return "?";
     }
 }
 
@@ -312,8 +321,12 @@ bool ExprEvaluator::binaryOp(const ExprNode &n, QVariant &out, QString &err)
             err = QStringLiteral("valori non confrontabili");
             return false;
         }
-        out = op == ExprOp::Eq ? c == 0 : op == ExprOp::Ne ? c != 0 : op == ExprOp::Lt ? c < 0
-            : op == ExprOp::Gt ? c > 0 : op == ExprOp::Le ? c <= 0 : c >= 0;
+        out = op == ExprOp::Eq ? c == 0
+            : op == ExprOp::Ne ? c != 0
+            : op == ExprOp::Lt ? c < 0
+            : op == ExprOp::Gt ? c > 0
+            : op == ExprOp::Le ? c <= 0
+                               : c >= 0;
         return true;
     }
     case ExprOp::And:
@@ -379,7 +392,7 @@ bool ExprEvaluator::binaryOp(const ExprNode &n, QVariant &out, QString &err)
         if (ints) {
             qint64 r = 0;
             const bool overflow = op == ExprOp::Add ? __builtin_add_overflow(x, y, &r)
-                                : op == ExprOp::Sub ? __builtin_sub_overflow(x, y, &r)
+                : op == ExprOp::Sub                 ? __builtin_sub_overflow(x, y, &r)
                                                     : __builtin_mul_overflow(x, y, &r);
             if (!overflow) {
                 out = r;

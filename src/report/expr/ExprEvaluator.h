@@ -9,10 +9,12 @@ class ExprContext;
 // Walks a parsed tree against a context. Values are null, bool, qint64,
 // double, QString, QDate, QTime or QDateTime; failures come back as Italian
 // messages, never as exceptions.
-class ExprEvaluator
-{
+class ExprEvaluator {
 public:
-    explicit ExprEvaluator(const ExprContext &ctx) : m_ctx(ctx) {}
+    explicit ExprEvaluator(const ExprContext &ctx)
+        : m_ctx(ctx)
+    {
+    }
 
     bool eval(const ExprNode &n, QVariant &out, QString &err);
 

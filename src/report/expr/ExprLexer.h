@@ -7,20 +7,21 @@ namespace velmora::report {
 
 // One token of an expression. FieldRef and VarRef are the <ds."Field"> and
 // <Variable> forms, read whole so that '<' there is not a comparison.
-struct ExprToken
-{
+struct ExprToken {
     enum class Type { End, Number, String, QuotedName, Ident, FieldRef, VarRef, Op, Error };
     Type type = Type::End;
-    QString text;   // identifier, string value, operator, dataset of a FieldRef
-    QString field;  // field of a FieldRef
+    QString text; // identifier, string value, operator, dataset of a FieldRef
+    QString field; // field of a FieldRef
     QVariant number;
-    int pos = 0;    // 0-based offset in the source
+    int pos = 0; // 0-based offset in the source
 };
 
-class ExprLexer
-{
+class ExprLexer {
 public:
-    explicit ExprLexer(const QString &src) : m_src(src) {}
+    explicit ExprLexer(const QString &src)
+        : m_src(src)
+    {
+    }
 
     ExprToken next();
 

@@ -6,8 +6,7 @@ namespace velmora::report {
 
 namespace {
 
-const char *const kBuiltinVariables[] = {"Date", "Time", "Page", "Page#", "TotalPages", "TotalPages#", "Line",
-                                         "Line#"};
+const char *const kBuiltinVariables[] = {"Date", "Time", "Page", "Page#", "TotalPages", "TotalPages#", "Line", "Line#"};
 
 } // namespace
 
@@ -92,12 +91,18 @@ ExprOp ExprParser::relational() const
     if (m_tok.type != ExprToken::Type::Op)
         return ExprOp::None;
     const QString &t = m_tok.text;
-    if (t == u'=') return ExprOp::Eq;
-    if (t == QLatin1String("<>")) return ExprOp::Ne;
-    if (t == u'<') return ExprOp::Lt;
-    if (t == u'>') return ExprOp::Gt;
-    if (t == QLatin1String("<=")) return ExprOp::Le;
-    if (t == QLatin1String(">=")) return ExprOp::Ge;
+    if (t == u'=')
+        return ExprOp::Eq;
+    if (t == QLatin1String("<>"))
+        return ExprOp::Ne;
+    if (t == u'<')
+        return ExprOp::Lt;
+    if (t == u'>')
+        return ExprOp::Gt;
+    if (t == QLatin1String("<="))
+        return ExprOp::Le;
+    if (t == QLatin1String(">="))
+        return ExprOp::Ge;
     return ExprOp::None;
 }
 
@@ -123,11 +128,16 @@ ExprNodePtr ExprParser::simple()
     ExprNodePtr left = term();
     while (left) {
         ExprOp op = ExprOp::None;
-        if (isOp("+")) op = ExprOp::Add;
-        else if (isOp("-")) op = ExprOp::Sub;
-        else if (isWord("or")) op = ExprOp::Or;
-        else if (isWord("xor")) op = ExprOp::Xor;
-        else break;
+        if (isOp("+"))
+            op = ExprOp::Add;
+        else if (isOp("-"))
+            op = ExprOp::Sub;
+        else if (isWord("or"))
+            op = ExprOp::Or;
+        else if (isWord("xor"))
+            op = ExprOp::Xor;
+        else
+            break;
         advance();
         ExprNodePtr right = term();
         if (!right)
@@ -142,12 +152,18 @@ ExprNodePtr ExprParser::term()
     ExprNodePtr left = factor();
     while (left) {
         ExprOp op = ExprOp::None;
-        if (isOp("*")) op = ExprOp::Mul;
-        else if (isOp("/")) op = ExprOp::Div;
-        else if (isWord("div")) op = ExprOp::IntDiv;
-        else if (isWord("mod")) op = ExprOp::Mod;
-        else if (isWord("and")) op = ExprOp::And;
-        else break;
+        if (isOp("*"))
+            op = ExprOp::Mul;
+        else if (isOp("/"))
+            op = ExprOp::Div;
+        else if (isWord("div"))
+            op = ExprOp::IntDiv;
+        else if (isWord("mod"))
+            op = ExprOp::Mod;
+        else if (isWord("and"))
+            op = ExprOp::And;
+        else
+            break;
         advance();
         ExprNodePtr right = factor();
         if (!right)

@@ -9,10 +9,13 @@ namespace velmora::report {
 
 // Recursive descent with Pascal's precedence: not and unary signs, then
 // * / div mod and, then + - or xor, then one comparison.
-class ExprParser
-{
+class ExprParser {
 public:
-    explicit ExprParser(const QString &src) : m_lexer(src) { advance(); }
+    explicit ExprParser(const QString &src)
+        : m_lexer(src)
+    {
+        advance();
+    }
 
     ExprNodePtr parse(QString &error, QStringList &variables);
 

@@ -22,8 +22,7 @@ struct ExprNode;
 // * / div mod and, then + - or xor, then comparisons.
 //
 // Copies share the parsed tree; an Expression is immutable after parse().
-class Expression
-{
+class Expression {
 public:
     Expression();
 

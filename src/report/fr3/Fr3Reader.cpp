@@ -94,11 +94,13 @@ void parseTree(const QByteArray &utf8, RawElement *root, QList<Fr3Error> *errors
 
 // Typed reading of one element's attributes, errors collected with the
 // element's place in the file.
-class AttrReader
-{
+class AttrReader {
 public:
     AttrReader(const RawElement &element, QList<Fr3Error> *errors)
-        : m_element(element), m_errors(errors) {}
+        : m_element(element)
+        , m_errors(errors)
+    {
+    }
 
     bool has(const QString &name) const { return m_element.attributes.contains(name); }
     QString text(const QString &name, const QString &fallback = {}) const
@@ -141,9 +143,9 @@ public:
     }
     void bad(const QString &name) const
     {
-        m_errors->append({QStringLiteral("Valore non valido per %1 di %2: \"%3\"")
-                              .arg(name, elementLabel(), text(name)),
-                          m_element.line, m_element.column});
+        m_errors->append(
+            {QStringLiteral("Valore non valido per %1 di %2: \"%3\"").arg(name, elementLabel(), text(name)),
+             m_element.line, m_element.column});
     }
     QString elementLabel() const
     {
@@ -288,8 +290,7 @@ ReportObject readObject(const RawElement &e, const ReportFont &parentFont, QList
     o.pictureStretched = a.boolean(QStringLiteral("Stretched"), true);
     o.pictureKeepAspectRatio = a.boolean(QStringLiteral("KeepAspectRatio"), true);
     if (a.has(QStringLiteral("Picture.PropData"))) {
-        if (!Fr3Values::decodePicture(a.text(QStringLiteral("Picture.PropData")), &o.pictureData,
-                                      &o.pictureClass))
+        if (!Fr3Values::decodePicture(a.text(QStringLiteral("Picture.PropData")), &o.pictureData, &o.pictureClass))
             errors->append({QStringLiteral("Immagine non leggibile in %1").arg(o.name), e.line, e.column});
     }
     return o;
@@ -362,8 +363,8 @@ ReportPage readPage(const RawElement &e, QList<Fr3Error> *errors)
     if (a.has(QStringLiteral("BackPicture.PropData"))
         && !Fr3Values::decodePicture(a.text(QStringLiteral("BackPicture.PropData")), &p.background.image,
                                      &p.background.imageClass))
-        errors->append({QStringLiteral("Immagine di sfondo non leggibile nella pagina %1").arg(p.name), e.line,
-                        e.column});
+        errors->append(
+            {QStringLiteral("Immagine di sfondo non leggibile nella pagina %1").arg(p.name), e.line, e.column});
     // Read as the engine always took them: a value that is not a yes or no counts as yes.
     for (const auto &[name, flag] : {std::pair{QStringLiteral("BackPictureVisible"), &p.background.visible},
                                      std::pair{QStringLiteral("BackPicturePrintable"), &p.background.printed}}) {
@@ -390,9 +391,10 @@ void buildReport(const RawElement &root, Report *report, QList<Fr3Error> *errors
     if (root.name.isEmpty())
         return;
     if (root.name != QLatin1String("TfrxReport")) {
-        errors->append({QStringLiteral("Il file non è un modello di stampa: l'elemento principale è %1 invece di TfrxReport")
-                            .arg(root.name),
-                        root.line, root.column});
+        errors->append(
+            {QStringLiteral("Il file non è un modello di stampa: l'elemento principale è %1 invece di TfrxReport")
+                 .arg(root.name),
+             root.line, root.column});
         return;
     }
     AttrReader a(root, errors);
@@ -407,8 +409,7 @@ void buildReport(const RawElement &root, Report *report, QList<Fr3Error> *errors
             report->datasetsElement.children.clear();
             for (const RawElement &item : child.children)
                 report->datasets.append({item.attributes.value(QStringLiteral("DataSet")),
-                                         item.attributes.value(QStringLiteral("DataSetName")),
-                                         item.attributes});
+                                         item.attributes.value(QStringLiteral("DataSetName")), item.attributes});
         } else if (child.name == QLatin1String("Variables")) {
             report->variablesElement = child;
             report->variablesElement.children.clear();

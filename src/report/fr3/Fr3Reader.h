@@ -10,8 +10,7 @@
 
 namespace velmora::report {
 
-struct Fr3ReadResult
-{
+struct Fr3ReadResult {
     Report report;
     QList<Fr3Error> errors;
     bool fileFound = false;
@@ -23,16 +22,15 @@ struct Fr3ReadResult
 // Reads a template. A file that is not a readable template gives errors as
 // values; whatever was read before the problem is kept in the report, as the
 // report engine goes on with what it could read. Scripts are kept, never run.
-class Fr3Reader
-{
+class Fr3Reader {
 public:
     // Limits far beyond any real template; a file past them is refused (or the
     // value left out) with a message naming the limit, so that a hostile file
     // cannot crash the reader or keep the printing busy for minutes.
     static constexpr qint64 maxFileBytes = 16ll * 1024 * 1024; // the largest real ones hold about 1 MB
-    static constexpr int maxDepth = 256;             // elements inside one another
-    static constexpr int maxTextLength = 100000;     // characters in one text box
-    static constexpr int maxFormatLength = 1000;     // characters in a display format
+    static constexpr int maxDepth = 256; // elements inside one another
+    static constexpr int maxTextLength = 100000; // characters in one text box
+    static constexpr int maxFormatLength = 1000; // characters in a display format
     static constexpr double minPaperMm = 1;
     static constexpr double maxPaperMm = 5000;
     static constexpr double minMarginMm = -200;

@@ -81,13 +81,27 @@ QString Fr3Values::escape(const QString &value)
     out.reserve(value.size() + 16);
     for (const QChar c : value) {
         switch (c.unicode()) {
-        case '"': out += QLatin1String("&#34;"); break;
-        case '&': out += QLatin1String("&#38;"); break;
-        case '<': out += QLatin1String("&#60;"); break;
-        case '>': out += QLatin1String("&#62;"); break;
-        case '\r': out += QLatin1String("&#13;"); break;
-        case '\n': out += QLatin1String("&#10;"); break;
-        case '\t': out += QLatin1String("&#9;"); break;
+        case '"':
+            out += QLatin1String("&#34;");
+            break;
+        case '&':
+            out += QLatin1String("&#38;");
+            break;
+        case '<':
+            out += QLatin1String("&#60;");
+            break;
+        case '>':
+            out += QLatin1String("&#62;");
+            break;
+        case '\r':
+            out += QLatin1String("&#13;");
+            break;
+        case '\n':
+            out += QLatin1String("&#10;");
+            break;
+        case '\t':
+            out += QLatin1String("&#9;");
+            break;
         default:
             // Other control characters cannot be carried by XML at all.
             if (c.unicode() >= 0x20)
@@ -180,11 +194,10 @@ namespace {
 // Windows-1252: Latin-1 except for the 0x80-0x9F block.
 void appendWindows1252(QString *out, const char *bytes, qsizetype size)
 {
-    static const char16_t block[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-        0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-        0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-        0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    static const char16_t block[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
     for (qsizetype i = 0; i < size; ++i) {
         const uchar b = uchar(bytes[i]);
         out->append((b >= 0x80 && b < 0xA0) ? QChar(block[b - 0x80]) : QChar(b));

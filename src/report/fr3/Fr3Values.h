@@ -6,8 +6,7 @@
 namespace velmora::report {
 
 // Reading and writing the attribute values of the template format.
-class Fr3Values
-{
+class Fr3Values {
 public:
     // Numbers are written with a dot or a comma depending on the machine that
     // saved the file; both are accepted.

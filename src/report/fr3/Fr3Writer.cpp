@@ -18,10 +18,13 @@ namespace {
 // replaced only when it differs from what the old text means, so untouched
 // files come out as they went in; a value not present is added only when it
 // is not the format's default.
-class AttrWriter
-{
+class AttrWriter {
 public:
-    AttrWriter(AttributeList *attrs, QChar sep) : m_attrs(attrs), m_sep(sep) {}
+    AttrWriter(AttributeList *attrs, QChar sep)
+        : m_attrs(attrs)
+        , m_sep(sep)
+    {
+    }
 
     void number(const QString &name, double value, bool omitDefault = false, double def = 0)
     {
@@ -106,11 +109,16 @@ private:
 QString formatKindName(DisplayFormat::Kind kind)
 {
     switch (kind) {
-    case DisplayFormat::Kind::Numeric: return QStringLiteral("fkNumeric");
-    case DisplayFormat::Kind::DateTime: return QStringLiteral("fkDateTime");
-    case DisplayFormat::Kind::Boolean: return QStringLiteral("fkBoolean");
-    case DisplayFormat::Kind::Text: return QStringLiteral("fkText");
-    case DisplayFormat::Kind::None: break;
+    case DisplayFormat::Kind::Numeric:
+        return QStringLiteral("fkNumeric");
+    case DisplayFormat::Kind::DateTime:
+        return QStringLiteral("fkDateTime");
+    case DisplayFormat::Kind::Boolean:
+        return QStringLiteral("fkBoolean");
+    case DisplayFormat::Kind::Text:
+        return QStringLiteral("fkText");
+    case DisplayFormat::Kind::None:
+        break;
     }
     return {};
 }
@@ -121,13 +129,14 @@ bool putPicture(AttributeList *attributes, const QString &key, const QByteArray 
 {
     QByteArray oldImage;
     QString oldClass;
-    const bool had = attributes->contains(key) && Fr3Values::decodePicture(attributes->value(key), &oldImage, &oldClass);
+    const bool had =
+        attributes->contains(key) && Fr3Values::decodePicture(attributes->value(key), &oldImage, &oldClass);
     if (image.isEmpty()) {
         if (had)
             attributes->remove(key);
     } else if (!had || oldImage != image) {
-        attributes->set(key, Fr3Values::encodePicture(image, className.isEmpty() ? QStringLiteral("TPngImage")
-                                                                                  : className));
+        attributes->set(key,
+                        Fr3Values::encodePicture(image, className.isEmpty() ? QStringLiteral("TPngImage") : className));
     }
     return had;
 }
@@ -273,8 +282,7 @@ RawElement pageElement(const ReportPage &p, QChar sep)
            true, QStringLiteral("poPortrait"));
     const QString printedKey = QStringLiteral("BackPicturePrintable");
     // A background taken away takes whether it printed with it.
-    if (putPicture(&e.attributes, QStringLiteral("BackPicture.PropData"), p.background.image,
-                   p.background.imageClass)
+    if (putPicture(&e.attributes, QStringLiteral("BackPicture.PropData"), p.background.image, p.background.imageClass)
         && p.background.isEmpty())
         e.attributes.remove(printedKey);
     w.boolean(printedKey, p.background.printed, true);

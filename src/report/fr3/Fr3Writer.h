@@ -11,8 +11,7 @@ namespace velmora::report {
 // Writes a report as a template file. Every attribute and element that was
 // read and is not modelled goes back unchanged and in its place; modelled
 // values that did not change keep the text they were read with.
-class Fr3Writer
-{
+class Fr3Writer {
 public:
     static QByteArray toData(const Report &report);
     // Atomic: the old file stays whole if the write fails. Returns false and

@@ -11,8 +11,7 @@ namespace velmora::report {
 // objects it does not draw, elements it keeps without reading, attributes
 // whose effect it leaves out, and scripts, which are never run. Each kind
 // with how many times it occurs, so that nothing is dropped without a word.
-class LeftOut
-{
+class LeftOut {
 public:
     static QMap<QString, int> find(const Report &report);
     // One line: "kind (n), kind (n), ...", empty when nothing is left out.

@@ -3,7 +3,8 @@
 namespace velmora::report {
 
 ListDataSet::ListDataSet(const QString &name, const QStringList &fieldNames)
-    : m_name(name), m_fields(fieldNames)
+    : m_name(name)
+    , m_fields(fieldNames)
 {
     for (int i = 0; i < fieldNames.size(); ++i)
         m_index.insert(fieldNames.at(i).toLower(), i);

@@ -10,8 +10,7 @@ namespace velmora::report {
 
 // A dataset over rows held in memory, one QVariantList per row in the order
 // of fieldNames.
-class ListDataSet : public ReportDataSet
-{
+class ListDataSet : public ReportDataSet {
 public:
     ListDataSet(const QString &name, const QStringList &fieldNames);
 

@@ -79,11 +79,11 @@ QPair<ObjectEmitter::Stretch, ObjectEmitter::Shift> ObjectEmitter::modes(const R
         const QString stretchText = o.attributes.value(QStringLiteral("StretchMode"));
         const QString shiftText = o.attributes.value(QStringLiteral("ShiftMode"));
         const Stretch stretchMode = stretchText == QLatin1String("smActualHeight") ? Stretch::ToText
-            : stretchText == QLatin1String("smMaxHeight")                         ? Stretch::ToBand
+            : stretchText == QLatin1String("smMaxHeight")                          ? Stretch::ToBand
                                                                                    : Stretch::None;
         const Shift shiftMode = shiftText == QLatin1String("smWhenOverlapped") ? Shift::WhenOverlapped
             : shiftText == QLatin1String("smDontShift")                        ? Shift::Never
-                                                                                : Shift::Always;
+                                                                               : Shift::Always;
         it = m_modes.insert(&o, {stretchMode, shiftMode});
     }
     return it.value();
@@ -153,7 +153,7 @@ int ObjectEmitter::highlightIndex(const ReportObject &o, int plainIndex)
 
 // The object as it prints for the current row, its box relative to its band.
 void ObjectEmitter::emitObject(const ReportObject &o, const Band *band, QList<PreparedItem> *into,
-                             QList<const ReportObject *> *sources)
+                               QList<const ReportObject *> *sources)
 {
     if (!o.visible)
         return;

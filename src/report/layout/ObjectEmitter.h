@@ -22,8 +22,7 @@ bool boolAttribute(const AttributeList &attributes, const QString &name, bool fa
 
 // A band's objects as they print for the current row: boxes relative to the
 // band's top-left corner, and the band's height once its objects have grown.
-struct BandContent
-{
+struct BandContent {
     double height = 0;
     QList<PreparedItem> items;
     QList<const ReportObject *> sources; // the object of each item
@@ -37,16 +36,20 @@ enum class Repeated { Show, Hide, Clear, Merge };
 // each image taken from the data), its text or barcode data, and the boxes
 // of a stretched band grown to their text. The one place where page
 // preparation asks the painting code how big things are.
-class ObjectEmitter
-{
+class ObjectEmitter {
 public:
     using ErrorSink = std::function<void(const QString &objectName, const QString &message)>;
 
     // Expressions are evaluated in context; looks and pictures go into out.
     // A dry run (the counting pass) keeps no pictures taken from the data.
-    ObjectEmitter(const Report &report, PreparedReport *out, bool dry, const ExprContext &context,
-                  ErrorSink addError)
-        : m_report(report), m_out(out), m_dry(dry), m_context(context), m_addError(std::move(addError)) {}
+    ObjectEmitter(const Report &report, PreparedReport *out, bool dry, const ExprContext &context, ErrorSink addError)
+        : m_report(report)
+        , m_out(out)
+        , m_dry(dry)
+        , m_context(context)
+        , m_addError(std::move(addError))
+    {
+    }
 
     // How an object looks when painted; see ReportPreparer::lookOf.
     static ReportObject lookOf(const Report &report, const ReportObject &o, const Band *band);
@@ -89,7 +92,7 @@ private:
 
     QHash<int, Repeated> m_repeated; // by look index
     QHash<const ReportObject *, QHash<QByteArray, int>> m_dataPictures;
-    QHash<QString, QString> m_flowIn;             // text that goes on in the named box
+    QHash<QString, QString> m_flowIn; // text that goes on in the named box
     QHash<const ReportObject *, QString> m_flowOwn; // what a box that flows on keeps
     QHash<const ReportObject *, int> m_objectIndex;
     QHash<const ReportObject *, CompiledText> m_compiled;

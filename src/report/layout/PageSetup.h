@@ -6,8 +6,7 @@ namespace velmora::report {
 
 // The page set-up a print applies on top of a template: orientation and the
 // top and left margins, on the first report page.
-class PageSetup
-{
+class PageSetup {
 public:
     static constexpr double minMargin = -200.0;
     static constexpr double maxMargin = 500.0;

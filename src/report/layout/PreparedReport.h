@@ -14,12 +14,14 @@ namespace velmora::report {
 // A box on the paper in mm, kept in single precision: a page holds tens of
 // boxes and a long report hundreds of thousands of pages, and a float is
 // exact to well under 0.001 mm on any paper size. Reads and edits as a QRectF.
-class MmRect
-{
+class MmRect {
 public:
     MmRect() = default;
     MmRect(const QRectF &r) // NOLINT: stands in for a QRectF wherever one is given
-        : m_left(float(r.left())), m_top(float(r.top())), m_right(float(r.right())), m_bottom(float(r.bottom()))
+        : m_left(float(r.left()))
+        , m_top(float(r.top()))
+        , m_right(float(r.right()))
+        , m_bottom(float(r.bottom()))
     {
     }
     operator QRectF() const { return toRectF(); } // NOLINT: reads as a QRectF
@@ -56,24 +58,21 @@ private:
 // One thing to paint: a box in mm from the paper's top-left corner, the
 // object whose look it takes (index into PreparedReport::objects) and, for
 // text boxes, the text with every expression already replaced. 48 bytes.
-struct PreparedItem
-{
+struct PreparedItem {
     MmRect rect;
     int object = -1;
     QString text;
 };
 
-struct PreparedPage
-{
-    double width = 0;  // paper, mm
+struct PreparedPage {
+    double width = 0; // paper, mm
     double height = 0;
     QList<PreparedItem> items;
 };
 
 // The outcome of preparing a report: its pages, kept compact (the look of
 // each object is stored once, not per page) and the errors found.
-struct PreparedReport
-{
+struct PreparedReport {
     QList<PreparedPage> pages;
     QList<ReportObject> objects;
     QHash<int, QImage> pictures; // decoded once, by object index

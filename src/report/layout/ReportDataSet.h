@@ -12,8 +12,7 @@ namespace velmora::report {
 //
 // The walk is first(), then next() until eof(). As with a table cursor,
 // next() on the last row sets eof() and leaves the last row current.
-class ReportDataSet
-{
+class ReportDataSet {
 public:
     virtual ~ReportDataSet();
 

@@ -23,8 +23,7 @@ constexpr double epsilon = 1e-6;
 
 // A data band with the bands that go with it: its header and footer, the
 // group headers and footers around it and the data bands nested in it.
-struct DataPlan
-{
+struct DataPlan {
     const Band *band = nullptr;
     const Band *header = nullptr;
     const Band *footer = nullptr;
@@ -33,8 +32,7 @@ struct DataPlan
     QList<std::shared_ptr<DataPlan>> children;
 };
 
-struct PagePlan
-{
+struct PagePlan {
     const ReportPage *page = nullptr;
     const Band *title = nullptr;
     const Band *summary = nullptr;
@@ -69,15 +67,40 @@ PagePlan planPage(const ReportPage &page)
     QList<DataPlan *> stack; // the data bands open at each level, outermost first
     for (const Band *b : bands) {
         switch (b->kind) {
-        case Band::Kind::ReportTitle: if (!plan.title) plan.title = b; break;
-        case Band::Kind::ReportSummary: if (!plan.summary) plan.summary = b; break;
-        case Band::Kind::PageHeader: if (!plan.pageHeader) plan.pageHeader = b; break;
-        case Band::Kind::PageFooter: if (!plan.pageFooter) plan.pageFooter = b; break;
-        case Band::Kind::ColumnHeader: if (!plan.columnHeader) plan.columnHeader = b; break;
-        case Band::Kind::ColumnFooter: if (!plan.columnFooter) plan.columnFooter = b; break;
-        case Band::Kind::Overlay: if (!plan.overlay) plan.overlay = b; break;
-        case Band::Kind::Header: pendingHeader = b; break;
-        case Band::Kind::GroupHeader: pendingGroups.append(b); break;
+        case Band::Kind::ReportTitle:
+            if (!plan.title)
+                plan.title = b;
+            break;
+        case Band::Kind::ReportSummary:
+            if (!plan.summary)
+                plan.summary = b;
+            break;
+        case Band::Kind::PageHeader:
+            if (!plan.pageHeader)
+                plan.pageHeader = b;
+            break;
+        case Band::Kind::PageFooter:
+            if (!plan.pageFooter)
+                plan.pageFooter = b;
+            break;
+        case Band::Kind::ColumnHeader:
+            if (!plan.columnHeader)
+                plan.columnHeader = b;
+            break;
+        case Band::Kind::ColumnFooter:
+            if (!plan.columnFooter)
+                plan.columnFooter = b;
+            break;
+        case Band::Kind::Overlay:
+            if (!plan.overlay)
+                plan.overlay = b;
+            break;
+        case Band::Kind::Header:
+            pendingHeader = b;
+            break;
+        case Band::Kind::GroupHeader:
+            pendingGroups.append(b);
+            break;
         case Band::Kind::MasterData:
         case Band::Kind::DetailData: {
             auto d = std::make_shared<DataPlan>();
@@ -126,8 +149,7 @@ PagePlan planPage(const ReportPage &page)
 }
 
 // What a band's attributes say about where it prints.
-struct BandRules
-{
+struct BandRules {
     bool stretched = false;
     bool keepChild = false;
     bool keepFooter = false;
@@ -161,8 +183,7 @@ struct BandRules
 };
 
 // What a report page's attributes say about its pages.
-struct PageRules
-{
+struct PageRules {
     bool endlessHeight = false;
     bool endlessWidth = false;
     bool resetPageNumbers = false;
@@ -190,8 +211,7 @@ struct PageRules
 constexpr double endlessRoom = 100000;
 
 // The last value a text box that hides repeats printed, and where.
-struct LastValue
-{
+struct LastValue {
     qsizetype page = -1;
     qsizetype item = -1;
     QString text;
@@ -199,27 +219,31 @@ struct LastValue
 
 // Bands kept together on one page: where they began, so that what they
 // printed can go to the next page with them when they do not fit.
-struct Keep
-{
+struct Keep {
     const void *owner = nullptr; // the data band's plan that opened it
-    bool movable = false;       // it began below other bands of its page
-    qsizetype item = 0;         // first item it printed on its page
+    bool movable = false; // it began below other bands of its page
+    qsizetype item = 0; // first item it printed on its page
     double y = 0;
-    qsizetype reprint = 0;      // headers to print again that were already open
+    qsizetype reprint = 0; // headers to print again that were already open
 };
 
 } // namespace
 
 // One pass over the report. The counting pass (dry) only breaks pages.
-class PreparePass : public ExprContext
-{
+class PreparePass : public ExprContext {
 public:
-    PreparePass(const Report &report, const QList<ReportDataSet *> &dataSets, const QDateTime &now,
-                PreparedReport *out, bool dry, int totalPages, const ReportPreparer::Progress &progress,
+    PreparePass(const Report &report, const QList<ReportDataSet *> &dataSets, const QDateTime &now, PreparedReport *out,
+                bool dry, int totalPages, const ReportPreparer::Progress &progress,
                 const ReportPreparer::PagesSoFar &pagesSoFar = {})
-        : m_report(report), m_dataSets(dataSets), m_now(now), m_out(out), m_dry(dry),
-          m_totalPages(totalPages), m_progress(progress), m_pagesSoFar(pagesSoFar),
-          m_emitter(report, out, dry, *this,
+        : m_report(report)
+        , m_dataSets(dataSets)
+        , m_now(now)
+        , m_out(out)
+        , m_dry(dry)
+        , m_totalPages(totalPages)
+        , m_progress(progress)
+        , m_pagesSoFar(pagesSoFar)
+        , m_emitter(report, out, dry, *this,
                     [this](const QString &objectName, const QString &message) { addError(objectName, message); })
     {
     }
@@ -280,13 +304,13 @@ private:
     std::shared_ptr<PageRules> m_pageRules;
     const Band *m_pendingTitle = nullptr;
     int m_pageCount = 0;
-    int m_numberBase = 0;   // pages before the current numbering started
-    QList<int> m_runs;      // pages of each numbering, as counted by this pass
+    int m_numberBase = 0; // pages before the current numbering started
+    QList<int> m_runs; // pages of each numbering, as counted by this pass
     QList<int> m_runTotals; // the same from the counting pass
     bool m_pageOpen = false;
     double m_pageWidth = 0;
     double m_pageHeight = 0;
-    double m_y = 0;          // from the top of the area inside the margins
+    double m_y = 0; // from the top of the area inside the margins
     double m_bodyBottom = 0;
     double m_areaHeight = 0;
     bool m_pageHasBody = false;
@@ -373,7 +397,8 @@ ReportDataSet *PreparePass::findDataSet(const QString &name) const
     }
     // A band may name the component; the binding may go by the other name.
     for (const ReportDataSetRef &ref : m_report.datasets) {
-        if (ref.dataSetName.compare(name, Qt::CaseInsensitive) == 0 || ref.dataSet.compare(name, Qt::CaseInsensitive) == 0) {
+        if (ref.dataSetName.compare(name, Qt::CaseInsensitive) == 0
+            || ref.dataSet.compare(name, Qt::CaseInsensitive) == 0) {
             for (ReportDataSet *ds : m_dataSets) {
                 if (ds->name().compare(ref.dataSet, Qt::CaseInsensitive) == 0
                     || ds->name().compare(ref.dataSetName, Qt::CaseInsensitive) == 0)
@@ -601,7 +626,7 @@ void PreparePass::runData(const DataPlan &d)
     const qsizetype reprintBase = m_reprint.size();
     QStringList keys;
     int keptGroup = -1; // the outermost group kept on one page, while it prints
-    int row = 0;     // rows read
+    int row = 0; // rows read
     int printed = 0; // rows that passed the filter
     auto atEnd = [&]() { return ds ? ds->eof() : row >= band->rowCount; };
     while (!atEnd() && goOn()) {
@@ -728,8 +753,7 @@ void PreparePass::newPage()
     }
     if (m_pageCount > 0 && m_pageCount % 64 == 0 && !m_stopped) {
         // Every page prepared so far is finished here: they may be shown.
-        const bool goOn = (!m_progress || m_progress(m_pageCount))
-            && (!m_pagesSoFar || m_dry || m_pagesSoFar(*m_out));
+        const bool goOn = (!m_progress || m_progress(m_pageCount)) && (!m_pagesSoFar || m_dry || m_pagesSoFar(*m_out));
         if (!goOn) {
             stop(QStringLiteral("Preparazione della stampa annullata."));
             m_out->cancelled = true;
@@ -997,8 +1021,8 @@ void PreparePass::printBand(const Band *band, bool allowBreak)
             breakPage();
             m_columnBand = band;
         }
-        const double pitch = (band->columnWidth > 0 ? band->columnWidth : band->width / band->columns)
-            + band->columnGap;
+        const double pitch =
+            (band->columnWidth > 0 ? band->columnWidth : band->width / band->columns) + band->columnGap;
         if (!m_dry)
             place(band, contentOf(band), m_y, m_column * pitch);
         m_pageHasBody = true;
@@ -1231,9 +1255,10 @@ void PreparePass::collectTotals()
                     t.dataBand = t.bandName.isEmpty() ? plan.owner.value(&b, b.isDataBand() ? &b : firstData)
                                                       : page.findBand(t.bandName);
                     if (!t.dataBand)
-                        addError(o.name, t.bandName.isEmpty()
-                                             ? QStringLiteral("il totale non ha una banda di dati da sommare")
-                                             : QStringLiteral("la banda \"%1\" del totale non esiste").arg(t.bandName));
+                        addError(o.name,
+                                 t.bandName.isEmpty()
+                                     ? QStringLiteral("il totale non ha una banda di dati da sommare")
+                                     : QStringLiteral("la banda \"%1\" del totale non esiste").arg(t.bandName));
                     else if (t.kind != ReportTotals::Kind::Count && !t.argument.isValid())
                         addError(o.name, t.argument.errorMessage());
                 }
@@ -1287,7 +1312,10 @@ void PreparePass::resetTotals(const Band *holder)
     }
 }
 
-ReportPreparer::ReportPreparer(const Report &report) : m_report(report) {}
+ReportPreparer::ReportPreparer(const Report &report)
+    : m_report(report)
+{
+}
 
 ReportObject ReportPreparer::lookOf(const Report &report, const ReportObject &o, const Band *band)
 {

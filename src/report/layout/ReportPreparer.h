@@ -19,8 +19,7 @@ namespace velmora::report {
 // are collected in the result, each naming its object; they never stop the
 // preparation. A second, counting pass runs first when a text uses
 // TotalPages.
-class ReportPreparer
-{
+class ReportPreparer {
 public:
     // No real print comes near these; a template that would go past them
     // (a RowCount of billions, a band that never ends) is stopped with a

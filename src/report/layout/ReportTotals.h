@@ -18,17 +18,15 @@ struct Band;
 // own; the total collects a value every time its data band prints a row and
 // starts again after the band that shows it has printed, unless it is a
 // running total (flag 2). Flag 1 also counts rows of a band that is hidden.
-class ReportTotals
-{
+class ReportTotals {
 public:
     enum class Kind { Sum, Count, Avg, Min, Max };
 
-    struct Total
-    {
+    struct Total {
         Kind kind = Kind::Sum;
-        Expression argument;   // not for COUNT
+        Expression argument; // not for COUNT
         QString argumentText;
-        QString bandName;      // the data band it follows; empty: the holder's own
+        QString bandName; // the data band it follows; empty: the holder's own
         const Band *dataBand = nullptr;
         const Band *holder = nullptr; // the band whose text shows it
         bool running = false;

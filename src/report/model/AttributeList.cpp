@@ -38,8 +38,7 @@ bool AttributeList::operator==(const AttributeList &other) const
     if (m_entries.size() != other.m_entries.size())
         return false;
     for (int i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).name != other.m_entries.at(i).name
-            || m_entries.at(i).value != other.m_entries.at(i).value)
+        if (m_entries.at(i).name != other.m_entries.at(i).name || m_entries.at(i).value != other.m_entries.at(i).value)
             return false;
     }
     return true;

@@ -8,11 +8,9 @@ namespace velmora::report {
 // The attributes of one template element, in file order, with their values as
 // written (decoded from XML but not otherwise touched). Keeping them is what
 // lets a template made elsewhere survive a load and a save unchanged.
-class AttributeList
-{
+class AttributeList {
 public:
-    struct Entry
-    {
+    struct Entry {
         QString name;
         QString value;
     };

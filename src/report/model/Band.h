@@ -14,12 +14,22 @@ namespace velmora::report {
 
 // A band of a report page. Geometry in mm; top is only the band's place in
 // the designer, not where it prints.
-struct Band
-{
+struct Band {
     enum class Kind {
-        ReportTitle, ReportSummary, PageHeader, PageFooter, Header, Footer,
-        MasterData, DetailData, GroupHeader, GroupFooter, Child, Overlay,
-        ColumnHeader, ColumnFooter
+        ReportTitle,
+        ReportSummary,
+        PageHeader,
+        PageFooter,
+        Header,
+        Footer,
+        MasterData,
+        DetailData,
+        GroupHeader,
+        GroupFooter,
+        Child,
+        Overlay,
+        ColumnHeader,
+        ColumnFooter
     };
 
     Kind kind = Kind::MasterData;
@@ -32,20 +42,20 @@ struct Band
     bool visible = true;
 
     // Data bands
-    QString dataSet;      // component name
-    QString dataSetName;  // name used in expressions
-    int rowCount = 0;     // > 0: print that many times without a dataset
+    QString dataSet; // component name
+    QString dataSetName; // name used in expressions
+    int rowCount = 0; // > 0: print that many times without a dataset
     bool startNewPage = false;
-    int columns = 0;          // > 1: rows go across before going down (labels)
-    double columnWidth = 0;   // mm
-    double columnGap = 0;     // mm
+    int columns = 0; // > 1: rows go across before going down (labels)
+    double columnWidth = 0; // mm
+    double columnGap = 0; // mm
     // Group headers
     QString condition;
     // The child band printed right after this one
     QString childName;
     bool printChildIfInvisible = false;
 
-    ReportFont font;      // what objects without a font of their own take
+    ReportFont font; // what objects without a font of their own take
     ReportFrame frame;
     qint64 fillColor = ReportColor::none;
 

@@ -11,15 +11,12 @@ namespace velmora::report {
 // What the editor's data panel offers: the datasets the report knows with
 // their fields, the system values and the report's variables, each with the
 // expression a text box uses for it.
-struct DataCatalog
-{
-    struct Field
-    {
+struct DataCatalog {
+    struct Field {
         QString name;
         int length = 0; // characters; 0 when the field is not text
     };
-    struct DataSet
-    {
+    struct DataSet {
         QString name; // the name expressions use
         QList<Field> fields;
         // Rows to preview a layout with when there is no data of its own,
@@ -32,8 +29,7 @@ struct DataCatalog
     // "[ds."Field"]"
     static QString fieldExpression(const QString &dataSet, const QString &field);
     // Date, time, page number, total pages, "page n of m": caption and text.
-    struct SystemValue
-    {
+    struct SystemValue {
         QString caption;
         QString text;
     };

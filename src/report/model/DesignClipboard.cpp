@@ -59,10 +59,10 @@ void useSeparator(ReportObject *o, QChar from, QChar to)
     if (from == to)
         return;
     static const QRegularExpression number(QStringLiteral("^-?\\d+[.,]\\d+$"));
-    static const QStringList names = {QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("Width"),
-                                      QStringLiteral("Height"), QStringLiteral("GapX"), QStringLiteral("GapY"),
-                                      QStringLiteral("LineSpacing"), QStringLiteral("ParagraphGap"),
-                                      QStringLiteral("CharSpacing")};
+    static const QStringList names = {
+        QStringLiteral("Left"),        QStringLiteral("Top"),          QStringLiteral("Width"),
+        QStringLiteral("Height"),      QStringLiteral("GapX"),         QStringLiteral("GapY"),
+        QStringLiteral("LineSpacing"), QStringLiteral("ParagraphGap"), QStringLiteral("CharSpacing")};
     AttributeList kept;
     for (const AttributeList::Entry &e : o->attributes.entries()) {
         QString value = e.value;
@@ -130,8 +130,8 @@ QList<ReportObject> DesignClipboard::forPaste(const ReportDocument &document, qu
     // The room: the band, or the area inside the page's margins.
     const ReportPage *page = document.pageOf(parentId);
     const Band *band = document.band(parentId);
-    const double roomWidth = band && band->width > 0 ? band->width
-                                                     : page->paperWidth - page->leftMargin - page->rightMargin;
+    const double roomWidth =
+        band && band->width > 0 ? band->width : page->paperWidth - page->leftMargin - page->rightMargin;
     const double roomHeight = band ? band->height : page->paperHeight - page->topMargin - page->bottomMargin;
     QRectF box;
     for (const ReportObject &o : std::as_const(objects)) {
@@ -153,8 +153,7 @@ QList<ReportObject> DesignClipboard::forPaste(const ReportDocument &document, qu
             ReportObject moved = o;
             moved.left += dx;
             moved.top += dy;
-            return std::any_of(there.cbegin(), there.cend(),
-                               [&](const ReportObject &t) { return sameSpot(t, moved); });
+            return std::any_of(there.cbegin(), there.cend(), [&](const ReportObject &t) { return sameSpot(t, moved); });
         });
         if (!covers)
             break;

@@ -12,8 +12,7 @@ namespace velmora::report {
 // with one page holding copies of them, every attribute kept, placed as they
 // lie on the paper relative to the first one's band. The editor's session
 // adds what comes out of here to the document, as one undo step.
-class DesignClipboard
-{
+class DesignClipboard {
 public:
     // The text of the objects with these handles, the first one's band
     // giving the origin; empty when there are none.

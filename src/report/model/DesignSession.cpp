@@ -17,7 +17,9 @@ const QString resizeText = QStringLiteral("Ridimensiona");
 
 } // namespace
 
-DesignSession::DesignSession(ReportDocument *document, QObject *parent) : QObject(parent), m_document(document)
+DesignSession::DesignSession(ReportDocument *document, QObject *parent)
+    : QObject(parent)
+    , m_document(document)
 {
     connect(m_document, &ReportDocument::structureChanged, this, &DesignSession::pruneSelection);
     connect(m_document, &ReportDocument::reset, this, [this] {
@@ -210,7 +212,8 @@ void DesignSession::resizeTo(double dxMm, double dyMm)
     const bool moveLeft = m_handle == Handle::TopLeft || m_handle == Handle::Left || m_handle == Handle::BottomLeft;
     const bool moveRight = m_handle == Handle::TopRight || m_handle == Handle::Right || m_handle == Handle::BottomRight;
     const bool moveTop = m_handle == Handle::TopLeft || m_handle == Handle::Top || m_handle == Handle::TopRight;
-    const bool moveBottom = m_handle == Handle::BottomLeft || m_handle == Handle::Bottom || m_handle == Handle::BottomRight;
+    const bool moveBottom =
+        m_handle == Handle::BottomLeft || m_handle == Handle::Bottom || m_handle == Handle::BottomRight;
     const double minHeight = start.type == ReportObject::Type::Line ? 0.0 : minimumSize;
     if (moveLeft)
         left = std::min(snapped(left + dxMm), right - minimumSize);
@@ -330,8 +333,7 @@ quint32 DesignSession::add(quint32 parentId, ReportObject object, const QString 
     return id;
 }
 
-quint32 DesignSession::insert(quint32 parentId, Insert kind, QPointF at, const QString &text,
-                              const QByteArray &picture)
+quint32 DesignSession::insert(quint32 parentId, Insert kind, QPointF at, const QString &text, const QByteArray &picture)
 {
     ReportObject o;
     QString prefix;
@@ -382,8 +384,7 @@ quint32 DesignSession::insert(quint32 parentId, Insert kind, QPointF at, const Q
     return add(parentId, o, QStringLiteral("Inserisci %1").arg(o.name));
 }
 
-quint32 DesignSession::dropField(quint32 parentId, QPointF at, const QString &dataSet, const QString &field,
-                                 int length)
+quint32 DesignSession::dropField(quint32 parentId, QPointF at, const QString &dataSet, const QString &field, int length)
 {
     ReportObject o = newObject(QStringLiteral("TfrxMemoView"));
     o.name = uniqueName(QStringLiteral("Memo"));
@@ -405,20 +406,34 @@ int DesignSession::bandRank(Band::Kind kind)
 {
     using K = Band::Kind;
     switch (kind) {
-    case K::PageHeader: return 0;
-    case K::ReportTitle: return 1;
-    case K::ColumnHeader: return 2;
-    case K::Header: return 3;
-    case K::GroupHeader: return 4;
-    case K::MasterData: return 5;
-    case K::DetailData: return 6;
-    case K::Child: return 6;
-    case K::GroupFooter: return 7;
-    case K::Footer: return 8;
-    case K::ColumnFooter: return 9;
-    case K::ReportSummary: return 10;
-    case K::PageFooter: return 11;
-    case K::Overlay: return 12;
+    case K::PageHeader:
+        return 0;
+    case K::ReportTitle:
+        return 1;
+    case K::ColumnHeader:
+        return 2;
+    case K::Header:
+        return 3;
+    case K::GroupHeader:
+        return 4;
+    case K::MasterData:
+        return 5;
+    case K::DetailData:
+        return 6;
+    case K::Child:
+        return 6;
+    case K::GroupFooter:
+        return 7;
+    case K::Footer:
+        return 8;
+    case K::ColumnFooter:
+        return 9;
+    case K::ReportSummary:
+        return 10;
+    case K::PageFooter:
+        return 11;
+    case K::Overlay:
+        return 12;
     }
     return 6;
 }
@@ -429,8 +444,8 @@ const double bandGap = 5.0; // mm between bands in the editor
 
 } // namespace
 
-quint32 DesignSession::addBand(quint32 pageId, Band::Kind kind, const QString &dataSetName,
-                               const QString &condition, quint32 parentBandId)
+quint32 DesignSession::addBand(quint32 pageId, Band::Kind kind, const QString &dataSetName, const QString &condition,
+                               quint32 parentBandId)
 {
     const ReportPage *page = m_document->page(pageId);
     if (!page)
@@ -573,12 +588,24 @@ void DesignSession::align(Align how)
         const QRectF box = m_document->paperRect(id);
         ReportObject o = *m_document->object(id);
         switch (how) {
-        case Align::Left: o.left += first.left() - box.left(); break;
-        case Align::Right: o.left += first.right() - box.right(); break;
-        case Align::Top: o.top += first.top() - box.top(); break;
-        case Align::Bottom: o.top += first.bottom() - box.bottom(); break;
-        case Align::HorizontalCentre: o.left += first.center().x() - box.center().x(); break;
-        case Align::VerticalCentre: o.top += first.center().y() - box.center().y(); break;
+        case Align::Left:
+            o.left += first.left() - box.left();
+            break;
+        case Align::Right:
+            o.left += first.right() - box.right();
+            break;
+        case Align::Top:
+            o.top += first.top() - box.top();
+            break;
+        case Align::Bottom:
+            o.top += first.bottom() - box.bottom();
+            break;
+        case Align::HorizontalCentre:
+            o.left += first.center().x() - box.center().x();
+            break;
+        case Align::VerticalCentre:
+            o.top += first.center().y() - box.center().y();
+            break;
         }
         changed << o;
     }
@@ -686,8 +713,8 @@ QList<quint32> DesignSession::paste(quint32 parentId, const QString &text)
     const QList<ReportObject> objects = DesignClipboard::forPaste(*m_document, parentId, text, gridStepOrOne(), &taken);
     if (objects.isEmpty())
         return {};
-    const QList<quint32> ids = m_document->addObjects(QList<quint32>(objects.size(), parentId), objects,
-                                                      QStringLiteral("Incolla"));
+    const QList<quint32> ids =
+        m_document->addObjects(QList<quint32>(objects.size(), parentId), objects, QStringLiteral("Incolla"));
     select(ids);
     return ids;
 }

@@ -2,9 +2,9 @@
 
 #include "report/model/ReportDocument.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QByteArray>
 #include <QPointF>
 #include <QRectF>
 #include <QSet>
@@ -16,8 +16,7 @@ namespace velmora::report {
 // dragging or by arrow presses, a band's height. Every change goes to the
 // document as a command; a drag, and a run of arrow presses on the same
 // selection, are one undo step each. Lengths in mm.
-class DesignSession : public QObject
-{
+class DesignSession : public QObject {
     Q_OBJECT
 public:
     // The eight handles around a selected object, clockwise from top-left.
@@ -73,19 +72,27 @@ public:
     // object gets a name no other element has, the editor's font (Arial
     // 10) and is selected; its handle is returned (0 for a bad parent).
     enum class Insert {
-        Text, HorizontalLine, VerticalLine, DiagonalLine, Rectangle, RoundRectangle, Ellipse, Triangle,
-        Diamond, Picture, SystemText
+        Text,
+        HorizontalLine,
+        VerticalLine,
+        DiagonalLine,
+        Rectangle,
+        RoundRectangle,
+        Ellipse,
+        Triangle,
+        Diamond,
+        Picture,
+        SystemText
     };
-    quint32 insert(quint32 parentId, Insert kind, QPointF at, const QString &text = {},
-                   const QByteArray &picture = {});
+    quint32 insert(quint32 parentId, Insert kind, QPointF at, const QString &text = {}, const QByteArray &picture = {});
     // A field dropped from the data panel: a text box holding the field's
     // expression, as wide as the field's length (characters) asks.
     quint32 dropField(quint32 parentId, QPointF at, const QString &dataSet, const QString &field, int length);
     // Bands. A new band goes where the engine prepares it among the page's
     // bands (a child right after the chosen band, which then names it); the
     // bands below it move down to make room. One undo step each.
-    quint32 addBand(quint32 pageId, Band::Kind kind, const QString &dataSetName = {},
-                    const QString &condition = {}, quint32 parentBandId = 0);
+    quint32 addBand(quint32 pageId, Band::Kind kind, const QString &dataSetName = {}, const QString &condition = {},
+                    quint32 parentBandId = 0);
     // Removes a band with its objects; the bands below move up.
     void removeBand(quint32 bandId);
     // Where a band kind comes in the order the engine prepares bands.

@@ -8,9 +8,8 @@ namespace velmora::report {
 // The picture behind a page, stretched to the paper: in the editor, the
 // scanned paper form the boxes are placed on. Read from and written to the
 // page's background picture attributes.
-struct PageBackground
-{
-    QByteArray image;   // PNG or JPEG bytes as the template keeps them; empty when the page has none
+struct PageBackground {
+    QByteArray image; // PNG or JPEG bytes as the template keeps them; empty when the page has none
     QString imageClass; // the kind of image as the template names it (TPngImage, TJPEGImage)
     bool visible = true;
     bool printed = true; // printed with the page, not only shown in the editor

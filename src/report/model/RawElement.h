@@ -10,8 +10,7 @@ namespace velmora::report {
 // What an element holds besides elements: text, CDATA and comments, kept so
 // that an element carried without being understood loses nothing. `before`
 // is the number of child elements that come before it in the file.
-struct RawNode
-{
+struct RawNode {
     enum class Kind { Text, CData, Comment };
     Kind kind = Kind::Text;
     QString text;
@@ -27,8 +26,7 @@ struct RawNode
 // Elements we do not model are carried this way so that saving writes them
 // back unchanged and in their place (sourceIndex is the position among the
 // parent's children in the file; -1 for elements made in the program).
-struct RawElement
-{
+struct RawElement {
     QString name;
     AttributeList attributes;
     QList<RawElement> children;

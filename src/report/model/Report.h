@@ -15,13 +15,12 @@ namespace velmora::report {
 // A whole report layout: datasets, variables, styles, script, engine options,
 // the data page and the report pages, and the file it was read from.
 // Page index 0 is the data page, 1 the first report page (see page()).
-class Report
-{
+class Report {
 public:
     QString fileName;
     QString version;
-    QString scriptText;       // kept and written back, never run
-    bool doublePass = false;  // EngineOptions.DoublePass
+    QString scriptText; // kept and written back, never run
+    bool doublePass = false; // EngineOptions.DoublePass
     // Numbers are written with the separator the file came with (templates
     // saved on Italian machines use a comma).
     QChar decimalSeparator = QLatin1Char(',');

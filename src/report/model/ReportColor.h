@@ -6,8 +6,7 @@ namespace velmora::report {
 
 // Template colours are Delphi TColor integers: 0x00BBGGRR, negative values are
 // Windows system colours (0xFF000000 + index), 0x1FFFFFFF means no colour.
-class ReportColor
-{
+class ReportColor {
 public:
     static constexpr qint64 none = 0x1FFFFFFF;
     static constexpr qint64 black = 0;

@@ -7,8 +7,7 @@
 namespace velmora::report {
 
 // A dataset the report uses: the component name and the name expressions use.
-struct ReportDataSetRef
-{
+struct ReportDataSetRef {
     QString dataSet;
     QString dataSetName;
     AttributeList attributes;

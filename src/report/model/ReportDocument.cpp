@@ -14,11 +14,14 @@ namespace velmora::report {
 // Every edit of a document: what to do and undo, on the document's private
 // writing functions. Commands hold values, never pointers into the report,
 // so that they stay valid whatever happens to the lists around them.
-class DocumentCommand : public QUndoCommand
-{
+class DocumentCommand : public QUndoCommand {
 public:
     DocumentCommand(ReportDocument *document, const QString &text, int mergeKey)
-        : QUndoCommand(text), m_document(document), m_mergeKey(mergeKey) {}
+        : QUndoCommand(text)
+        , m_document(document)
+        , m_mergeKey(mergeKey)
+    {
+    }
 
     int id() const override { return m_mergeKey == 0 ? -1 : 1; }
     bool mergeWith(const QUndoCommand *other) override
@@ -56,11 +59,14 @@ namespace {
 
 // A before and an after value of some elements, written whole.
 template <typename Value>
-class ChangeCommand : public DocumentCommand
-{
+class ChangeCommand : public DocumentCommand {
 public:
     ChangeCommand(ReportDocument *document, const QString &text, int mergeKey, Value before, Value after)
-        : DocumentCommand(document, text, mergeKey), m_before(std::move(before)), m_after(std::move(after)) {}
+        : DocumentCommand(document, text, mergeKey)
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+    }
 
     void undo() override { write(m_before); }
     void redo() override { write(m_after); }
@@ -104,18 +110,27 @@ bool ChangeCommand<QList<ReportObject>>::sameElements(const QList<ReportObject> 
 }
 
 template <>
-bool ChangeCommand<Band>::sameElements(const Band &other) const { return other.id == m_after.id; }
+bool ChangeCommand<Band>::sameElements(const Band &other) const
+{
+    return other.id == m_after.id;
+}
 
 template <>
-bool ChangeCommand<ReportPage>::sameElements(const ReportPage &other) const { return other.id == m_after.id; }
-
-class AddObjectsCommand : public DocumentCommand
+bool ChangeCommand<ReportPage>::sameElements(const ReportPage &other) const
 {
+    return other.id == m_after.id;
+}
+
+class AddObjectsCommand : public DocumentCommand {
 public:
     AddObjectsCommand(ReportDocument *document, const QString &text, QList<ReportObject> objects,
                       QList<ReportDocument::Place> places, bool adding)
-        : DocumentCommand(document, text, 0), m_objects(std::move(objects)), m_places(std::move(places)),
-          m_adding(adding) {}
+        : DocumentCommand(document, text, 0)
+        , m_objects(std::move(objects))
+        , m_places(std::move(places))
+        , m_adding(adding)
+    {
+    }
 
     void undo() override { m_adding ? take() : insertObjects(m_objects, m_places); }
     void redo() override { m_adding ? insertObjects(m_objects, m_places) : take(); }
@@ -136,12 +151,16 @@ private:
     bool m_adding;
 };
 
-class AddBandCommand : public DocumentCommand
-{
+class AddBandCommand : public DocumentCommand {
 public:
     AddBandCommand(ReportDocument *document, const QString &text, Band band, int page, int index, bool adding)
-        : DocumentCommand(document, text, 0), m_band(std::move(band)), m_page(page), m_index(index),
-          m_adding(adding) {}
+        : DocumentCommand(document, text, 0)
+        , m_band(std::move(band))
+        , m_page(page)
+        , m_index(index)
+        , m_adding(adding)
+    {
+    }
 
     void undo() override { m_adding ? takeBand(m_band.id) : insertBand(m_band, m_page, m_index); }
     void redo() override { m_adding ? insertBand(m_band, m_page, m_index) : takeBand(m_band.id); }
@@ -153,12 +172,15 @@ private:
     bool m_adding;
 };
 
-class DataSetsCommand : public DocumentCommand
-{
+class DataSetsCommand : public DocumentCommand {
 public:
     DataSetsCommand(ReportDocument *document, const QString &text, QList<ReportDataSetRef> before,
                     QList<ReportDataSetRef> after)
-        : DocumentCommand(document, text, 0), m_before(std::move(before)), m_after(std::move(after)) {}
+        : DocumentCommand(document, text, 0)
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+    }
 
     void undo() override { writeDataSets(m_before); }
     void redo() override { writeDataSets(m_after); }
@@ -170,7 +192,8 @@ private:
 
 } // namespace
 
-ReportDocument::ReportDocument(QObject *parent) : QObject(parent)
+ReportDocument::ReportDocument(QObject *parent)
+    : QObject(parent)
 {
     // Fitting a form takes many small steps; keep them all within reason.
     m_undo.setUndoLimit(1000);
@@ -319,8 +342,7 @@ QRectF ReportDocument::paperRect(quint32 id) const
         origin += QPointF(band.left, band.top);
         if (it->object < 0) {
             // Bands saved without a width span the area inside the margins.
-            const double width = band.width > 0 ? band.width
-                                                 : page.paperWidth - page.leftMargin - page.rightMargin;
+            const double width = band.width > 0 ? band.width : page.paperWidth - page.leftMargin - page.rightMargin;
             return QRectF(origin.x(), origin.y(), width, band.height);
         }
     }
@@ -354,8 +376,7 @@ void ReportDocument::setObject(const ReportObject &changed, const QString &text,
     setObjects({changed}, text, mergeKey);
 }
 
-void ReportDocument::moveObjects(const QList<quint32> &ids, double dxMm, double dyMm, const QString &text,
-                                 int mergeKey)
+void ReportDocument::moveObjects(const QList<quint32> &ids, double dxMm, double dyMm, const QString &text, int mergeKey)
 {
     if (dxMm == 0 && dyMm == 0)
         return;
@@ -414,7 +435,7 @@ quint32 ReportDocument::addObject(quint32 parentId, const ReportObject &object, 
 }
 
 QList<quint32> ReportDocument::addObjects(const QList<quint32> &parentIds, const QList<ReportObject> &objects,
-                                         const QString &text)
+                                          const QString &text)
 {
     QList<ReportObject> added;
     QList<Place> places;
@@ -498,8 +519,8 @@ void ReportDocument::removeObjects(const QList<quint32> &ids, const QString &tex
     QList<ReportObject> values;
     QList<Place> places;
     for (quint32 id : ids) {
-        if (kindOf(id) == Kind::Object && !std::any_of(values.cbegin(), values.cend(),
-                                                      [id](const ReportObject &o) { return o.id == id; })) {
+        if (kindOf(id) == Kind::Object
+            && !std::any_of(values.cbegin(), values.cend(), [id](const ReportObject &o) { return o.id == id; })) {
             values << *object(id);
             places << m_places.value(id);
         }

@@ -23,19 +23,16 @@ class DocumentCommand;
 // Each edit method pushes one command. Edits with the same non-zero merge
 // key that follow each other on the stack become one step: a drag or a run
 // of arrow presses passes one key for all its moves.
-class ReportDocument : public QObject
-{
+class ReportDocument : public QObject {
     Q_OBJECT
 public:
     enum class Kind { None, Page, Band, Object };
     // Where an element is in the report's lists at the moment.
-    struct Place
-    {
+    struct Place {
         int page = -1;
-        int band = -1;   // -1: the element is the page, or an object on the page
+        int band = -1; // -1: the element is the page, or an object on the page
         int object = -1; // -1: the element is a page or a band
     };
-
 
     explicit ReportDocument(QObject *parent = nullptr);
     ~ReportDocument() override;
@@ -72,8 +69,7 @@ public:
     // and pages what they hold (objects, bands) is not touched by them.
     void setObjects(const QList<ReportObject> &changed, const QString &text, int mergeKey = 0);
     void setObject(const ReportObject &changed, const QString &text, int mergeKey = 0);
-    void moveObjects(const QList<quint32> &ids, double dxMm, double dyMm, const QString &text,
-                     int mergeKey = 0);
+    void moveObjects(const QList<quint32> &ids, double dxMm, double dyMm, const QString &text, int mergeKey = 0);
     void setBand(const Band &changed, const QString &text, int mergeKey = 0);
     void setPage(const ReportPage &changed, const QString &text, int mergeKey = 0);
     // The datasets the report declares it uses.
@@ -84,8 +80,7 @@ public:
     quint32 addObject(quint32 parentId, const ReportObject &object, const QString &text);
     // Several objects in one step, each at the end of its own parent's list
     // (parentIds and objects go pair by pair); their handles, in order.
-    QList<quint32> addObjects(const QList<quint32> &parentIds, const QList<ReportObject> &objects,
-                              const QString &text);
+    QList<quint32> addObjects(const QList<quint32> &parentIds, const QList<ReportObject> &objects, const QString &text);
     void removeObjects(const QList<quint32> &ids, const QString &text);
     // index: the band's place among the page's bands (-1: last).
     // Moves objects to the end (front) or the start (back) of the list they

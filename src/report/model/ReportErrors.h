@@ -6,8 +6,7 @@
 namespace velmora::report {
 
 // The report engine's error message as the user sees it.
-class ReportErrors
-{
+class ReportErrors {
 public:
     static QString heading() { return QStringLiteral("Si sono verificati i seguenti errori:"); }
     // The heading followed by one error per line; empty for no errors.

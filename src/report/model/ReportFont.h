@@ -9,8 +9,7 @@ namespace velmora::report {
 // A template font: name, height in pixels at 96 dpi (negative: the character
 // height without internal leading, as Windows stores it), style bits
 // (1 bold, 2 italic, 4 underline, 8 strike-out), colour, character set.
-struct ReportFont
-{
+struct ReportFont {
     QString name = QStringLiteral("Arial");
     int height = -13;
     int style = 0;
@@ -27,8 +26,7 @@ struct ReportFont
 
     bool operator==(const ReportFont &o) const
     {
-        return name == o.name && height == o.height && style == o.style && color == o.color
-            && charset == o.charset;
+        return name == o.name && height == o.height && style == o.style && color == o.color && charset == o.charset;
     }
 };
 

@@ -9,8 +9,7 @@ namespace velmora::report {
 
 // The frame of a box: which sides (bits 1 left, 2 right, 4 top, 8 bottom),
 // line width in mm, colour and line style ("fsSolid", "fsDot"...).
-struct ReportFrame
-{
+struct ReportFrame {
     enum Side { Left = 1, Right = 2, Top = 4, Bottom = 8 };
 
     int sides = 0;

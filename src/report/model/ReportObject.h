@@ -17,8 +17,7 @@ namespace velmora::report {
 // One object of a band (or placed directly on a page). Geometry in mm,
 // relative to the band. Types we do not draw are kept as Other, with every
 // attribute and child element, so they are written back untouched.
-struct ReportObject
-{
+struct ReportObject {
     enum class Type { Memo, SysMemo, Line, Shape, Picture, Other };
     enum class HAlign { Left, Center, Right, Block };
     enum class VAlign { Top, Center, Bottom };
@@ -42,8 +41,8 @@ struct ReportObject
     VAlign vAlign = VAlign::Top;
     bool wordWrap = true;
     bool autoWidth = false; // the box widens to its text when printed
-    double gapX = Units::toMm(2);        // mm
-    double gapY = Units::toMm(1);        // mm
+    double gapX = Units::toMm(2); // mm
+    double gapY = Units::toMm(1); // mm
     double lineSpacing = Units::toMm(2); // mm
     int rotation = 0;
     DisplayFormat displayFormat;
@@ -51,7 +50,7 @@ struct ReportObject
     // Read from the attributes when the report is prepared; saving keeps
     // the attributes as they were.
     double paragraphGap = 0; // mm: the first line of each paragraph starts this far in
-    bool wordBreak = false;  // a word that does not fit may be split at a syllable, with a hyphen
+    bool wordBreak = false; // a word that does not fit may be split at a syllable, with a hyphen
     QString styleName;
     QString dataSetName;
     QString dataField;

@@ -14,8 +14,7 @@ namespace velmora::report {
 // A report page: paper and margins in mm (margins signed), its bands in
 // design order and the few objects placed on the page itself. Bands and
 // objects are placed relative to the top-left corner inside the margins.
-struct ReportPage
-{
+struct ReportPage {
     enum class Orientation { Portrait, Landscape };
 
     QString name;

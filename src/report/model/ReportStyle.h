@@ -11,8 +11,7 @@ namespace velmora::report {
 
 // A named style of the report: text boxes that name it take its font, fill
 // and frame.
-struct ReportStyle
-{
+struct ReportStyle {
     QString name;
     ReportFont font;
     ReportFrame frame;

@@ -7,8 +7,7 @@
 namespace velmora::report {
 
 // A report variable; a name beginning with a blank is a category heading.
-struct ReportVariable
-{
+struct ReportVariable {
     QString name;
     QString value;
     AttributeList attributes;

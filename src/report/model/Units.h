@@ -3,8 +3,7 @@
 namespace velmora::report {
 
 // Template positions and sizes are pixels at 96 dpi; the model works in mm.
-class Units
-{
+class Units {
 public:
     static constexpr double unitsPerMm = 96.0 / 25.4;
     static constexpr double toMm(double units) { return units * 25.4 / 96.0; }

@@ -16,8 +16,7 @@ namespace velmora::report {
 
 namespace {
 
-struct Symbology
-{
+struct Symbology {
     const char *barType;
     int zint;
     bool square;
@@ -96,8 +95,7 @@ ReportObject textLook(const ReportObject &o)
     return look;
 }
 
-struct SymbolDeleter
-{
+struct SymbolDeleter {
     void operator()(zint_symbol *s) const { ZBarcode_Delete(s); }
 };
 
@@ -123,10 +121,9 @@ QString Barcode::dataSource(const ReportObject &o)
 BarcodeSymbol Barcode::encode(const ReportObject &o, const QString &data, QString *error)
 {
     BarcodeSymbol result;
-    const QString barType = o.attributes.value(QStringLiteral("BarType"),
-                                               o.className == QLatin1String("TfrxBarcode2DView")
-                                                   ? QStringLiteral("bcCodeQR")
-                                                   : QStringLiteral("bcCode39"));
+    const QString barType = o.attributes.value(
+        QStringLiteral("BarType"),
+        o.className == QLatin1String("TfrxBarcode2DView") ? QStringLiteral("bcCodeQR") : QStringLiteral("bcCode39"));
     const Symbology *symbology = symbologyFor(barType);
     if (!symbology) {
         if (error)
@@ -175,8 +172,8 @@ BarcodeSymbol Barcode::encode(const ReportObject &o, const QString &data, QStrin
     default:
         break;
     }
-    const int status = ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(bytes.constData()),
-                                       int(bytes.size()));
+    const int status =
+        ZBarcode_Encode(symbol.get(), reinterpret_cast<const unsigned char *>(bytes.constData()), int(bytes.size()));
     if (status >= ZINT_ERROR) {
         if (error)
             *error = QStringLiteral("il codice a barre (%1) non accetta \"%2\": %3")
@@ -266,16 +263,14 @@ void Barcode::paint(QPainter &p, const QRectF &box, const ReportObject &o, const
     if (!symbol.square && symbol.rows == 1 && boolAttribute(o, "ShowText", true)) {
         const ReportObject look = textLook(o);
         const double textHeight = TextLayout::ascentMm(look) + TextLayout::descentMm(look);
-        const QList<TextLayout::Line> lines
-            = TextLayout::layout(symbol.humanText, look, w, textHeight + 0.01);
+        const QList<TextLayout::Line> lines = TextLayout::layout(symbol.humanText, look, w, textHeight + 0.01);
         p.translate(0, std::max(0.0, h - textHeight));
         p.scale(1.0 / FontResolver::unitsPerMm, 1.0 / FontResolver::unitsPerMm);
         p.setFont(FontResolver::fontFor(look.font));
         const QColor textColor = ReportColor::toQColor(look.font.color);
         p.setPen(textColor.isValid() ? textColor : QColor(Qt::black));
         for (const TextLayout::Line &line : lines)
-            p.drawText(QPointF(line.x * FontResolver::unitsPerMm, line.baseline * FontResolver::unitsPerMm),
-                       line.text);
+            p.drawText(QPointF(line.x * FontResolver::unitsPerMm, line.baseline * FontResolver::unitsPerMm), line.text);
     }
     p.restore();
 }

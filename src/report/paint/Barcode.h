@@ -13,21 +13,19 @@ namespace velmora::report {
 // The bars or modules of one barcode, encoded by libzint from the object's
 // symbology and options and drawn as filled rectangles (vectors, never a
 // bitmap) fitted to the object's box.
-struct BarcodeSymbol
-{
+struct BarcodeSymbol {
     int rows = 0;
     int columns = 0;
-    QByteArray modules;    // rows * columns, 1 = dark
-    bool square = false;   // 2D matrix codes: square modules
-    double rowRatio = 1;   // stacked codes: row height in module widths
-    QString humanText;     // the text under the bars
+    QByteArray modules; // rows * columns, 1 = dark
+    bool square = false; // 2D matrix codes: square modules
+    double rowRatio = 1; // stacked codes: row height in module widths
+    QString humanText; // the text under the bars
 
     bool isEmpty() const { return rows == 0 || columns == 0; }
     bool dark(int row, int column) const { return modules.at(row * columns + column) != 0; }
 };
 
-class Barcode
-{
+class Barcode {
 public:
     // TfrxBarCodeView and TfrxBarcode2DView.
     static bool isBarcode(const ReportObject &o);

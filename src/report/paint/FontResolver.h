@@ -13,8 +13,7 @@ namespace velmora::report {
 // template was made. Fonts are sized in hundredths of a millimetre: text is
 // measured and drawn at that scale whatever the device, so screen, PDF and
 // printer break lines in the same places.
-class FontResolver
-{
+class FontResolver {
 public:
     static constexpr double unitsPerMm = 100.0;
 
@@ -24,12 +23,16 @@ public:
 
     // What tells template fonts apart for measuring and drawing: colour and
     // character set do not change the shapes.
-    struct Key
-    {
+    struct Key {
         QString name;
         int height = 0;
         int style = 0;
-        explicit Key(const ReportFont &font) : name(font.name), height(font.height), style(font.style) {}
+        explicit Key(const ReportFont &font)
+            : name(font.name)
+            , height(font.height)
+            , style(font.style)
+        {
+        }
         bool operator==(const Key &o) const { return height == o.height && style == o.style && name == o.name; }
     };
 };

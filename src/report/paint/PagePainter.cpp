@@ -3,8 +3,8 @@
 #include "report/model/ReportColor.h"
 #include "report/model/Units.h"
 #include "report/paint/Barcode.h"
-#include "report/paint/RichText.h"
 #include "report/paint/FontResolver.h"
+#include "report/paint/RichText.h"
 #include "report/paint/TextLayout.h"
 
 #include <QPaintDevice>

@@ -11,8 +11,7 @@ namespace velmora::report {
 // The one way prepared pages reach paper, screen or PDF. The painter's origin
 // is the paper's top-left corner; the device's resolution gives the scale,
 // so any extra scaling the caller sets (a preview zoom) is kept.
-class PagePainter
-{
+class PagePainter {
 public:
     // paperMm moves the page on the paper (a printer's correction, in mm);
     // the identity paints it where the layout put it.

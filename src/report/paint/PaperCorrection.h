@@ -11,8 +11,7 @@ namespace velmora::report {
 // What a printer's profile does to the paper: a point p, in mm from the
 // paper's top-left corner, is printed at p × scale + offset, in each
 // direction on its own. The identity leaves the page as it is.
-struct PaperCorrection
-{
+struct PaperCorrection {
     QString name; // the profile's name, as the clerk gave it
     double offsetX = 0;
     double offsetY = 0;

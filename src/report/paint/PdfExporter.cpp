@@ -4,11 +4,11 @@
 #include "files/SystemReason.h"
 #include "report/paint/PagePainter.h"
 
+#include <QDir>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QDir>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -105,8 +105,8 @@ bool writeExactPageBoxes(QIODevice &in, QIODevice &out, const QList<PreparedPage
                 const double top = written.at(1).toDouble();
                 const double width = p.width * 72.0 / 25.4;
                 const double height = p.height * 72.0 / 25.4;
-                const QByteArray exact = "/MediaBox [0 " + points(top - height) + ' ' + points(width) + ' '
-                    + points(top) + ']';
+                const QByteArray exact =
+                    "/MediaBox [0 " + points(top - height) + ' ' + points(width) + ' ' + points(top) + ']';
                 output.chop(close + 1 - box);
                 output += exact;
                 delta += exact.size() - (close + 1 - box);
@@ -183,7 +183,8 @@ bool PdfExporter::write(const PreparedReport &report, const QString &path, QStri
         if (!painter.begin(&writer)) {
             if (error)
                 *error = QStringLiteral("Impossibile scrivere il PDF \"%1\": il disegno delle pagine non è potuto "
-                                        "cominciare.").arg(shown);
+                                        "cominciare.")
+                             .arg(shown);
             file.cancelWriting();
             return false;
         }

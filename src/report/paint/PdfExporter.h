@@ -9,8 +9,7 @@ namespace velmora::report {
 
 // Prepared pages to a PDF file, each page at its own paper size, text kept
 // as text. The file is replaced only when the whole document was written.
-class PdfExporter
-{
+class PdfExporter {
 public:
     // paperMm moves every page on the paper, as a printer's correction does
     // when a PDF is asked to show it; by default the pages stay as laid out.

@@ -15,8 +15,7 @@ namespace {
 
 enum class Shift { None, Sub, Sup };
 
-struct Run
-{
+struct Run {
     QString text; // one word piece, a single space, or "\n"
     ReportFont font;
     Shift shift = Shift::None;
@@ -105,9 +104,9 @@ QList<Run> parse(const QString &html, const ReportFont &base)
         const QString tag = html.mid(i + 1, close - i - 1).trimmed();
         const QString name = tag.section(QLatin1Char(' '), 0, 0).toLower().remove(QLatin1Char('/'));
         const bool closing = tag.startsWith(QLatin1Char('/'));
-        static const QStringList known = {QStringLiteral("b"), QStringLiteral("i"), QStringLiteral("u"),
-                                          QStringLiteral("s"), QStringLiteral("strike"), QStringLiteral("sub"),
-                                          QStringLiteral("sup"), QStringLiteral("br"), QStringLiteral("font")};
+        static const QStringList known = {QStringLiteral("b"),   QStringLiteral("i"),      QStringLiteral("u"),
+                                          QStringLiteral("s"),   QStringLiteral("strike"), QStringLiteral("sub"),
+                                          QStringLiteral("sup"), QStringLiteral("br"),     QStringLiteral("font")};
         if (!known.contains(name)) {
             pending += c; // not a tag of ours: the text as written
             ++i;
@@ -187,8 +186,8 @@ QList<QList<RichText::Fragment>> wrap(const QList<Run> &runs, const ReportObject
             f.font = shifted(runs.at(i).font, runs.at(i).shift);
             const QFontMetricsF fm = metrics(runs.at(i).font);
             f.rise = runs.at(i).shift == Shift::Sup ? fm.ascent() * 0.4 / FontResolver::unitsPerMm
-                : runs.at(i).shift == Shift::Sub   ? -fm.descent() * 0.8 / FontResolver::unitsPerMm
-                                                   : 0;
+                : runs.at(i).shift == Shift::Sub    ? -fm.descent() * 0.8 / FontResolver::unitsPerMm
+                                                    : 0;
             f.width = metrics(f.font).horizontalAdvance(f.text) / FontResolver::unitsPerMm;
             wordWidth += f.width;
             word.append(f);
@@ -239,8 +238,7 @@ QString RichText::plainText(const QString &html, const ReportFont &base)
     return text;
 }
 
-QList<RichText::Line> RichText::layout(const QString &html, const ReportObject &look, double boxWidth,
-                                       double boxHeight)
+QList<RichText::Line> RichText::layout(const QString &html, const ReportObject &look, double boxWidth, double boxHeight)
 {
     QList<Line> result;
     const double gapX = look.gapX;

@@ -14,19 +14,16 @@ namespace velmora::report {
 // and <font color size face>, with &lt; &gt; &amp; &quot; &nbsp;. The text is
 // cut into runs of one look, wrapped at the box's width like plain text and
 // drawn run by run. Other tags are left out of the text.
-class RichText
-{
+class RichText {
 public:
-    struct Fragment
-    {
+    struct Fragment {
         QString text;
         ReportFont font;
-        double x = 0;     // mm from the box's left edge
-        double rise = 0;  // mm above the line's baseline (negative: below)
+        double x = 0; // mm from the box's left edge
+        double rise = 0; // mm above the line's baseline (negative: below)
         double width = 0;
     };
-    struct Line
-    {
+    struct Line {
         QList<Fragment> fragments;
         double width = 0;
         double baseline = 0; // mm from the box's top

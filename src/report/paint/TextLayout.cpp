@@ -16,8 +16,7 @@ const QFontMetricsF &metricsFor(const ReportFont &font)
     // The metrics are handed out by reference and must not move when the
     // table grows, hence one allocation each; the table frees them when the
     // thread (for the main thread: the program) ends.
-    struct Cache
-    {
+    struct Cache {
         QHash<FontResolver::Key, QFontMetricsF *> metrics;
         Cache() = default;
         Cache(const Cache &) = delete;
@@ -85,8 +84,8 @@ bool paragraphFits(const QFontMetricsF &fm, const QString &paragraph, double wid
 
 // Breaks a word wider than the room into pieces that fit, measuring each
 // character once: the cost follows the length of the word.
-void breakLongWord(const QFontMetricsF &fm, const QString &word, double avail, double tolerance,
-                   QStringList *lines, QString *rest)
+void breakLongWord(const QFontMetricsF &fm, const QString &word, double avail, double tolerance, QStringList *lines,
+                   QString *rest)
 {
     qsizetype start = 0;
     while (start < word.size()) {
@@ -310,7 +309,9 @@ QPair<QString, QString> TextLayout::splitToFit(const QString &text, const Report
     // written: a word split with a hyphen goes on without it, and the next
     // box breaks it again at its own width.
     qsizetype at = 0;
-    const auto separator = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n'); };
+    const auto separator = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\r') || c == QLatin1Char('\n');
+    };
     for (qsizetype i = 0; i < count; ++i) {
         const QString &line = lines.at(i);
         while (at < text.size() && separator(text.at(at)) && (line.isEmpty() || text.at(at) != line.at(0)))

@@ -3,8 +3,8 @@
 #include "report/model/ReportObject.h"
 
 #include <QList>
-#include <QPointF>
 #include <QPair>
+#include <QPointF>
 #include <QString>
 
 #include <functional>
@@ -14,13 +14,11 @@ namespace velmora::report {
 // Where the lines of a text box go, in mm from the box's top-left corner:
 // wrapped at the box's width less its gaps, aligned, and only the lines that
 // wholly fit the box's height. Painting and tests use the same layout.
-class TextLayout
-{
+class TextLayout {
 public:
-    struct Line
-    {
+    struct Line {
         QString text;
-        double x = 0;        // left end of the line
+        double x = 0; // left end of the line
         double baseline = 0; // from the box's top
         double width = 0;
         bool justified = false; // spread to the box's width (not a paragraph's last line)

@@ -3,12 +3,12 @@
 #include "report/layout/PageSetup.h"
 
 #include <QComboBox>
-#include <QPushButton>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -16,8 +16,7 @@ namespace velmora::reportui {
 
 namespace {
 
-struct Paper
-{
+struct Paper {
     const char *caption;
     int code; // the template's paper code
     double width;
@@ -26,10 +25,8 @@ struct Paper
 
 // Sizes in portrait order; the last entry is the custom size.
 const Paper kPapers[] = {
-    {"A4 (210 × 297 mm)", 9, 210, 297},
-    {"A5 (148 × 210 mm)", 11, 148, 210},
-    {"A3 (297 × 420 mm)", 8, 297, 420},
-    {"Lettera (216 × 279 mm)", 1, 215.9, 279.4},
+    {"A4 (210 × 297 mm)", 9, 210, 297}, {"A5 (148 × 210 mm)", 11, 148, 210},
+    {"A3 (297 × 420 mm)", 8, 297, 420}, {"Lettera (216 × 279 mm)", 1, 215.9, 279.4},
     {"Personalizzato", 256, 0, 0},
 };
 constexpr int kCustom = int(std::size(kPapers)) - 1;
@@ -139,8 +136,8 @@ void PageSetupDialog::applyTo(report::ReportPage &page) const
     page.paperSize = kPapers[qBound(0, m_paper->currentIndex(), kCustom)].code;
     page.paperWidth = landscape ? h : w;
     page.paperHeight = landscape ? w : h;
-    page.orientation = landscape ? report::ReportPage::Orientation::Landscape
-                                 : report::ReportPage::Orientation::Portrait;
+    page.orientation =
+        landscape ? report::ReportPage::Orientation::Landscape : report::ReportPage::Orientation::Portrait;
     page.leftMargin = m_left->value();
     page.rightMargin = m_right->value();
     page.topMargin = m_top->value();

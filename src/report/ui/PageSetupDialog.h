@@ -12,8 +12,7 @@ namespace velmora::reportui {
 
 // "Imposta pagina" of the preview: paper size, orientation and the four
 // margins of the first report page.
-class PageSetupDialog : public QDialog
-{
+class PageSetupDialog : public QDialog {
     Q_OBJECT
 public:
     PageSetupDialog(const report::ReportPage &page, QWidget *parent = nullptr);

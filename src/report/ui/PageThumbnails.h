@@ -11,11 +11,10 @@ namespace velmora::reportui {
 // The page list of the preview: one row a page, "Pagina N" with a thumbnail
 // drawn only when the list shows it. The drawn thumbnails are kept in a cache
 // of bounded size, so that a report of any length costs the same.
-class PageThumbnails : public QAbstractListModel
-{
+class PageThumbnails : public QAbstractListModel {
     Q_OBJECT
 public:
-    static constexpr int size = 110;      // thumbnail box, pixels
+    static constexpr int size = 110; // thumbnail box, pixels
     static constexpr int cachedPages = 300;
 
     explicit PageThumbnails(QObject *parent = nullptr);

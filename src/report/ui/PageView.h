@@ -11,8 +11,7 @@ namespace velmora::reportui {
 // One prepared page on screen at a zoom (1.0 = real size), with the hits of
 // a text search marked over it. The page itself is painted by the engine's
 // one paint function.
-class PageView : public QWidget
-{
+class PageView : public QWidget {
     Q_OBJECT
 public:
     explicit PageView(QWidget *parent = nullptr);

@@ -17,9 +17,9 @@
 #include <QDate>
 #include <QDir>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -28,10 +28,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QStyle>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,17 +58,20 @@ PreviewWindow::PreviewWindow(QWidget *parent)
 
     auto *bar = new QToolBar(this);
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    addAction(bar, QStringLiteral("print"), QStringLiteral("Stampa"), QStringLiteral("Stampa le pagine"),
-              [this] { printClicked(); })->setShortcut(QKeySequence::Print);
+    addAction(bar, QStringLiteral("print"), QStringLiteral("Stampa"), QStringLiteral("Stampa le pagine"), [this] {
+        printClicked();
+    })->setShortcut(QKeySequence::Print);
     addAction(bar, QStringLiteral("pdf"), QStringLiteral("Esporta in PDF"),
               QStringLiteral("Salva le pagine in un file PDF"), [this] { exportClicked(); });
     addAction(bar, QStringLiteral("setup"), QStringLiteral("Imposta pagina"),
               QStringLiteral("Formato della carta, orientamento e margini"), [this] { pageSetup(); });
     bar->addSeparator();
-    addAction(bar, QStringLiteral("zoomIn"), QStringLiteral("Ingrandisci"), QStringLiteral("Ingrandisci"),
-              [this] { zoomIn(); })->setShortcut(QKeySequence::ZoomIn);
-    addAction(bar, QStringLiteral("zoomOut"), QStringLiteral("Riduci"), QStringLiteral("Riduci"),
-              [this] { zoomOut(); })->setShortcut(QKeySequence::ZoomOut);
+    addAction(bar, QStringLiteral("zoomIn"), QStringLiteral("Ingrandisci"), QStringLiteral("Ingrandisci"), [this] {
+        zoomIn();
+    })->setShortcut(QKeySequence::ZoomIn);
+    addAction(bar, QStringLiteral("zoomOut"), QStringLiteral("Riduci"), QStringLiteral("Riduci"), [this] {
+        zoomOut();
+    })->setShortcut(QKeySequence::ZoomOut);
     addAction(bar, QStringLiteral("zoom100"), QStringLiteral("100 %"), QStringLiteral("Dimensione reale"),
               [this] { actualSize(); });
     addAction(bar, QStringLiteral("pageWidth"), QStringLiteral("Larghezza pagina"),
@@ -95,8 +98,7 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     });
     addAction(bar, QStringLiteral("next"), QStringLiteral(">"), QStringLiteral("Pagina successiva"),
               [this] { goNext(); });
-    addAction(bar, QStringLiteral("last"), QStringLiteral(">|"), QStringLiteral("Ultima pagina"),
-              [this] { goLast(); });
+    addAction(bar, QStringLiteral("last"), QStringLiteral(">|"), QStringLiteral("Ultima pagina"), [this] { goLast(); });
     bar->addSeparator();
     m_findEdit = new QLineEdit(bar);
     m_findEdit->setPlaceholderText(QStringLiteral("Trova testo"));
@@ -106,8 +108,8 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     connect(m_findEdit, &QLineEdit::returnPressed, this, [this] { findTyped(); });
     addAction(bar, QStringLiteral("find"), QStringLiteral("Trova"), QStringLiteral("Trova il testo nelle pagine"),
               [this] { findTyped(); });
-    addAction(bar, QStringLiteral("findNext"), QStringLiteral("Successivo"),
-              QStringLiteral("Trova il successivo"), [this] { findNextClicked(); })
+    addAction(bar, QStringLiteral("findNext"), QStringLiteral("Successivo"), QStringLiteral("Trova il successivo"),
+              [this] { findNextClicked(); })
         ->setShortcut(QKeySequence::FindNext);
     bar->addSeparator();
     addAction(bar, QStringLiteral("close"), QStringLiteral("Chiudi"), QStringLiteral("Chiudi l'anteprima"),
@@ -165,14 +167,16 @@ PreviewWindow::PreviewWindow(QWidget *parent)
     layout->addWidget(splitter, 1);
     layout->addWidget(m_preparingRow);
 
-    const std::pair<const char *, QStyle::StandardPixmap> icons[] = {
-        {"first", QStyle::SP_MediaSkipBackward}, {"previous", QStyle::SP_MediaSeekBackward},
-        {"next", QStyle::SP_MediaSeekForward}, {"last", QStyle::SP_MediaSkipForward}};
+    const std::pair<const char *, QStyle::StandardPixmap> icons[] = {{"first", QStyle::SP_MediaSkipBackward},
+                                                                     {"previous", QStyle::SP_MediaSeekBackward},
+                                                                     {"next", QStyle::SP_MediaSeekForward},
+                                                                     {"last", QStyle::SP_MediaSkipForward}};
     for (const auto &[name, icon] : icons)
         m_actions.value(QString::fromLatin1(name))->setIcon(style()->standardIcon(icon));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (const auto &[name, icon] : icons) {
-        if (auto *button = qobject_cast<QToolButton *>(bar->widgetForAction(m_actions.value(QString::fromLatin1(name)))))
+        if (auto *button =
+                qobject_cast<QToolButton *>(bar->widgetForAction(m_actions.value(QString::fromLatin1(name)))))
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
     m_actions.value(QStringLiteral("setup"))->setEnabled(false);
@@ -494,8 +498,8 @@ bool PreviewWindow::printPages()
 
 QString PreviewWindow::proposedPdfFile() const
 {
-    const QString name = QStringLiteral("%1 %2.pdf")
-                             .arg(m_documentName, QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
+    const QString name =
+        QStringLiteral("%1 %2.pdf").arg(m_documentName, QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
     return QDir(settings::RememberedFolder::folder(kSettingsSection, kExportDialog)).filePath(name);
 }
 
@@ -505,9 +509,9 @@ bool PreviewWindow::exportPdf()
         return false;
     if (pageCount() == 0)
         return false;
-    const QString path = ui::Prompts::current().saveFileName(this, QStringLiteral("Esporta in PDF"), proposedPdfFile(),
-                                                             QStringLiteral("Documento PDF (*.pdf)"),
-                                                             QStringLiteral("pdf"));
+    const QString path =
+        ui::Prompts::current().saveFileName(this, QStringLiteral("Esporta in PDF"), proposedPdfFile(),
+                                            QStringLiteral("Documento PDF (*.pdf)"), QStringLiteral("pdf"));
     // The proposed name comes back every day: a file of that name is not written
     // over without asking.
     if (path.isEmpty() || !ui::confirmReplace(this, path))

@@ -29,8 +29,7 @@ class PageView;
 // with. Print, export to PDF, zoom, find with the hits marked, the page list
 // with thumbnails, page navigation and the page set-up of the first report
 // page, after which the pages are prepared again.
-class PreviewWindow : public QDialog
-{
+class PreviewWindow : public QDialog {
     Q_OBJECT
 public:
     using Preparer = std::function<report::PreparedReport()>;
@@ -115,8 +114,7 @@ protected:
 
 private:
     enum class Fit { None, Width, Page };
-    struct Hit
-    {
+    struct Hit {
         int page;
         QRectF box;
     };

@@ -20,17 +20,15 @@ using ProfileLookup = std::function<std::optional<report::PaperCorrection>(const
 
 // What the print dialog is told about the printers' profiles and what it
 // answers: the printer (and tray) chosen and whether its profile is used.
-struct ProfileChoice
-{
-    ProfileLookup lookup;   // the profiles kept; may be empty
-    QString printerName;    // the chosen printer; empty for a file
-    QString tray;           // its tray, empty for the automatic choice
+struct ProfileChoice {
+    ProfileLookup lookup; // the profiles kept; may be empty
+    QString printerName; // the chosen printer; empty for a file
+    QString tray; // its tray, empty for the automatic choice
     bool useProfile = true; // false when the clerk asked to print without it
 };
 
 // The print dialog seam: the real dialog unless a test installed another.
-class PrintDialogs
-{
+class PrintDialogs {
 public:
     virtual ~PrintDialogs() = default;
 

@@ -109,10 +109,10 @@ QString PrintDialogs::printerName(const QPrinter &printer)
 
 QStringList PrintDialogs::trayNames()
 {
-    return {QStringLiteral("Superiore"),    QStringLiteral("Inferiore"),          QStringLiteral("Centrale"),
-            QStringLiteral("Manuale"),      QStringLiteral("Buste"),              QStringLiteral("Buste manuale"),
-            QStringLiteral("Trattore"),     QStringLiteral("Piccolo formato"),    QStringLiteral("Grande formato"),
-            QStringLiteral("Alta capacità"), QStringLiteral("Cassetto"),          QStringLiteral("Modulo"),
+    return {QStringLiteral("Superiore"),     QStringLiteral("Inferiore"),       QStringLiteral("Centrale"),
+            QStringLiteral("Manuale"),       QStringLiteral("Buste"),           QStringLiteral("Buste manuale"),
+            QStringLiteral("Trattore"),      QStringLiteral("Piccolo formato"), QStringLiteral("Grande formato"),
+            QStringLiteral("Alta capacità"), QStringLiteral("Cassetto"),        QStringLiteral("Modulo"),
             QStringLiteral("Personalizzato")};
 }
 
@@ -123,18 +123,30 @@ QString PrintDialogs::trayName(const QPrinter &printer)
     case QPrinter::Auto:
     case QPrinter::OnlyOne: // also "Upper": no tray to tell apart
         return {};
-    case QPrinter::Lower: return names.at(1);
-    case QPrinter::Middle: return names.at(2);
-    case QPrinter::Manual: return names.at(3);
-    case QPrinter::Envelope: return names.at(4);
-    case QPrinter::EnvelopeManual: return names.at(5);
-    case QPrinter::Tractor: return names.at(6);
-    case QPrinter::SmallFormat: return names.at(7);
-    case QPrinter::LargeFormat: return names.at(8);
-    case QPrinter::LargeCapacity: return names.at(9);
-    case QPrinter::Cassette: return names.at(10);
-    case QPrinter::FormSource: return names.at(11);
-    default: return names.at(12);
+    case QPrinter::Lower:
+        return names.at(1);
+    case QPrinter::Middle:
+        return names.at(2);
+    case QPrinter::Manual:
+        return names.at(3);
+    case QPrinter::Envelope:
+        return names.at(4);
+    case QPrinter::EnvelopeManual:
+        return names.at(5);
+    case QPrinter::Tractor:
+        return names.at(6);
+    case QPrinter::SmallFormat:
+        return names.at(7);
+    case QPrinter::LargeFormat:
+        return names.at(8);
+    case QPrinter::LargeCapacity:
+        return names.at(9);
+    case QPrinter::Cassette:
+        return names.at(10);
+    case QPrinter::FormSource:
+        return names.at(11);
+    default:
+        return names.at(12);
     }
 }
 

@@ -13,8 +13,7 @@ namespace velmora::reportui {
 // Prepared pages to a printer, each at its exact size in mm from the paper's
 // corner: full page, no scaling, no printer margins added, so a box the
 // template places at 15.29 mm lands at 15.29 mm on the form.
-class ReportPrinter
-{
+class ReportPrinter {
 public:
     // The 0-based pages the printer's range asks for (all, a page range or
     // the current page).

@@ -1,12 +1,12 @@
+#include "report/designer/DesignerWindow.h"
 #include "common/FakePrompts.h"
 #include "common/ModalBox.h"
 #include "common/PdfWords.h"
 #include "common/ReportElements.h"
 #include "report/designer/DataPanel.h"
 #include "report/designer/DesignCanvas.h"
-#include "report/designer/TextEditorDialog.h"
-#include "report/designer/DesignerWindow.h"
 #include "report/designer/PropertyPanel.h"
+#include "report/designer/TextEditorDialog.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Writer.h"
 #include "report/layout/ListDataSet.h"
@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QInputDialog>
@@ -30,16 +31,15 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
-#include <QDialogButtonBox>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QStandardPaths>
 #include <QTabBar>
-#include <QWheelEvent>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace velmora::report;
@@ -57,8 +57,7 @@ QByteArray readAll(const QString &path)
 }
 
 // A copy of a shipped template in a temporary folder, opened in a document.
-struct Opened
-{
+struct Opened {
     QTemporaryDir dir;
     QString path;
     ReportDocument doc;
@@ -98,8 +97,7 @@ QList<Word> printWithCli(const QString &templatePath, const QString &pdf, const 
 
 } // namespace
 
-class TestDesignerWindow : public QObject
-{
+class TestDesignerWindow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -142,8 +140,8 @@ void TestDesignerWindow::arrowKeysMoveAndUndoKeysUndo()
     QCOMPARE(window.session()->selection(), QList<quint32>{memo});
     QVERIFY(t.doc.undoStack()->count() == 0); // a click moves nothing
 
-    QTest::keyClick(window.canvas(), Qt::Key_Right);                       // one grid step
-    QTest::keyClick(window.canvas(), Qt::Key_Down, Qt::ControlModifier);   // a tenth
+    QTest::keyClick(window.canvas(), Qt::Key_Right); // one grid step
+    QTest::keyClick(window.canvas(), Qt::Key_Down, Qt::ControlModifier); // a tenth
     QTest::keyClick(window.canvas(), Qt::Key_Down, Qt::ControlModifier);
     QVERIFY(std::abs(t.doc.object(memo)->left - (left + 1.0)) < 1e-9);
     QVERIFY(std::abs(t.doc.object(memo)->top - (top + 0.2)) < 1e-9);
@@ -277,7 +275,8 @@ void TestDesignerWindow::panelAndCanvasFollowEachOther()
     // A band chosen on the canvas shows the band's height.
     const quint32 band = t.doc.report().pages.at(0).bands.at(0).id;
     const QRectF bandBox = window.canvas()->toWidget(t.doc.paperRect(band));
-    QTest::mouseClick(window.canvas(), Qt::LeftButton, Qt::NoModifier, (bandBox.bottomRight() - QPointF(3, 8)).toPoint());
+    QTest::mouseClick(window.canvas(), Qt::LeftButton, Qt::NoModifier,
+                      (bandBox.bottomRight() - QPointF(3, 8)).toPoint());
     QCOMPARE(window.session()->current(), band);
     auto *height = window.panel()->findChild<QDoubleSpinBox *>(QStringLiteral("bandHeight"));
     QVERIFY(height->isVisible());
@@ -415,8 +414,7 @@ void TestDesignerWindow::saveAsReplaceQuestionInARealBox()
         f.write("<TfrxReport/>");
     }
     // The file dialog answered by the fake, the question by the real box.
-    struct RealQuestions : FakePrompts
-    {
+    struct RealQuestions : FakePrompts {
         Answer confirm(QWidget *parent, const QString &text, Stakes stakes) override
         {
             return velmora::ui::QtPrompts().confirm(parent, text, stakes);
@@ -645,7 +643,8 @@ void TestDesignerWindow::previewDatesAsTheCommandLinePrints()
     title.name = QStringLiteral("ReportTitle1");
     title.width = 190;
     title.height = 40;
-    const QStringList texts = {QStringLiteral("Roma, [Date]"), QStringLiteral("[FormatDateTime('dddd d mmmm yyyy', Date)]")};
+    const QStringList texts = {QStringLiteral("Roma, [Date]"),
+                               QStringLiteral("[FormatDateTime('dddd d mmmm yyyy', Date)]")};
     for (int i = 0; i < texts.size(); ++i) {
         ReportObject memo;
         memo.name = QStringLiteral("Memo%1").arg(i + 1);
@@ -670,10 +669,11 @@ void TestDesignerWindow::previewDatesAsTheCommandLinePrints()
             shown << item.text;
     const QDate today = QDate::currentDate();
     const QLocale italian(QLocale::Italian, QLocale::Italy);
-    QCOMPARE(shown, (QStringList{QStringLiteral("Roma, ") + today.toString(QStringLiteral("dd/MM/yyyy")),
-                                 italian.dayName(today.dayOfWeek()) + QLatin1Char(' ') + QString::number(today.day())
-                                     + QLatin1Char(' ') + italian.monthName(today.month()) + QLatin1Char(' ')
-                                     + QString::number(today.year())}));
+    QCOMPARE(shown,
+             (QStringList{QStringLiteral("Roma, ") + today.toString(QStringLiteral("dd/MM/yyyy")),
+                          italian.dayName(today.dayOfWeek()) + QLatin1Char(' ') + QString::number(today.day())
+                              + QLatin1Char(' ') + italian.monthName(today.month()) + QLatin1Char(' ')
+                              + QString::number(today.year())}));
 
     QStringList printed;
     for (const Word &w : printWithCli(path, dir.filePath(QStringLiteral("data.pdf"))))
@@ -719,7 +719,8 @@ void TestDesignerWindow::zoomKeepsThePointerStill()
 void TestDesignerWindow::pagesAsTabs()
 {
     ReportDocument doc;
-    doc.setReport(Fr3Reader::readFile(QStringLiteral(VELMORA_TEST_DATA "/samples/fr3/acbr__DANFeRetrato_Basic.fr3")).report);
+    doc.setReport(
+        Fr3Reader::readFile(QStringLiteral(VELMORA_TEST_DATA "/samples/fr3/acbr__DANFeRetrato_Basic.fr3")).report);
     DesignerWindow window(&doc);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -780,7 +781,8 @@ void TestDesignerWindow::movedThreeMillimetresOnPaper()
         const bool isName = after.at(i).text == QLatin1String("Studio") || after.at(i).text == QLatin1String("Bianchi")
             || after.at(i).text == QLatin1String("S.r.l.");
         if (isName) {
-            QVERIFY2(std::abs(dx - 3.0) <= 0.1, qPrintable(QStringLiteral("%1 moved %2 mm").arg(after.at(i).text).arg(dx)));
+            QVERIFY2(std::abs(dx - 3.0) <= 0.1,
+                     qPrintable(QStringLiteral("%1 moved %2 mm").arg(after.at(i).text).arg(dx)));
             ++moved;
         } else {
             QVERIFY2(std::abs(dx) < 0.05, qPrintable(after.at(i).text));
@@ -794,16 +796,16 @@ void TestDesignerWindow::fieldDroppedOntoABandAndTextEdited()
     Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
     DesignerWindow window(&t.doc);
     DataCatalog catalog;
-    catalog.dataSets.append({QStringLiteral("frxDBDataset1"),
-                             {{QStringLiteral("Destinatario"), 100}, {QStringLiteral("Des_Cap"), 5}}, {}});
+    catalog.dataSets.append(
+        {QStringLiteral("frxDBDataset1"), {{QStringLiteral("Destinatario"), 100}, {QStringLiteral("Des_Cap"), 5}}, {}});
     window.setDataCatalog(catalog);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     FakePrompts prompts;
 
     // The panel's own drag data for "Des_Cap", dropped inside the first band.
-    const QList<QTreeWidgetItem *> found = window.dataPanel()->findItems(QStringLiteral("Des_Cap"),
-                                                                           Qt::MatchExactly | Qt::MatchRecursive);
+    const QList<QTreeWidgetItem *> found =
+        window.dataPanel()->findItems(QStringLiteral("Des_Cap"), Qt::MatchExactly | Qt::MatchRecursive);
     QCOMPARE(found.size(), 1);
     const QModelIndex index = window.dataPanel()->model()->index(1, 0, window.dataPanel()->model()->index(0, 0));
     QCOMPARE(index.data().toString(), QStringLiteral("Des_Cap"));
@@ -837,8 +839,8 @@ void TestDesignerWindow::fieldDroppedOntoABandAndTextEdited()
         edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("CAP "));
         // Double-clicking a value of the list puts it where the cursor is.
-        const QList<QTreeWidgetItem *> cap = dialog->dataPanel()->findItems(
-            QStringLiteral("Des_Cap"), Qt::MatchExactly | Qt::MatchRecursive);
+        const QList<QTreeWidgetItem *> cap =
+            dialog->dataPanel()->findItems(QStringLiteral("Des_Cap"), Qt::MatchExactly | Qt::MatchRecursive);
         emit dialog->dataPanel()->itemDoubleClicked(cap.first(), 0);
         QTest::mouseClick(ok, Qt::LeftButton);
         if (dialog->isVisible())
@@ -872,8 +874,9 @@ void TestDesignerWindow::insertFromTheMenuAndTabThroughObjects()
     // within a pixel), not in the band's corner.
     const QPointF clicked = t.doc.paperRect(first).center();
     const QPointF landed = t.doc.paperRect(shape).topLeft();
-    QVERIFY2(std::abs(landed.x() - clicked.x()) <= 0.8 && std::abs(landed.y() - clicked.y()) <= 0.8,
-             qPrintable(QStringLiteral("%1,%2 %3,%4").arg(landed.x()).arg(landed.y()).arg(clicked.x()).arg(clicked.y())));
+    QVERIFY2(
+        std::abs(landed.x() - clicked.x()) <= 0.8 && std::abs(landed.y() - clicked.y()) <= 0.8,
+        qPrintable(QStringLiteral("%1,%2 %3,%4").arg(landed.x()).arg(landed.y()).arg(clicked.x()).arg(clicked.y())));
     QTest::keyClick(window.canvas(), Qt::Key_T, Qt::ControlModifier);
     QCOMPARE(t.doc.object(window.session()->selection().first())->className, QStringLiteral("TfrxMemoView"));
 
@@ -1075,14 +1078,17 @@ void TestDesignerWindow::templateFromNothingPrintsTheLetters()
     doc.setBand(tall, QStringLiteral("Altezza"));
 
     DesignSession *session = window.session();
-    const QList<QPair<const char *, QPointF>> fields = {{"Destinatario", {10, 20}}, {"Des_Indirizzo", {10, 27}},
-                                                        {"Des_Cap", {10, 34}}, {"Des_Comune", {30, 34}},
+    const QList<QPair<const char *, QPointF>> fields = {{"Destinatario", {10, 20}},
+                                                        {"Des_Indirizzo", {10, 27}},
+                                                        {"Des_Cap", {10, 34}},
+                                                        {"Des_Comune", {30, 34}},
                                                         {"Des_Provincia", {90, 34}}};
     QList<quint32> placed;
     for (const auto &[field, at] : fields)
         placed << session->dropField(band, at, QStringLiteral("frxDBDataset1"), QLatin1String(field), 20);
     session->insert(band, DesignSession::Insert::Rectangle, QPointF(5, 15));
-    const quint32 date = session->insert(band, DesignSession::Insert::SystemText, QPointF(80, 5), QStringLiteral("[Date]"));
+    const quint32 date =
+        session->insert(band, DesignSession::Insert::SystemText, QPointF(80, 5), QStringLiteral("[Date]"));
     QVERIFY(date);
     placed << date;
 
@@ -1130,7 +1136,8 @@ void TestDesignerWindow::templateFromNothingPrintsTheLetters()
     QProcess images;
     images.start(QStringLiteral("pdfimages"), {QStringLiteral("-list"), dir.filePath(QStringLiteral("busta.pdf"))});
     QVERIFY(images.waitForFinished(60000));
-    const QStringList listed = QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList listed =
+        QString::fromUtf8(images.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     QCOMPARE(listed.size(), 2); // the two heading lines only
     // Saved and read again, the background is there.
     QVERIFY(!Fr3Reader::readFile(path).report.pages.first().background.isEmpty());

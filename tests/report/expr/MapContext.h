@@ -7,8 +7,7 @@
 #include <QVariant>
 
 // A context over plain maps: fields keyed "dataset.field", variables by name.
-class MapContext : public velmora::report::ExprContext
-{
+class MapContext : public velmora::report::ExprContext {
 public:
     QHash<QString, QVariant> fields;
     QHash<QString, QVariant> variables;

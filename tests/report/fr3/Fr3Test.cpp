@@ -70,8 +70,7 @@ ReportObject *findObject(Report &r, const QString &name)
 
 } // namespace
 
-class TestFr3 : public QObject
-{
+class TestFr3 : public QObject {
     Q_OBJECT
 
 private slots:
@@ -254,22 +253,25 @@ void TestFr3::damagedFiles_data()
                             "    <TfrxMasterData Name=\"MasterData1\" Height=\"20\"/>\n"
                             "  </TfrxReportPage>\n";
     QTest::newRow("cut short") << QByteArray(head + "  <TfrxReportPage Name=\"Page2\">\n    <TfrxMasterDa") << 8 << 2;
-    QTest::newRow("mismatched tags") << QByteArray(head + "  <TfrxReportPage Name=\"Page2\">\n  </TfrxReport>\n") << 8 << 2;
+    QTest::newRow("mismatched tags") << QByteArray(head + "  <TfrxReportPage Name=\"Page2\">\n  </TfrxReport>\n") << 8
+                                     << 2;
     QTest::newRow("not xml") << QByteArray("PK\x03\x04 questo non è un modello") << 1 << 0;
     QTest::newRow("empty") << QByteArray() << 1 << 0;
     QTest::newRow("other root") << QByteArray("<?xml version=\"1.0\"?>\n<html><body/></html>\n") << 2 << 0;
     QTest::newRow("bad number") << QByteArray(head + "</TfrxReport>\n").replace("Height=\"20\"", "Height=\"venti\"")
                                 << 5 << 1;
-    QTest::newRow("bad boolean") << QByteArray(head + "</TfrxReport>\n")
-                                        .replace("Height=\"20\"", "Height=\"20\" StartNewPage=\"Forse\"")
-                                 << 5 << 1;
+    QTest::newRow("bad boolean")
+        << QByteArray(head + "</TfrxReport>\n").replace("Height=\"20\"", "Height=\"20\" StartNewPage=\"Forse\"") << 5
+        << 1;
     // Refused where it goes too deep: 256 levels of elements at most.
-    QTest::newRow("nested too deep") << QByteArray("<?xml version=\"1.0\"?>\n<TfrxReport>\n" + QByteArray("<a>\n").repeated(300))
+    QTest::newRow("nested too deep") << QByteArray("<?xml version=\"1.0\"?>\n<TfrxReport>\n"
+                                                   + QByteArray("<a>\n").repeated(300))
                                      << 258 << 0;
-    QTest::newRow("paper out of range") << QByteArray(head + "</TfrxReport>\n").replace("PaperWidth=\"140\"", "PaperWidth=\"1e300\"")
-                                        << 4 << 1;
+    QTest::newRow("paper out of range")
+        << QByteArray(head + "</TfrxReport>\n").replace("PaperWidth=\"140\"", "PaperWidth=\"1e300\"") << 4 << 1;
     QTest::newRow("negative margin past the bound")
-        << QByteArray(head + "</TfrxReport>\n").replace("PaperWidth=\"140\"", "PaperWidth=\"140\" TopMargin=\"-201\"") << 4 << 1;
+        << QByteArray(head + "</TfrxReport>\n").replace("PaperWidth=\"140\"", "PaperWidth=\"140\" TopMargin=\"-201\"")
+        << 4 << 1;
 }
 
 // An element kept without being understood keeps its text, CDATA and
@@ -390,8 +392,9 @@ void TestFr3::mixedEncodingIsReadValueByValue()
     QStringList printed;
     for (const PreparedItem &item : prepared.pages.value(0).items)
         printed << item.text;
-    QCOMPARE(printed, QStringList({QStringLiteral("Città di Forlì: ricevuta nº 5"), QStringLiteral("Perù, caffè € 10"),
-                                   QStringLiteral("Sede: Cantù (CO)")}));
+    QCOMPARE(printed,
+             QStringList({QStringLiteral("Città di Forlì: ricevuta nº 5"), QStringLiteral("Perù, caffè € 10"),
+                          QStringLiteral("Sede: Cantù (CO)")}));
 
     // Saved as UTF-8 throughout: the stray value is converted, nothing else changes.
     const QByteArray saved = Fr3Writer::toData(r.report);

@@ -70,12 +70,17 @@ bool near(double a, double b)
 
 // The rows that belong to the master's current row (their first field
 // equals the master's key), as a detail dataset follows its master.
-class RowsOfMaster : public ReportDataSet
-{
+class RowsOfMaster : public ReportDataSet {
 public:
     RowsOfMaster(const QString &name, const QStringList &fields, const ListDataSet &master, const QString &key,
                  const QList<QVariantList> &rows)
-        : m_name(name), m_fields(fields), m_master(master), m_key(key), m_all(rows) {}
+        : m_name(name)
+        , m_fields(fields)
+        , m_master(master)
+        , m_key(key)
+        , m_all(rows)
+    {
+    }
     QString name() const override { return m_name; }
     QStringList fieldNames() const override { return m_fields; }
     void first() override
@@ -111,8 +116,7 @@ private:
 
 } // namespace
 
-class TestBandFlow : public QObject
-{
+class TestBandFlow : public QObject {
     Q_OBJECT
 
 private slots:
@@ -141,14 +145,17 @@ void TestBandFlow::longAddressStretchesAndShifts()
 {
     const Report layout = fixture(QStringLiteral("stretch.fr3"));
     QVERIFY(!layout.pages.isEmpty());
-    const QString address = QStringLiteral("Via dei Mille, scala B, interno 7, presso lo studio tecnico associato "
-                                           "Bianchi e Rossi, Centro direzionale Le Torri, edificio C, piano terzo, "
-                                           "ufficio spedizioni e protocollo generale, all'attenzione della "
-                                           "segreteria amministrativa e del servizio posta in arrivo e in partenza, 47121 Forlì (FC), "
-                                           "Italia, codice interno 0042");
+    const QString address =
+        QStringLiteral("Via dei Mille, scala B, interno 7, presso lo studio tecnico associato "
+                       "Bianchi e Rossi, Centro direzionale Le Torri, edificio C, piano terzo, "
+                       "ufficio spedizioni e protocollo generale, all'attenzione della "
+                       "segreteria amministrativa e del servizio posta in arrivo e in partenza, 47121 Forlì (FC), "
+                       "Italia, codice interno 0042");
     QVERIFY(address.size() >= 290);
-    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
-    letters.setRows({{QStringLiteral("Mario Rossi"), address}, {QStringLiteral("Anna Bianchi"), QStringLiteral("Via Roma 1")}});
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    letters.setRows(
+        {{QStringLiteral("Mario Rossi"), address}, {QStringLiteral("Anna Bianchi"), QStringLiteral("Via Roma 1")}});
     ReportPreparer preparer(layout);
     preparer.addDataSet(&letters);
     const PreparedReport r = preparer.prepare();
@@ -186,7 +193,8 @@ void TestBandFlow::longAddressStretchesAndShifts()
 void TestBandFlow::bandThatDoesNotFitGoesOnWithItsHeader()
 {
     const Report layout = fixture(QStringLiteral("stretch.fr3"));
-    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
     // Body: 277 mm less 8 of footer, less 18 of headers: 251 mm, nine bands of 26 mm.
     for (int i = 1; i <= 12; ++i)
         letters.appendRow({QStringLiteral("Destinatario %1").arg(i), QStringLiteral("Via %1").arg(i)});
@@ -244,13 +252,13 @@ void TestBandFlow::groupsWithCountAndSum()
     for (const QString &t : textsOf(r, 0))
         if (!t.startsWith(QLatin1String("Destinatario")) && !t.startsWith(QLatin1String("Importo")))
             printed << t;
-    QCOMPARE(printed, QStringList({
-        QStringLiteral("Mittente=Comune di Forlì"),
-        QStringLiteral("Conteggio=3 lettere"), QStringLiteral("Somma=1.210,50"), QStringLiteral("Massimo=1200"),
-        QStringLiteral("Mittente=Studio Neri"),
-        QStringLiteral("Conteggio=1 lettere"), QStringLiteral("Somma=4,25"), QStringLiteral("Massimo=4,25"),
-        QStringLiteral("Totale=Totale: 4 lettere, 1214,75 euro, media 404,916666666667 4,25 1"),
-        QStringLiteral("Progressivo=1214,75")}));
+    QCOMPARE(printed,
+             QStringList({QStringLiteral("Mittente=Comune di Forlì"), QStringLiteral("Conteggio=3 lettere"),
+                          QStringLiteral("Somma=1.210,50"), QStringLiteral("Massimo=1200"),
+                          QStringLiteral("Mittente=Studio Neri"), QStringLiteral("Conteggio=1 lettere"),
+                          QStringLiteral("Somma=4,25"), QStringLiteral("Massimo=4,25"),
+                          QStringLiteral("Totale=Totale: 4 lettere, 1214,75 euro, media 404,916666666667 4,25 1"),
+                          QStringLiteral("Progressivo=1214,75")}));
     // The group footer sits right under the group's last row: 10 + 8 + 3 x 6 mm.
     QVERIFY(near(itemOf(r, 0, QStringLiteral("Conteggio"))->rect.top(), 36));
 }
@@ -259,7 +267,8 @@ void TestBandFlow::detailsWithTheirHeaderAfterTheMaster()
 {
     const Report layout = fixture(QStringLiteral("masterdetail.fr3"));
     ListDataSet senders(QStringLiteral("Mittenti"), {QStringLiteral("Mittente")});
-    senders.setRows({{QStringLiteral("Comune di Forlì")}, {QStringLiteral("Studio Neri")}, {QStringLiteral("Nessuno")}});
+    senders.setRows(
+        {{QStringLiteral("Comune di Forlì")}, {QStringLiteral("Studio Neri")}, {QStringLiteral("Nessuno")}});
     RowsOfMaster letters(QStringLiteral("Lettere"),
                          {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("Importo")},
                          senders, QStringLiteral("Mittente"),
@@ -274,13 +283,14 @@ void TestBandFlow::detailsWithTheirHeaderAfterTheMaster()
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
     // The detail's header and footer go with each sender that has letters;
     // the filter leaves out the letter without an amount.
-    QCOMPARE(textsOf(r, 0), QStringList({
-        QStringLiteral("Mittente=Comune di Forlì"), QStringLiteral("Intestazione=Lettere di Comune di Forlì"),
-        QStringLiteral("Lettera=Mario Rossi"), QStringLiteral("Lettera=Luca Verdi"), QStringLiteral("Conta=2 lettere"),
-        QStringLiteral("Mittente=Studio Neri"), QStringLiteral("Intestazione=Lettere di Studio Neri"),
-        QStringLiteral("Lettera=Paola Gialli"), QStringLiteral("Conta=1 lettere"),
-        QStringLiteral("Mittente=Nessuno"),
-        QStringLiteral("Fine=Mittenti: 3")}));
+    QCOMPARE(
+        textsOf(r, 0),
+        QStringList({QStringLiteral("Mittente=Comune di Forlì"),
+                     QStringLiteral("Intestazione=Lettere di Comune di Forlì"), QStringLiteral("Lettera=Mario Rossi"),
+                     QStringLiteral("Lettera=Luca Verdi"), QStringLiteral("Conta=2 lettere"),
+                     QStringLiteral("Mittente=Studio Neri"), QStringLiteral("Intestazione=Lettere di Studio Neri"),
+                     QStringLiteral("Lettera=Paola Gialli"), QStringLiteral("Conta=1 lettere"),
+                     QStringLiteral("Mittente=Nessuno"), QStringLiteral("Fine=Mittenti: 3")}));
     // One below the other: master 8 mm, header 6, rows 5, footer 5.
     QVERIFY(near(itemsOf(r, 0, QStringLiteral("Lettera")).at(1)->rect.top(), 10 + 8 + 6 + 5));
     QVERIFY(near(itemsOf(r, 0, QStringLiteral("Mittente")).at(1)->rect.top(), 10 + 8 + 6 + 5 + 5 + 5));
@@ -289,10 +299,12 @@ void TestBandFlow::detailsWithTheirHeaderAfterTheMaster()
 void TestBandFlow::subreportInsideABand()
 {
     const Report layout = fixture(QStringLiteral("subreport.fr3"));
-    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("NumRaccomandata"), QStringLiteral("Destinatario")});
-    letters.setRows({{QStringLiteral("R1"), QStringLiteral("Mario Rossi")}, {QStringLiteral("R2"), QStringLiteral("Anna Bianchi")}});
-    RowsOfMaster services(QStringLiteral("Servizi"), {QStringLiteral("NumRaccomandata"), QStringLiteral("Servizio")}, letters,
-                          QStringLiteral("NumRaccomandata"),
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("NumRaccomandata"), QStringLiteral("Destinatario")});
+    letters.setRows({{QStringLiteral("R1"), QStringLiteral("Mario Rossi")},
+                     {QStringLiteral("R2"), QStringLiteral("Anna Bianchi")}});
+    RowsOfMaster services(QStringLiteral("Servizi"), {QStringLiteral("NumRaccomandata"), QStringLiteral("Servizio")},
+                          letters, QStringLiteral("NumRaccomandata"),
                           {{QStringLiteral("R1"), QStringLiteral("Ricevuta di ritorno")},
                            {QStringLiteral("R1"), QStringLiteral("Assicurata")},
                            {QStringLiteral("R1"), QStringLiteral("Contrassegno")},
@@ -304,11 +316,11 @@ void TestBandFlow::subreportInsideABand()
     QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
     // Page2 prints only inside the subreport.
     QCOMPARE(r.pages.size(), 1);
-    QCOMPARE(textsOf(r, 0), QStringList({
-        QStringLiteral("Destinatario=Mario Rossi"), QStringLiteral("Servizio=Ricevuta di ritorno"),
-        QStringLiteral("Servizio=Assicurata"), QStringLiteral("Servizio=Contrassegno"),
-        QStringLiteral("Destinatario=Anna Bianchi"), QStringLiteral("Servizio=Posta prioritaria"),
-        QStringLiteral("Fine=Fine elenco")}));
+    QCOMPARE(textsOf(r, 0),
+             QStringList({QStringLiteral("Destinatario=Mario Rossi"), QStringLiteral("Servizio=Ricevuta di ritorno"),
+                          QStringLiteral("Servizio=Assicurata"), QStringLiteral("Servizio=Contrassegno"),
+                          QStringLiteral("Destinatario=Anna Bianchi"), QStringLiteral("Servizio=Posta prioritaria"),
+                          QStringLiteral("Fine=Fine elenco")}));
     // The services start at the subreport's box (100, 2 mm into the band) and go down 5 mm each.
     const QList<const PreparedItem *> lines = itemsOf(r, 0, QStringLiteral("Servizio"));
     QVERIFY(near(lines.at(0)->rect.left(), 10 + 100));
@@ -322,7 +334,8 @@ void TestBandFlow::subreportInsideABand()
 
 void TestBandFlow::endlessPageAndMirroredMargins()
 {
-    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
     for (int i = 1; i <= 12; ++i)
         letters.appendRow({QStringLiteral("Destinatario %1").arg(i), QStringLiteral("Via %1").arg(i)});
 
@@ -355,7 +368,8 @@ void TestBandFlow::endlessPageAndMirroredMargins()
 
 void TestBandFlow::headerKeptWithItsFirstRow()
 {
-    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
     letters.setRows({{QStringLiteral("Mario Rossi"), QStringLiteral("Via Roma 1")}});
     for (const bool keep : {false, true}) {
         // A title of 240 mm leaves room for the header (8 mm) but not for the first row (26 mm).
@@ -399,7 +413,8 @@ void TestBandFlow::bandThatMaySplitGoesOnOverThePage()
         address += QStringLiteral("riga %1 ").arg(i);
     const double tall = TextLayout::heightFor(address, look, 60);
     QVERIFY2(tall < 94.5, qPrintable(QString::number(tall)));
-    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
     for (int i = 1; i <= 6; ++i)
         letters.appendRow({QStringLiteral("Lettera %1").arg(i), QStringLiteral("Via Roma %1").arg(i)});
     letters.appendRow({QStringLiteral("Lunga"), address});
@@ -420,9 +435,11 @@ void TestBandFlow::bandThatMaySplitGoesOnOverThePage()
     // Page 2, under the headers: the rest of the seventh letter, then the eighth.
     const PreparedItem *below = itemOf(r, 1, QStringLiteral("Sotto"));
     QVERIFY(below);
-    QVERIFY2(below->rect.top() >= 28 - 0.01 && below->rect.top() < 28 + 6, qPrintable(QString::number(below->rect.top())));
+    QVERIFY2(below->rect.top() >= 28 - 0.01 && below->rect.top() < 28 + 6,
+             qPrintable(QString::number(below->rect.top())));
     QCOMPARE(itemOf(r, 1, QStringLiteral("Nome"))->text, QStringLiteral("Dopo"));
-    QVERIFY(itemOf(r, 1, QStringLiteral("Nome"))->rect.top() >= itemOf(r, 1, QStringLiteral("Sovrapposto"))->rect.bottom() - 0.01);
+    QVERIFY(itemOf(r, 1, QStringLiteral("Nome"))->rect.top()
+            >= itemOf(r, 1, QStringLiteral("Sovrapposto"))->rect.bottom() - 0.01);
     for (const PreparedItem &item : r.pages.at(0).items)
         if (r.objectOf(item).name != QLatin1String("Pagina"))
             QVERIFY2(item.rect.bottom() <= 297 - 10 - 8 + 0.01, qPrintable(r.objectOf(item).name));
@@ -450,14 +467,16 @@ void TestBandFlow::groupKeptTogetherStartsANewPage()
     // fit; the third (314 mm) does not fit any page.
     ListDataSet letters(QStringLiteral("frxDBDataset1"),
                         {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("AssegnoEuro")});
-    const QList<QPair<QString, int>> groups = {{QStringLiteral("A"), 30}, {QStringLiteral("B"), 20}, {QStringLiteral("C"), 50}};
+    const QList<QPair<QString, int>> groups = {
+        {QStringLiteral("A"), 30}, {QStringLiteral("B"), 20}, {QStringLiteral("C"), 50}};
     for (const auto &[sender, count] : groups)
         for (int i = 1; i <= count; ++i)
             letters.appendRow({sender, QStringLiteral("%1 %2").arg(sender).arg(i), 1.0});
     for (const bool keep : {false, true}) {
         Report layout = fixture(QStringLiteral("groups.fr3"));
         if (keep)
-            bandNamed(layout, QStringLiteral("GroupHeader1"))->attributes.set(QStringLiteral("KeepTogether"), QStringLiteral("True"));
+            bandNamed(layout, QStringLiteral("GroupHeader1"))
+                ->attributes.set(QStringLiteral("KeepTogether"), QStringLiteral("True"));
         letters.first();
         ReportPreparer preparer(layout);
         preparer.addDataSet(&letters);
@@ -498,10 +517,11 @@ void TestBandFlow::groupKeptTogetherStartsANewPage()
 void TestBandFlow::repeatedValues_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::addColumn<QStringList>("texts");     // the recipient boxes printed on page 1
-    QTest::addColumn<double>("firstHeight");    // the first box's height, mm
+    QTest::addColumn<QStringList>("texts"); // the recipient boxes printed on page 1
+    QTest::addColumn<double>("firstHeight"); // the first box's height, mm
     QTest::addColumn<QString>("secondPageFirst"); // the first recipient on page 2
-    QTest::newRow("show") << QStringLiteral("dmShow") << QStringList{"Rossi", "Rossi", "Rossi", "Bianchi"} << 5.0 << "Bianchi";
+    QTest::newRow("show") << QStringLiteral("dmShow") << QStringList{"Rossi", "Rossi", "Rossi", "Bianchi"} << 5.0
+                          << "Bianchi";
     QTest::newRow("hide") << QStringLiteral("dmHide") << QStringList{"Rossi", "Bianchi"} << 5.0 << "Bianchi";
     QTest::newRow("clear") << QStringLiteral("dmClear") << QStringList{"Rossi", "", "", "Bianchi"} << 5.0 << "Bianchi";
     // Merged: one box over the three rows (two pitches of 6 mm and the box's 5 mm).
@@ -535,7 +555,8 @@ void TestBandFlow::repeatedValues()
             printed << item->text;
     QCOMPARE(printed, texts);
     QVERIFY(near(itemOf(r, 0, QStringLiteral("Destinatario"))->rect.height(), firstHeight));
-    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Destinatario")).at(1)->rect.top(), mode == QLatin1String("dmHide") || mode == QLatin1String("dmMerge") ? 10 + 8 + 18 : 10 + 8 + 6));
+    QVERIFY(near(itemsOf(r, 0, QStringLiteral("Destinatario")).at(1)->rect.top(),
+                 mode == QLatin1String("dmHide") || mode == QLatin1String("dmMerge") ? 10 + 8 + 18 : 10 + 8 + 6));
     QCOMPARE(itemOf(r, 1, QStringLiteral("Destinatario"))->text, secondPageFirst);
 }
 
@@ -548,8 +569,10 @@ void TestBandFlow::textFlowsIntoTheNextBox()
     objectNamed(layout, QStringLiteral("Sotto"))->attributes.set(QStringLiteral("FlowTo"), QStringLiteral("Accanto"));
     const QString name = QStringLiteral("Amministrazione condominiale del complesso residenziale Giardini di "
                                         "Sant'Agnese, scala B, all'attenzione del signor Mario Rossi");
-    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
-    letters.setRows({{name, QStringLiteral("Via Roma 1")}, {QStringLiteral("Anna Bianchi"), QStringLiteral("Via Po 2")}});
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    letters.setRows(
+        {{name, QStringLiteral("Via Roma 1")}, {QStringLiteral("Anna Bianchi"), QStringLiteral("Via Po 2")}});
     ReportPreparer preparer(layout);
     preparer.addDataSet(&letters);
     const PreparedReport r = preparer.prepare();
@@ -572,7 +595,8 @@ void TestBandFlow::textFlowsIntoTheNextBox()
 void TestBandFlow::pageNumbersStartAgain()
 {
     // Two report pages of two pages each; the second may number its own.
-    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
     for (int i = 1; i <= 12; ++i)
         letters.appendRow({QStringLiteral("Destinatario %1").arg(i), QStringLiteral("Via %1").arg(i)});
     for (const bool reset : {false, true}) {
@@ -600,7 +624,8 @@ void TestBandFlow::pageNumbersStartAgain()
 void TestBandFlow::endlessWidthGrowsThePage()
 {
     // "Accanto" (50 mm wide) moved 300 mm into its band: past the A4 paper.
-    ListDataSet letters(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
     letters.setRows({{QStringLiteral("Mario Rossi"), QStringLiteral("Via Roma 1")}});
     for (const bool endless : {false, true}) {
         Report layout = fixture(QStringLiteral("stretch.fr3"));
@@ -690,8 +715,8 @@ Report fromText(const QByteArray &bands)
 
 QByteArray child(const char *name, int top, const char *next)
 {
-    return QByteArray("<TfrxChild Name=\"") + name + "\" Height=\"10\" Top=\"" + QByteArray::number(top)
-        + "\" Child=\"" + next + "\"><TfrxMemoView Name=\"" + name + "Testo\" Width=\"50\" Height=\"5\" Text=\"" + name
+    return QByteArray("<TfrxChild Name=\"") + name + "\" Height=\"10\" Top=\"" + QByteArray::number(top) + "\" Child=\""
+        + next + "\"><TfrxMemoView Name=\"" + name + "Testo\" Width=\"50\" Height=\"5\" Text=\"" + name
         + "\"/></TfrxChild>";
 }
 
@@ -706,13 +731,14 @@ void TestBandFlow::childBands_data()
     QTest::addColumn<bool>("stopped");
 
     const QByteArray title = "<TfrxReportTitle Name=\"Titolo\" Height=\"10\" Top=\"0\" Child=\"Uno\"/>";
-    QTest::newRow("chain") << title + child("Uno", 20, "Due") + child("Due", 40, "")
-                           << QStringList{"Uno", "Due"} << false;
-    QTest::newRow("shared child")
-        << title + child("Uno", 20, "") + "<TfrxReportSummary Name=\"Fine\" Height=\"10\" Top=\"60\" Child=\"Uno\"/>"
-        << QStringList{"Uno", "Uno"} << false;
+    QTest::newRow("chain") << title + child("Uno", 20, "Due") + child("Due", 40, "") << QStringList{"Uno", "Due"}
+                           << false;
+    QTest::newRow("shared child") << title + child("Uno", 20, "")
+            + "<TfrxReportSummary Name=\"Fine\" Height=\"10\" Top=\"60\" Child=\"Uno\"/>"
+                                  << QStringList{"Uno", "Uno"} << false;
     QTest::newRow("ring of two") << title + child("Uno", 20, "Due") + child("Due", 40, "Uno") << QStringList() << true;
-    QTest::newRow("ring of three") << title + child("Uno", 20, "Due") + child("Due", 40, "Tre") + child("Tre", 60, "Due")
+    QTest::newRow("ring of three") << title + child("Uno", 20, "Due") + child("Due", 40, "Tre")
+            + child("Tre", 60, "Due")
                                    << QStringList() << true;
 }
 
@@ -738,8 +764,9 @@ void TestBandFlow::childBands()
 // The preview's "Annulla": the preparation asks as it goes and stops.
 void TestBandFlow::cancelledPreparationKeepsNoPage()
 {
-    const Report report = fromText("<TfrxMasterData Name=\"Dati\" Height=\"10\" Top=\"20\" RowCount=\"100000\">"
-                                   "<TfrxMemoView Name=\"Riga\" Width=\"50\" Height=\"5\" Text=\"[Line]\"/></TfrxMasterData>");
+    const Report report =
+        fromText("<TfrxMasterData Name=\"Dati\" Height=\"10\" Top=\"20\" RowCount=\"100000\">"
+                 "<TfrxMemoView Name=\"Riga\" Width=\"50\" Height=\"5\" Text=\"[Line]\"/></TfrxMasterData>");
     ReportPreparer preparer(report);
     int asked = 0;
     preparer.setProgress([&](int pages) {

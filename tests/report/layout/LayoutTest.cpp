@@ -12,16 +12,20 @@ using namespace velmora::report;
 
 namespace {
 
-const QStringList letterFields = {
-    QStringLiteral("RecId"), QStringLiteral("NumRaccomandata"), QStringLiteral("Destinatario"),
-    QStringLiteral("Des_Indirizzo"), QStringLiteral("Des_Numero"), QStringLiteral("Des_Cap"),
-    QStringLiteral("Des_Comune"), QStringLiteral("Des_Provincia"), QStringLiteral("Mittente"),
-    QStringLiteral("Mit_Indirizzo"), QStringLiteral("Mit_Numero"), QStringLiteral("Mit_Cap"),
-    QStringLiteral("Mit_Comune"), QStringLiteral("Mit_Provincia"), QStringLiteral("ViaAerea"), QStringLiteral("AR"),
-    QStringLiteral("Assegno"), QStringLiteral("AssegnoEuro"), QStringLiteral("Raccomandata"), QStringLiteral("Pacco"),
-    QStringLiteral("Assicurata"), QStringLiteral("AssicurataEuro"), QStringLiteral("GentileSig"), QStringLiteral("Note"),
-    QStringLiteral("DataSpedizione"), QStringLiteral("UfficioPostale"), QStringLiteral("Des_Nazione"),
-    QStringLiteral("Mit_Nazione")};
+const QStringList letterFields = {QStringLiteral("RecId"),          QStringLiteral("NumRaccomandata"),
+                                  QStringLiteral("Destinatario"),   QStringLiteral("Des_Indirizzo"),
+                                  QStringLiteral("Des_Numero"),     QStringLiteral("Des_Cap"),
+                                  QStringLiteral("Des_Comune"),     QStringLiteral("Des_Provincia"),
+                                  QStringLiteral("Mittente"),       QStringLiteral("Mit_Indirizzo"),
+                                  QStringLiteral("Mit_Numero"),     QStringLiteral("Mit_Cap"),
+                                  QStringLiteral("Mit_Comune"),     QStringLiteral("Mit_Provincia"),
+                                  QStringLiteral("ViaAerea"),       QStringLiteral("AR"),
+                                  QStringLiteral("Assegno"),        QStringLiteral("AssegnoEuro"),
+                                  QStringLiteral("Raccomandata"),   QStringLiteral("Pacco"),
+                                  QStringLiteral("Assicurata"),     QStringLiteral("AssicurataEuro"),
+                                  QStringLiteral("GentileSig"),     QStringLiteral("Note"),
+                                  QStringLiteral("DataSpedizione"), QStringLiteral("UfficioPostale"),
+                                  QStringLiteral("Des_Nazione"),    QStringLiteral("Mit_Nazione")};
 
 QVariantList letter(const QString &recipient, const QVariant &viaAerea = {}, const QVariant &amount = {})
 {
@@ -76,8 +80,7 @@ Band band(Band::Kind kind, const QString &name, double top, double height)
 
 } // namespace
 
-class TestLayout : public QObject
-{
+class TestLayout : public QObject {
     Q_OBJECT
 
 private slots:
@@ -189,11 +192,16 @@ void TestLayout::flagsAndAmounts_data()
     QTest::addColumn<QVariant>("amount");
     QTest::addColumn<QString>("flagText");
     QTest::addColumn<QString>("amountText");
-    QTest::newRow("true, 1234.5") << QVariant(true) << QVariant(1234.5) << "X" << "1.234,50";
-    QTest::newRow("false, zero") << QVariant(false) << QVariant(0.0) << " " << "";
-    QTest::newRow("missing flag and amount") << QVariant() << QVariant() << " " << "";
-    QTest::newRow("millions") << QVariant(true) << QVariant(1000000.0) << "X" << "1.000.000,00";
-    QTest::newRow("small") << QVariant(false) << QVariant(0.5) << " " << "0,50";
+    QTest::newRow("true, 1234.5") << QVariant(true) << QVariant(1234.5) << "X"
+                                  << "1.234,50";
+    QTest::newRow("false, zero") << QVariant(false) << QVariant(0.0) << " "
+                                 << "";
+    QTest::newRow("missing flag and amount") << QVariant() << QVariant() << " "
+                                             << "";
+    QTest::newRow("millions") << QVariant(true) << QVariant(1000000.0) << "X"
+                              << "1.000.000,00";
+    QTest::newRow("small") << QVariant(false) << QVariant(0.5) << " "
+                           << "0,50";
 }
 
 void TestLayout::flagsAndAmounts()
@@ -213,8 +221,8 @@ void TestLayout::flagsAndAmounts()
     QCOMPARE(r.objectOf(*flagItem).hAlign, ReportObject::HAlign::Center);
     if (flagText == QLatin1String("X")) {
         // Centred in its box.
-        const auto lines = TextLayout::layout(flagItem->text, r.objectOf(*flagItem), flagItem->rect.width(),
-                                              flagItem->rect.height());
+        const auto lines =
+            TextLayout::layout(flagItem->text, r.objectOf(*flagItem), flagItem->rect.width(), flagItem->rect.height());
         QVERIFY(qAbs(lines.at(0).x + lines.at(0).width / 2 - flagItem->rect.width() / 2) < 1e-6);
     }
     const PreparedItem *amountItem = itemOf(r, 0, QStringLiteral("Memo16"));
@@ -225,7 +233,8 @@ void TestLayout::longNameKeepsOnlyItsFirstLine()
 {
     Report layout = BuiltinLayouts::letterLayout();
     ListDataSet letters(QStringLiteral("frxDBDataset1"), letterFields);
-    const QString longName = QStringLiteral("Amministrazione condominiale del complesso residenziale Giardini di Sant'Agnese");
+    const QString longName =
+        QStringLiteral("Amministrazione condominiale del complesso residenziale Giardini di Sant'Agnese");
     letters.setRows({letter(longName)});
     const PreparedReport r = prepareLetters(layout, letters);
     const PreparedItem *name = itemOf(r, 0, QStringLiteral("Memo1"));
@@ -343,8 +352,9 @@ void TestLayout::groupsAndChildBands()
     QStringList sequence;
     for (const PreparedItem &item : r.pages.at(0).items)
         sequence << item.text;
-    QCOMPARE(sequence, QStringList({"Roma", "A", "nota di A", "B", "nota di B", "fine gruppo", "Torino", "C",
-                                    "nota di C", "fine gruppo"}));
+    QCOMPARE(sequence,
+             QStringList({"Roma", "A", "nota di A", "B", "nota di B", "fine gruppo", "Torino", "C", "nota di C",
+                          "fine gruppo"}));
     // One below the other: the child right under its band.
     QCOMPARE(r.pages.at(0).items.at(2).rect.top(), 10.0 + 8 + 5);
 }
@@ -360,7 +370,8 @@ void TestLayout::highlightedRows()
         "      <TfrxMemoView Name=\"Memo1\" Left=\"0\" Top=\"0\" Width=\"200\" Height=\"18,89765\" "
         "Highlight.Font.Charset=\"1\" Highlight.Font.Color=\"255\" Highlight.Font.Height=\"-13\" "
         "Highlight.Font.Name=\"Arial\" Highlight.Font.Style=\"1\" Highlight.Condition=\"(&#60;Line#&#62; mod 2) = 0\" "
-        "Highlight.FillType=\"ftBrush\" Highlight.Fill.BackColor=\"15790320\" Text=\"[frxDBDataset1.&#34;Nome&#34;]\"/>\n"
+        "Highlight.FillType=\"ftBrush\" Highlight.Fill.BackColor=\"15790320\" "
+        "Text=\"[frxDBDataset1.&#34;Nome&#34;]\"/>\n"
         "    </TfrxMasterData>\n  </TfrxReportPage>\n</TfrxReport>\n";
     const Fr3ReadResult read = Fr3Reader::readData(fr3);
     QVERIFY2(read.ok(), qPrintable(read.errorMessages().join('\n')));
@@ -385,7 +396,8 @@ void TestLayout::subreportPagesAreNotPrintedAlone()
 {
     const Fr3ReadResult read = Fr3Reader::readFile(QStringLiteral(VELMORA_TEST_DATA "/report/roundtrip.fr3"));
     QVERIFY(read.ok());
-    ListDataSet rows(QStringLiteral("frxDBDataset1"), {QStringLiteral("AssegnoEuro"), QStringLiteral("NumRaccomandata")});
+    ListDataSet rows(QStringLiteral("frxDBDataset1"),
+                     {QStringLiteral("AssegnoEuro"), QStringLiteral("NumRaccomandata")});
     rows.setRows({{12.5, QStringLiteral("12345678")}, {0.0, QStringLiteral("12345679")}});
     ReportPreparer preparer(read.report);
     preparer.addDataSet(&rows);
@@ -495,17 +507,14 @@ void TestLayout::orientationRule_data()
     QTest::addColumn<QList<double>>("expected"); // width, height, left, right, top, bottom
 
     // Paper 100 x 200, margins left 1, right 2, top 3, bottom 4.
-    QTest::newRow("portrait stays portrait") << 0 << 0 << 7.0 << 8.0 << false
-                                             << QList<double>{100, 200, 8, 2, 7, 4};
+    QTest::newRow("portrait stays portrait") << 0 << 0 << 7.0 << 8.0 << false << QList<double>{100, 200, 8, 2, 7, 4};
     QTest::newRow("to landscape") << 0 << 1 << 7.0 << 8.0 << false << QList<double>{200, 100, 8, 4, 7, 1};
-    QTest::newRow("landscape to portrait") << 1 << 0 << 7.0 << 8.0 << false
-                                           << QList<double>{200, 100, 8, 3, 7, 2};
+    QTest::newRow("landscape to portrait") << 1 << 0 << 7.0 << 8.0 << false << QList<double>{200, 100, 8, 3, 7, 2};
     QTest::newRow("landscape stays") << 1 << 1 << 7.0 << 8.0 << false << QList<double>{100, 200, 8, 2, 7, 4};
     // Preview with "Verticale": the page keeps its own left and bottom margins,
     // the top margin is the left edit's value and the right one the top edit's.
     QTest::newRow("preview of item 1") << 0 << 1 << 50.0 << 1.0 << true << QList<double>{100, 200, 1, 50, 1, 4};
-    QTest::newRow("margins clamped") << 0 << 0 << 600.0 << -250.0 << false
-                                     << QList<double>{100, 200, -200, 2, 500, 4};
+    QTest::newRow("margins clamped") << 0 << 0 << 600.0 << -250.0 << false << QList<double>{100, 200, -200, 2, 500, 4};
 }
 
 void TestLayout::orientationRule()
@@ -527,8 +536,8 @@ void TestLayout::orientationRule()
     PageSetup::applyPrintSetup(page, item, top, left);
     if (previewAfter)
         PageSetup::applyOrientation(page, ReportPage::Orientation::Portrait);
-    const QList<double> actual = {page.paperWidth, page.paperHeight, page.leftMargin,
-                                  page.rightMargin, page.topMargin, page.bottomMargin};
+    const QList<double> actual = {page.paperWidth,  page.paperHeight, page.leftMargin,
+                                  page.rightMargin, page.topMargin,   page.bottomMargin};
     QCOMPARE(actual, expected);
 }
 
@@ -570,8 +579,9 @@ void TestLayout::addressListLayout()
     const PreparedItem *printed = itemOf(p, 0, QStringLiteral("Memo18"));
     QVERIFY(printed->text.contains(QStringLiteral("09:30")));
     QVERIFY(printed->rect.width() > 21.25);
-    QCOMPARE(TextLayout::layout(printed->text, p.objectOf(*printed), printed->rect.width(), printed->rect.height()).size(),
-             1);
+    QCOMPARE(
+        TextLayout::layout(printed->text, p.objectOf(*printed), printed->rect.width(), printed->rect.height()).size(),
+        1);
     QLocale::setDefault(QLocale::c());
 }
 

@@ -10,8 +10,7 @@ using namespace velmora::report;
 // Cut, copy, paste and duplicate through template text, and the scanned form
 // behind the page. Every change is one undo step, undone back to the file's
 // own text and redone to the same text.
-class TestDesignClipboard : public QObject
-{
+class TestDesignClipboard : public QObject {
     Q_OBJECT
 
 private slots:
@@ -86,7 +85,8 @@ void TestDesignClipboard::pasteIntoAnotherReportKeepsEveryAttribute()
 {
     // A text box with a font, frame and gap of its own, and a barcode the
     // editor does not know: both must arrive whole.
-    m_from->select({elementNamed(m_source, QStringLiteral("Memo2")), elementNamed(m_source, QStringLiteral("Barcode1"))});
+    m_from->select(
+        {elementNamed(m_source, QStringLiteral("Memo2")), elementNamed(m_source, QStringLiteral("Barcode1"))});
     const QString text = m_from->copySelection();
     QVERIFY(text.startsWith(QStringLiteral("<?xml")));
     QVERIFY(text.contains(QStringLiteral("<TfrxBarcodeView")));
@@ -103,9 +103,12 @@ void TestDesignClipboard::pasteIntoAnotherReportKeepsEveryAttribute()
 
     // Every attribute but the name and the place (the master band is
     // lower than the title: the pair comes up to fit it) as in the source.
-    const double dy = m_target.object(pasted.at(0))->top - m_source.object(elementNamed(m_source, QStringLiteral("Memo2")))->top;
+    const double dy =
+        m_target.object(pasted.at(0))->top - m_source.object(elementNamed(m_source, QStringLiteral("Memo2")))->top;
     QVERIFY(dy < 0);
-    QCOMPARE(m_target.object(pasted.at(1))->top - m_source.object(elementNamed(m_source, QStringLiteral("Barcode1")))->top, dy);
+    QCOMPARE(m_target.object(pasted.at(1))->top
+                 - m_source.object(elementNamed(m_source, QStringLiteral("Barcode1")))->top,
+             dy);
     const QList<QPair<QString, QString>> pairs = {{QStringLiteral("Memo2"), QStringLiteral("Memo4")},
                                                   {QStringLiteral("Barcode1"), QStringLiteral("Barcode2")}};
     for (const auto &[was, now] : pairs) {
@@ -141,7 +144,9 @@ void TestDesignClipboard::foreignTextChangesNothing()
 {
     QFETCH(QString, text);
     if (QByteArray(QTest::currentDataTag()) == "template without loose objects")
-        text = QString::fromUtf8(m_original).remove(QStringLiteral("<TfrxLineView Name=\"Line1\" Left=\"0\" Top=\"300\" Width=\"400\" Height=\"0\" Frame.Typ=\"4\"/>"));
+        text = QString::fromUtf8(m_original)
+                   .remove(QStringLiteral("<TfrxLineView Name=\"Line1\" Left=\"0\" Top=\"300\" Width=\"400\" "
+                                          "Height=\"0\" Frame.Typ=\"4\"/>"));
     const quint32 master = elementNamed(m_target, QStringLiteral("MasterData1"));
     const quint32 memo3 = elementNamed(m_target, QStringLiteral("Memo3"));
     m_to->select({memo3});
@@ -260,7 +265,8 @@ void TestDesignClipboard::backgroundIsKeptInThePageAttributes()
     // In the format's own attributes, the JPEG as it was, not printed.
     const Report reread = Fr3Reader::readData(Fr3Writer::toData(m_source.report())).report;
     const ReportPage &p = reread.pages.first();
-    QVERIFY(p.attributes.value(QStringLiteral("BackPicture.PropData")).contains(QStringLiteral("0A544A504547496D616765")));
+    QVERIFY(
+        p.attributes.value(QStringLiteral("BackPicture.PropData")).contains(QStringLiteral("0A544A504547496D616765")));
     QCOMPARE(p.attributes.value(QStringLiteral("BackPicturePrintable")), QStringLiteral("False"));
     QCOMPARE(p.background.image, jpeg);
     QCOMPARE(p.background.imageClass, QStringLiteral("TJPEGImage"));

@@ -13,8 +13,7 @@ Q_DECLARE_METATYPE(DesignSession::Insert)
 
 // Building a template: fields from the data panel, new objects, bands. Every
 // edit is undone back to the file's own text and redone to the same text.
-class TestDesignInsert : public QObject
-{
+class TestDesignInsert : public QObject {
     Q_OBJECT
 
 private slots:
@@ -99,17 +98,28 @@ void TestDesignInsert::insertEachKind_data()
     QTest::addColumn<QSizeF>("size");
 
     using I = DesignSession::Insert;
-    QTest::newRow("text") << I::Text << "TfrxMemoView" << "" << QSizeF(40, 5);
-    QTest::newRow("system text") << I::SystemText << "TfrxSysMemoView" << "" << QSizeF(40, 5);
-    QTest::newRow("horizontal line") << I::HorizontalLine << "TfrxLineView" << "" << QSizeF(40, 0);
-    QTest::newRow("vertical line") << I::VerticalLine << "TfrxLineView" << "" << QSizeF(0, 20);
-    QTest::newRow("diagonal line") << I::DiagonalLine << "TfrxLineView" << "" << QSizeF(40, 20);
-    QTest::newRow("rectangle") << I::Rectangle << "TfrxShapeView" << "skRectangle" << QSizeF(40, 20);
-    QTest::newRow("rounded") << I::RoundRectangle << "TfrxShapeView" << "skRoundRectangle" << QSizeF(40, 20);
-    QTest::newRow("ellipse") << I::Ellipse << "TfrxShapeView" << "skEllipse" << QSizeF(40, 20);
-    QTest::newRow("triangle") << I::Triangle << "TfrxShapeView" << "skTriangle" << QSizeF(40, 20);
-    QTest::newRow("diamond") << I::Diamond << "TfrxShapeView" << "skDiamond" << QSizeF(40, 20);
-    QTest::newRow("picture") << I::Picture << "TfrxPictureView" << "" << QSizeF(40, 30);
+    QTest::newRow("text") << I::Text << "TfrxMemoView"
+                          << "" << QSizeF(40, 5);
+    QTest::newRow("system text") << I::SystemText << "TfrxSysMemoView"
+                                 << "" << QSizeF(40, 5);
+    QTest::newRow("horizontal line") << I::HorizontalLine << "TfrxLineView"
+                                     << "" << QSizeF(40, 0);
+    QTest::newRow("vertical line") << I::VerticalLine << "TfrxLineView"
+                                   << "" << QSizeF(0, 20);
+    QTest::newRow("diagonal line") << I::DiagonalLine << "TfrxLineView"
+                                   << "" << QSizeF(40, 20);
+    QTest::newRow("rectangle") << I::Rectangle << "TfrxShapeView"
+                               << "skRectangle" << QSizeF(40, 20);
+    QTest::newRow("rounded") << I::RoundRectangle << "TfrxShapeView"
+                             << "skRoundRectangle" << QSizeF(40, 20);
+    QTest::newRow("ellipse") << I::Ellipse << "TfrxShapeView"
+                             << "skEllipse" << QSizeF(40, 20);
+    QTest::newRow("triangle") << I::Triangle << "TfrxShapeView"
+                              << "skTriangle" << QSizeF(40, 20);
+    QTest::newRow("diamond") << I::Diamond << "TfrxShapeView"
+                             << "skDiamond" << QSizeF(40, 20);
+    QTest::newRow("picture") << I::Picture << "TfrxPictureView"
+                             << "" << QSizeF(40, 30);
 }
 
 void TestDesignInsert::insertEachKind()
@@ -140,8 +150,8 @@ void TestDesignInsert::insertEachKind()
 
     // Written and read back, the object is the same kind with its picture.
     const QByteArray after = Fr3Writer::toData(m_doc.report());
-    const ReportObject reread = Fr3Reader::readData(after).report.pages[0].findBand(QStringLiteral("MasterData1"))
-                                    ->objects.last();
+    const ReportObject reread =
+        Fr3Reader::readData(after).report.pages[0].findBand(QStringLiteral("MasterData1"))->objects.last();
     QCOMPARE(reread.className, className);
     QCOMPARE(reread.name, o.name);
     QCOMPARE(reread.pictureData, png);
@@ -159,13 +169,13 @@ void TestDesignInsert::bandsGoWhereTheyArePrepared()
     };
     const quint32 footer = m_session->addBand(m_page, Band::Kind::PageFooter);
     const quint32 header = m_session->addBand(m_page, Band::Kind::PageHeader);
-    const quint32 group = m_session->addBand(m_page, Band::Kind::GroupHeader, {},
-                                             QStringLiteral("frxDBDataset1.\"Des_Cap\""));
+    const quint32 group =
+        m_session->addBand(m_page, Band::Kind::GroupHeader, {}, QStringLiteral("frxDBDataset1.\"Des_Cap\""));
     const quint32 child = m_session->addBand(m_page, Band::Kind::Child, {}, {}, m_master);
     QVERIFY(footer && header && group && child);
-    QCOMPARE(names(), (QStringList{QStringLiteral("PageHeader1"), QStringLiteral("ReportTitle1"),
-                                   QStringLiteral("GroupHeader1"), QStringLiteral("MasterData1"),
-                                   QStringLiteral("Child1"), QStringLiteral("PageFooter1")}));
+    QCOMPARE(names(),
+             (QStringList{QStringLiteral("PageHeader1"), QStringLiteral("ReportTitle1"), QStringLiteral("GroupHeader1"),
+                          QStringLiteral("MasterData1"), QStringLiteral("Child1"), QStringLiteral("PageFooter1")}));
     QCOMPARE(m_doc.band(group)->condition, QStringLiteral("frxDBDataset1.\"Des_Cap\""));
     QCOMPARE(m_doc.band(m_master)->childName, QStringLiteral("Child1"));
     // Each band is one undo step, and no two bands overlap in the editor.
@@ -281,13 +291,20 @@ void TestDesignInsert::textCheckNamesThePlace_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected"); // a part of the message; empty: accepted
 
-    QTest::newRow("field") << "[frxDBDataset1.\"Destinatario\"]" << "";
-    QTest::newRow("two values and words") << "Pagina [Page#] di [TotalPages#]" << "";
-    QTest::newRow("inline format") << "[Date #dd/mm/yyyy]" << "";
-    QTest::newRow("no expression") << "Spett.le" << "";
-    QTest::newRow("unclosed quote") << "CAP: [frxDBDataset1.\"Des_Cap]" << "dal carattere 6 del testo";
-    QTest::newRow("second expression") << "[Page#] di [1 +]" << "[1 +] (dal carattere 12 del testo)";
-    QTest::newRow("unknown function") << "[Pippo(1)]" << "funzione sconosciuta";
+    QTest::newRow("field") << "[frxDBDataset1.\"Destinatario\"]"
+                           << "";
+    QTest::newRow("two values and words") << "Pagina [Page#] di [TotalPages#]"
+                                          << "";
+    QTest::newRow("inline format") << "[Date #dd/mm/yyyy]"
+                                   << "";
+    QTest::newRow("no expression") << "Spett.le"
+                                   << "";
+    QTest::newRow("unclosed quote") << "CAP: [frxDBDataset1.\"Des_Cap]"
+                                    << "dal carattere 6 del testo";
+    QTest::newRow("second expression") << "[Page#] di [1 +]"
+                                       << "[1 +] (dal carattere 12 del testo)";
+    QTest::newRow("unknown function") << "[Pippo(1)]"
+                                      << "funzione sconosciuta";
 }
 
 void TestDesignInsert::textCheckNamesThePlace()

@@ -1,7 +1,7 @@
+#include "report/model/DesignSession.h"
 #include "common/ReportElements.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Writer.h"
-#include "report/model/DesignSession.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -25,8 +25,7 @@ bool near(const QRectF &a, const QRectF &b)
 
 } // namespace
 
-class TestDesignSession : public QObject
-{
+class TestDesignSession : public QObject {
     Q_OBJECT
 
 private slots:
@@ -87,7 +86,9 @@ void TestDesignSession::arrowsMoveByStepsAndRunsAreOneStep()
     for (int i = 0; i < 30; ++i)
         m_session->nudge(1, 0, true);
     QCOMPARE(m_doc.undoStack()->count(), 2);
-    QVERIFY(std::abs(m_doc.object(m_memo2)->left - (Fr3Reader::readData(m_original).report.pages[0].bands[0].objects[1].left + 3.0)) < 1e-9);
+    QVERIFY(std::abs(m_doc.object(m_memo2)->left
+                     - (Fr3Reader::readData(m_original).report.pages[0].bands[0].objects[1].left + 3.0))
+            < 1e-9);
 
     // After an undo a new run begins instead of changing the undone step.
     m_doc.undoStack()->undo();
@@ -162,8 +163,11 @@ void TestDesignSession::resizeByHandles()
     m_session->resizeTo(drag.x(), drag.y());
     m_session->endDrag();
     QVERIFY2(near(boxOf(*m_doc.object(m_memo1)), expected),
-             qPrintable(QStringLiteral("%1 %2 %3 %4").arg(m_doc.object(m_memo1)->left).arg(m_doc.object(m_memo1)->top)
-                            .arg(m_doc.object(m_memo1)->width).arg(m_doc.object(m_memo1)->height)));
+             qPrintable(QStringLiteral("%1 %2 %3 %4")
+                            .arg(m_doc.object(m_memo1)->left)
+                            .arg(m_doc.object(m_memo1)->top)
+                            .arg(m_doc.object(m_memo1)->width)
+                            .arg(m_doc.object(m_memo1)->height)));
     QCOMPARE(m_doc.undoStack()->count(), 2);
     checkUndoneToOriginal();
 }
@@ -215,7 +219,8 @@ void TestDesignSession::selectionFollowsTheDocument()
     QSignalSpy changed(m_session, &DesignSession::selectionChanged);
     ReportObject extra;
     extra.name = QStringLiteral("Memo9");
-    const quint32 added = m_doc.addObject(elementNamed(m_doc, QStringLiteral("MasterData1")), extra, QStringLiteral("inserisci"));
+    const quint32 added =
+        m_doc.addObject(elementNamed(m_doc, QStringLiteral("MasterData1")), extra, QStringLiteral("inserisci"));
     m_session->select({m_memo1, added});
     QCOMPARE(m_session->current(), added);
     m_doc.undoStack()->undo(); // the new object goes away, and out of the selection

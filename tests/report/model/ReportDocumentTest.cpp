@@ -1,8 +1,8 @@
+#include "report/model/ReportDocument.h"
 #include "common/ReportElements.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Writer.h"
 #include "report/layout/ReportPreparer.h"
-#include "report/model/ReportDocument.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -46,8 +46,7 @@ const PreparedItem *itemNamed(const PreparedReport &prepared, const QString &nam
 
 } // namespace
 
-class TestReportDocument : public QObject
-{
+class TestReportDocument : public QObject {
     Q_OBJECT
 
 private slots:
@@ -76,8 +75,7 @@ void TestReportDocument::init()
 
 void TestReportDocument::everyEditUndoesAndRedoesToTheSameText()
 {
-    struct Edit
-    {
+    struct Edit {
         const char *name;
         std::function<void(ReportDocument &)> apply;
     };
@@ -103,56 +101,90 @@ void TestReportDocument::everyEditUndoesAndRedoesToTheSameText()
         };
     };
     const QList<Edit> edits = {
-        {"move", [](ReportDocument &doc) {
-             doc.moveObjects({elementNamed(doc, QStringLiteral("Memo1")), elementNamed(doc, QStringLiteral("Line1"))}, 0.1, -2.5,
-                             QStringLiteral("sposta"));
+        {"move",
+         [](ReportDocument &doc) {
+             doc.moveObjects({elementNamed(doc, QStringLiteral("Memo1")), elementNamed(doc, QStringLiteral("Line1"))},
+                             0.1, -2.5, QStringLiteral("sposta"));
          }},
-        {"resize", objectEdit("Memo2", [](ReportObject &o) { o.width += 3; o.height = 7.25; })},
+        {"resize",
+         objectEdit("Memo2",
+                    [](ReportObject &o) {
+                        o.width += 3;
+                        o.height = 7.25;
+                    })},
         {"text", objectEdit("Memo1", [](ReportObject &o) { o.text = QStringLiteral("[Date] àè"); })},
-        {"own font", objectEdit("Memo1", [](ReportObject &o) { o.parentFont = false; o.font.style = 2; })},
+        {"own font",
+         objectEdit("Memo1",
+                    [](ReportObject &o) {
+                        o.parentFont = false;
+                        o.font.style = 2;
+                    })},
         {"back to band font", objectEdit("Memo2", [](ReportObject &o) { o.parentFont = true; })},
-        {"alignment and wrap", objectEdit("Memo2", [](ReportObject &o) {
-             o.hAlign = ReportObject::HAlign::Right;
-             o.vAlign = ReportObject::VAlign::Center;
-             o.wordWrap = false;
-         })},
-        {"gap in mm", objectEdit("Memo2", [](ReportObject &o) { o.gapX = 1.5; o.lineSpacing = 0.3; })},
-        {"frame and fill", objectEdit("Memo1", [](ReportObject &o) {
-             o.frame.sides = ReportFrame::Bottom;
-             o.frame.width = 0.4;
-             o.fillColor = 0x00FF00;
-         })},
+        {"alignment and wrap",
+         objectEdit("Memo2",
+                    [](ReportObject &o) {
+                        o.hAlign = ReportObject::HAlign::Right;
+                        o.vAlign = ReportObject::VAlign::Center;
+                        o.wordWrap = false;
+                    })},
+        {"gap in mm",
+         objectEdit("Memo2",
+                    [](ReportObject &o) {
+                        o.gapX = 1.5;
+                        o.lineSpacing = 0.3;
+                    })},
+        {"frame and fill",
+         objectEdit("Memo1",
+                    [](ReportObject &o) {
+                        o.frame.sides = ReportFrame::Bottom;
+                        o.frame.width = 0.4;
+                        o.fillColor = 0x00FF00;
+                    })},
         {"hidden", objectEdit("Memo3", [](ReportObject &o) { o.visible = false; })},
-        {"format", objectEdit("Memo3", [](ReportObject &o) {
-             o.displayFormat.kind = DisplayFormat::Kind::Numeric;
-             o.displayFormat.formatStr = QStringLiteral("%2.2n");
-         })},
+        {"format",
+         objectEdit("Memo3",
+                    [](ReportObject &o) {
+                        o.displayFormat.kind = DisplayFormat::Kind::Numeric;
+                        o.displayFormat.formatStr = QStringLiteral("%2.2n");
+                    })},
         {"unknown object moved", objectEdit("Barcode1", [](ReportObject &o) { o.left += 1; })},
         {"band height", bandEdit("ReportTitle1", [](Band &b) { b.height += 4.2; })},
-        {"band font", bandEdit("ReportTitle1", [](Band &b) { b.font.setPointSize(14); b.font.style = 1; })},
+        {"band font",
+         bandEdit("ReportTitle1",
+                  [](Band &b) {
+                      b.font.setPointSize(14);
+                      b.font.style = 1;
+                  })},
         {"band dataset", bandEdit("MasterData1", [](Band &b) { b.dataSet = b.dataSetName = QStringLiteral("Altro"); })},
-        {"page margins", pageEdit([](ReportPage &p) { p.leftMargin = 12.5; p.topMargin = -3; })},
+        {"page margins", pageEdit([](ReportPage &p) {
+             p.leftMargin = 12.5;
+             p.topMargin = -3;
+         })},
         {"page paper", pageEdit([](ReportPage &p) {
              p.paperSize = 9;
              p.paperWidth = 210;
              p.paperHeight = 297;
              p.orientation = ReportPage::Orientation::Landscape;
          })},
-        {"add object", [](ReportDocument &doc) {
+        {"add object",
+         [](ReportDocument &doc) {
              ReportObject o;
              o.name = QStringLiteral("Memo9");
              o.left = 1;
              o.width = 30;
              o.height = 5;
              o.text = QStringLiteral("nuovo");
-             QVERIFY(doc.addObject(elementNamed(doc, QStringLiteral("MasterData1")), o, QStringLiteral("inserisci")) != 0);
+             QVERIFY(doc.addObject(elementNamed(doc, QStringLiteral("MasterData1")), o, QStringLiteral("inserisci"))
+                     != 0);
          }},
-        {"remove objects", [](ReportDocument &doc) {
+        {"remove objects",
+         [](ReportDocument &doc) {
              doc.removeObjects({elementNamed(doc, QStringLiteral("Memo2")), elementNamed(doc, QStringLiteral("Memo1")),
                                 elementNamed(doc, QStringLiteral("Line1"))},
                                QStringLiteral("elimina"));
          }},
-        {"add band", [](ReportDocument &doc) {
+        {"add band",
+         [](ReportDocument &doc) {
              Band b;
              b.kind = Band::Kind::PageFooter;
              b.className = Band::classForKind(b.kind);
@@ -161,7 +193,8 @@ void TestReportDocument::everyEditUndoesAndRedoesToTheSameText()
              b.width = 130;
              QVERIFY(doc.addBand(elementNamed(doc, QStringLiteral("Page1")), b, QStringLiteral("banda")) != 0);
          }},
-        {"remove band", [](ReportDocument &doc) {
+        {"remove band",
+         [](ReportDocument &doc) {
              doc.removeBand(elementNamed(doc, QStringLiteral("ReportTitle1")), QStringLiteral("elimina banda"));
          }},
     };

@@ -11,8 +11,7 @@ using namespace velmora::report;
 // Every shared sample template and every template the program ships: moved
 // by a tenth of a millimetre in the editor and saved, nothing else changes;
 // undone and saved again, the bytes are those of the first save.
-class TestTemplateRoundTrip : public QObject
-{
+class TestTemplateRoundTrip : public QObject {
     Q_OBJECT
 
 private slots:

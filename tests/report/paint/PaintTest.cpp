@@ -7,8 +7,8 @@
 #include "report/model/Units.h"
 #include "report/paint/Barcode.h"
 #include "report/paint/PagePainter.h"
-#include "report/paint/RichText.h"
 #include "report/paint/PdfExporter.h"
+#include "report/paint/RichText.h"
 #include "report/paint/TextLayout.h"
 
 #include <QDir>
@@ -71,8 +71,7 @@ PreparedReport letterPages(const QString &recipient)
 
 } // namespace
 
-class TestPaint : public QObject
-{
+class TestPaint : public QObject {
     Q_OBJECT
 
 private slots:
@@ -95,8 +94,8 @@ private slots:
 
 void TestPaint::textLandsInItsBox()
 {
-    const PreparedReport r = letterPages(
-        QStringLiteral("Amministrazione condominiale del complesso residenziale Giardini di Sant'Agnese"));
+    const PreparedReport r =
+        letterPages(QStringLiteral("Amministrazione condominiale del complesso residenziale Giardini di Sant'Agnese"));
     const QImage image = render(r, 0, 300);
     // The recipient box: 15.29, 53.32, 87.97 x 5.00 mm.
     const QRectF ink = inkIn(image, QRectF(0, 40, 140, 19));
@@ -142,8 +141,8 @@ void TestPaint::framesFillsLinesAndPictures()
                             r.pictures.insert(int(r.objects.size()) - 1, QImage::fromData(o.pictureData));
                     }
     };
-    add(QStringLiteral("Shape1"), QRectF(10, 10, 20, 10));   // grey fill, no outline
-    add(QStringLiteral("Line1"), QRectF(10, 30, 50, 0));     // horizontal line
+    add(QStringLiteral("Shape1"), QRectF(10, 10, 20, 10)); // grey fill, no outline
+    add(QStringLiteral("Line1"), QRectF(10, 30, 50, 0)); // horizontal line
     add(QStringLiteral("Picture1"), QRectF(70, 10, 10, 10)); // 2 x 2 red picture
     r.pages.append(page);
     const QImage image = render(r, 0, 254); // 10 px per mm
@@ -173,8 +172,8 @@ void TestPaint::pdfKeepsPageSizes()
     // 140 mm = 396.850 pt, 297 x 210 mm = 841.890 x 595.276 pt. A reader
     // that checks the file's structure takes it without a complaint.
     QProcess info;
-    info.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                           QStringLiteral("3"), path});
+    info.start(QStringLiteral("pdfinfo"),
+               {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("3"), path});
     QVERIFY(info.waitForFinished());
     const QString shown = QString::fromUtf8(info.readAllStandardOutput());
     QCOMPARE(QString::fromUtf8(info.readAllStandardError()), QString());
@@ -185,10 +184,11 @@ void TestPaint::pdfKeepsPageSizes()
     QCOMPARE(sizes, QStringList({QStringLiteral("396.85 x 396.85"), QStringLiteral("841.89 x 595.276")}));
     // The pages are drawn where they were: the recipient's box is as far from the top edge as prepared.
     const QString png = dir.filePath(QStringLiteral("page"));
-    QCOMPARE(QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"),
-                                                            QStringLiteral("300"), QStringLiteral("-f"),
-                                                            QStringLiteral("1"), QStringLiteral("-l"),
-                                                            QStringLiteral("1"), path, png}), 0);
+    QCOMPARE(
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), QStringLiteral("-f"),
+                           QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), path, png}),
+        0);
     QImage rendered(png + QStringLiteral("-1.png"));
     QVERIFY(!rendered.isNull());
     rendered.setDotsPerMeterX(int(std::lround(300 / 0.0254)));
@@ -196,8 +196,10 @@ void TestPaint::pdfKeepsPageSizes()
     const QRectF ink = inkIn(rendered, QRectF(10, 50, 100, 12));
     const QRectF expected = inkIn(render(r, 0, 300), QRectF(10, 50, 100, 12));
     QVERIFY(!ink.isEmpty());
-    QVERIFY2(qAbs(ink.top() - expected.top()) < 0.1 && qAbs(ink.left() - expected.left()) < 0.1,
-             qPrintable(QStringLiteral("%1,%2 vs %3,%4").arg(ink.left()).arg(ink.top()).arg(expected.left()).arg(expected.top())));
+    QVERIFY2(
+        qAbs(ink.top() - expected.top()) < 0.1 && qAbs(ink.left() - expected.left()) < 0.1,
+        qPrintable(
+            QStringLiteral("%1,%2 vs %3,%4").arg(ink.left()).arg(ink.top()).arg(expected.left()).arg(expected.top())));
     // A long document, copied in many blocks: every page keeps its size, and the file its structure.
     PreparedReport many = r;
     for (int i = 0; i < 400; ++i)
@@ -205,12 +207,14 @@ void TestPaint::pdfKeepsPageSizes()
     const QString longPath = dir.filePath(QStringLiteral("lungo.pdf"));
     QVERIFY2(PdfExporter::write(many, longPath, &error), qPrintable(error));
     QProcess all;
-    all.start(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
-                                          QStringLiteral("402"), longPath});
+    all.start(QStringLiteral("pdfinfo"),
+              {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("402"), longPath});
     QVERIFY(all.waitForFinished());
     QCOMPARE(QString::fromUtf8(all.readAllStandardError()), QString());
     const QString allShown = QString::fromUtf8(all.readAllStandardOutput());
-    QCOMPARE(allShown.count(QStringLiteral("size:  396.85 x 396.85 pts")) + allShown.count(QStringLiteral("size: 396.85 x 396.85 pts")), 201);
+    QCOMPARE(allShown.count(QStringLiteral("size:  396.85 x 396.85 pts"))
+                 + allShown.count(QStringLiteral("size: 396.85 x 396.85 pts")),
+             201);
     QCOMPARE(allShown.count(QStringLiteral("841.89 x 595.276 pts")), 201);
     // A folder that does not exist: an error, no file.
     QVERIFY(!PdfExporter::write(r, dir.filePath(QStringLiteral("manca/out.pdf")), &error));
@@ -223,7 +227,8 @@ void TestPaint::barcodesDecodeFromThePdf()
     QVERIFY2(read.ok(), qPrintable(read.errorMessages().join('\n')));
     ListDataSet letters(QStringLiteral("frxDBDataset1"),
                         {QStringLiteral("NumRaccomandata"), QStringLiteral("Codice"), QStringLiteral("Destinatario")});
-    letters.setRows({{QStringLiteral("123456789012"), QStringLiteral("RACC-42"), QStringLiteral("Mario Rossi, Forlì")}});
+    letters.setRows(
+        {{QStringLiteral("123456789012"), QStringLiteral("RACC-42"), QStringLiteral("Mario Rossi, Forlì")}});
     ReportPreparer preparer(read.report);
     preparer.addDataSet(&letters);
     const PreparedReport r = preparer.prepare();
@@ -263,8 +268,9 @@ void TestPaint::barcodesDecodeFromThePdf()
     QVERIFY(zbar.waitForFinished(30000));
     QStringList decoded = QString::fromUtf8(zbar.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     decoded.sort();
-    QCOMPARE(decoded, QStringList({QStringLiteral("CODE-128:123456789012"), QStringLiteral("CODE-39:RACC-42"),
-                                   QStringLiteral("I2/5:123456789012"), QStringLiteral("QR-Code:Mario Rossi, Forlì")}));
+    QCOMPARE(decoded,
+             QStringList({QStringLiteral("CODE-128:123456789012"), QStringLiteral("CODE-39:RACC-42"),
+                          QStringLiteral("I2/5:123456789012"), QStringLiteral("QR-Code:Mario Rossi, Forlì")}));
 }
 
 void TestPaint::htmlBoldAndColour()
@@ -273,7 +279,8 @@ void TestPaint::htmlBoldAndColour()
     memo.name = QStringLiteral("Avviso");
     memo.font.height = -16;
     memo.attributes.set(QStringLiteral("AllowHTMLTags"), QStringLiteral("True"));
-    const QString html = QStringLiteral("Raccomandata <b>urgente</b><br>per <font color=\"#FF0000\">Mario &amp; Anna</font>");
+    const QString html =
+        QStringLiteral("Raccomandata <b>urgente</b><br>per <font color=\"#FF0000\">Mario &amp; Anna</font>");
     QVERIFY(RichText::applies(memo));
     QCOMPARE(RichText::plainText(html, memo.font), QStringLiteral("Raccomandata urgente\nper Mario & Anna"));
     const QList<RichText::Line> lines = RichText::layout(html, memo, 120, 20);
@@ -312,7 +319,8 @@ void TestPaint::htmlBoldAndColour()
                 dark += qGray(image.pixel(x, y)) < 128;
         return dark / f.width;
     };
-    QVERIFY(ink(lines.at(0).fragments.at(1), lines.at(0).baseline) > 1.2 * ink(lines.at(0).fragments.at(0), lines.at(0).baseline));
+    QVERIFY(ink(lines.at(0).fragments.at(1), lines.at(0).baseline)
+            > 1.2 * ink(lines.at(0).fragments.at(0), lines.at(0).baseline));
 }
 
 void TestPaint::justifiedLinesReachTheRightGap()
@@ -390,7 +398,8 @@ void TestPaint::syllableBreaks_data()
     QTest::newRow("two letters at least each side") << QStringLiteral("abete") << QStringLiteral("abe-te");
     QTest::newRow("short word whole") << QStringLiteral("via") << QStringLiteral("via");
     QTest::newRow("codes whole") << QStringLiteral("RR123456789IT") << QStringLiteral("RR123456789IT");
-    QTest::newRow("after an apostrophe") << QStringLiteral("all'amministrazione") << QStringLiteral("all'am-mi-ni-stra-zio-ne");
+    QTest::newRow("after an apostrophe") << QStringLiteral("all'amministrazione")
+                                         << QStringLiteral("all'am-mi-ni-stra-zio-ne");
     QTest::newRow("compound whole") << QStringLiteral("nord-est") << QStringLiteral("nord-est");
 }
 
@@ -460,7 +469,8 @@ void TestPaint::paragraphsStartIndented()
     const QImage image = render(r, 0, 600);
     const QRectF first = inkIn(image, QRectF(10, 10 + placed.at(0).baseline - 2.5, width, 2.5));
     const QRectF second = inkIn(image, QRectF(10, 10 + placed.at(1).baseline - 2.5, width, 2.5));
-    QVERIFY2(qAbs((first.left() - second.left()) - 5.03) < 0.3, qPrintable(QString::number(first.left() - second.left())));
+    QVERIFY2(qAbs((first.left() - second.left()) - 5.03) < 0.3,
+             qPrintable(QString::number(first.left() - second.left())));
 }
 
 void TestPaint::samplesPrepareAndPaint_data()

@@ -7,14 +7,13 @@
 
 // Answers the print dialog: cancelled unless a PDF file is given, in which
 // case the printer writes to it. Installed for the lifetime of the object.
-class FakePrintDialogs : public velmora::reportui::PrintDialogs
-{
+class FakePrintDialogs : public velmora::reportui::PrintDialogs {
 public:
     FakePrintDialogs() { PrintDialogs::install(this); }
     ~FakePrintDialogs() override { PrintDialogs::install(nullptr); }
 
-    QString pdfFile;   // empty: the dialog is cancelled
-    int fromPage = 0;  // a page range when set (1-based)
+    QString pdfFile; // empty: the dialog is cancelled
+    int fromPage = 0; // a page range when set (1-based)
     int toPage = 0;
     int asked = 0;
     int lastPageCount = -1;

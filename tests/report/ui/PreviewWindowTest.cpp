@@ -1,12 +1,12 @@
+#include "report/ui/PreviewWindow.h"
 #include "common/FakePrompts.h"
 #include "common/ModalBox.h"
-#include "report/ui/FakePrintDialogs.h"
 #include "report/builtin/BuiltinLayouts.h"
 #include "report/layout/ListDataSet.h"
 #include "report/layout/ReportPreparer.h"
+#include "report/ui/FakePrintDialogs.h"
 #include "report/ui/PageSetupDialog.h"
 #include "report/ui/PageView.h"
-#include "report/ui/PreviewWindow.h"
 #include "report/ui/ReportPrinter.h"
 #include "settings/SettingsFile.h"
 
@@ -37,8 +37,7 @@ using reportui::PreviewWindow;
 namespace {
 
 // The built-in letter layout over three recipients: three 140 x 140 mm pages.
-class Fixture
-{
+class Fixture {
 public:
     Fixture()
         : rows(QStringLiteral("frxDBDataset1"), {QStringLiteral("Destinatario"), QStringLiteral("Des_Comune")})
@@ -63,8 +62,7 @@ public:
 
 } // namespace
 
-class TestPreview : public QObject
-{
+class TestPreview : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakePrompts> m_prompts;
@@ -258,8 +256,9 @@ private slots:
             dialog->reject();
         });
         QVERIFY(!m_window->exportPdf());
-        QCOMPARE(typed, QStringLiteral("Avvisi di ricevimento %1.pdf")
-                            .arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"))));
+        QCOMPARE(typed,
+                 QStringLiteral("Avvisi di ricevimento %1.pdf")
+                     .arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"))));
         QCOMPARE(folder, QDir(dir.path()).absolutePath());
     }
 
@@ -451,7 +450,7 @@ private slots:
                     && live.preparingLabel()->text().startsWith(QLatin1String("Preparazione delle pagine")));
             if (calls == 2) {
                 QTest::keyClick(&live, Qt::Key_PageDown); // looked at while it grows
-                QTest::qWait(250);                         // long enough for the count to be taken again
+                QTest::qWait(250); // long enough for the count to be taken again
             }
             return goOn;
         });

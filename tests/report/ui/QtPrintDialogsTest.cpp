@@ -1,5 +1,5 @@
-#include "common/ModalBox.h"
 #include "report/ui/QtPrintDialogs.h"
+#include "common/ModalBox.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -12,8 +12,7 @@
 
 using namespace velmora;
 
-class TestQtPrintDialogs : public QObject
-{
+class TestQtPrintDialogs : public QObject {
     Q_OBJECT
 
 private slots:
