@@ -6,6 +6,7 @@
 #include "app/WorkingSetRecovery.h"
 #include "history/PrintHistory.h"
 #include "history/TStoricoStampe.h"
+#include "printing/PrintRoad.h"
 #include "settings/SettingsFile.h"
 #include "table/ProgramLocale.h"
 #include "ui/Prompts.h"
@@ -272,7 +273,12 @@ int main(int argc, char *argv[])
         QAction *historyItem = menu->addAction(QStringLiteral("Storico stampe"));
         historyItem->setObjectName(QStringLiteral("StoricoStampe1"));
         QObject::connect(historyItem, &QAction::triggered, main, [main, &printHistory] {
-            history::TStoricoStampe window(printHistory, *main->workingSet(), main);
+            history::TStoricoStampe window(
+                printHistory, *main->workingSet(),
+                [&printHistory](QWidget *parent, printing::PrintJob job) {
+                    return printing::PrintRoad::print(parent, std::move(job), &printHistory);
+                },
+                main);
             window.exec();
         });
         // "registra": prints to a PDF file and PDF exports go into the history too, for this run.

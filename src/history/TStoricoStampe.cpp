@@ -2,7 +2,6 @@
 
 #include "history/Reprint.h"
 #include "letters/WorkingSet.h"
-#include "printing/PrintRoad.h"
 #include "ui/Prompts.h"
 
 #include <QHBoxLayout>
@@ -47,10 +46,11 @@ QString TStoricoStampe::documentName(printing::PrintDocument document)
     return {};
 }
 
-TStoricoStampe::TStoricoStampe(PrintHistory &history, letters::WorkingSet &workingSet, QWidget *parent)
+TStoricoStampe::TStoricoStampe(PrintHistory &history, letters::WorkingSet &workingSet, Print print, QWidget *parent)
     : QDialog(parent)
     , m_history(history)
     , m_workingSet(workingSet)
+    , m_print(std::move(print))
 {
     setObjectName(QStringLiteral("StoricoStampe"));
     setWindowTitle(QStringLiteral("Storico stampe"));
@@ -200,7 +200,7 @@ void TStoricoStampe::reprint(const QList<int> &positions)
     }
     // A reprint is a print like any other: the printer's calibration, and into the
     // history with the template it used.
-    if (!printing::PrintRoad::print(this, std::move(job), &m_history))
+    if (!m_print(this, std::move(job)))
         return;
     refresh();
 }

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLineEdit;
 class QPushButton;
 class QTableWidget;
@@ -21,7 +23,11 @@ namespace velmora::history {
 class TStoricoStampe : public QDialog {
     Q_OBJECT
 public:
-    TStoricoStampe(PrintHistory &history, letters::WorkingSet &workingSet, QWidget *parent = nullptr);
+    // How a reprint goes out: the program's one way to print (the print dialog with the
+    // printer's calibration, then the history). False when cancelled or failed.
+    using Print = std::function<bool(QWidget *parent, printing::PrintJob job)>;
+
+    TStoricoStampe(PrintHistory &history, letters::WorkingSet &workingSet, Print print, QWidget *parent = nullptr);
 
     QLineEdit *searchEdit() const { return m_search; }
     QTreeWidget *printList() const { return m_prints; }
@@ -45,6 +51,7 @@ private:
 
     PrintHistory &m_history;
     letters::WorkingSet &m_workingSet;
+    Print m_print;
     QList<PrintEntry> m_entries;
     QList<PrintedLetter> m_shown; // letters of the current print
     QLineEdit *m_search = nullptr;

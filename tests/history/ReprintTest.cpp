@@ -6,6 +6,7 @@
 #include "history/TStoricoStampe.h"
 #include "printing/HeldReport.h"
 #include "printing/PrintJob.h"
+#include "printing/PrintRoad.h"
 #include "printing/SampleLetters.h"
 #include "report/ui/FakePrintDialogs.h"
 #include "report/ui/PreviewWindow.h"
@@ -39,6 +40,14 @@ class TestReprint : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
+
+    // The program's print road, into this history, as the program hands it to the window.
+    static TStoricoStampe::Print road(history::PrintHistory &printHistory)
+    {
+        return [&printHistory](QWidget *parent, printing::PrintJob job) {
+            return printing::PrintRoad::print(parent, std::move(job), &printHistory);
+        };
+    }
 
     static QImage page(const QString &pdf, int number)
     {
@@ -117,7 +126,7 @@ private slots:
         QCOMPARE(printHistory.prints().size(), 2);
         QVERIFY(prompts.errors.isEmpty());
 
-        TStoricoStampe window(printHistory, set, &form);
+        TStoricoStampe window(printHistory, set, road(printHistory), &form);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTreeWidget *prints = window.printList();
@@ -191,7 +200,7 @@ private slots:
         QCOMPARE(dialogs.offeredProfile, QStringLiteral("Ufficio A4"));
         QCOMPARE(printHistory.prints().size(), 1);
 
-        TStoricoStampe window(printHistory, *form.workingSet(), &form);
+        TStoricoStampe window(printHistory, *form.workingSet(), road(printHistory), &form);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const auto reprint = [&](const QString &name, bool withoutProfile) {
@@ -273,7 +282,7 @@ private slots:
         const QStringList fromPrint = {QStringLiteral("Mario Rossi"), QStringLiteral("Jean Dupont"),
                                        QStringLiteral("Studio Bianchi & Figli S.r.l.")};
 
-        TStoricoStampe window(printHistory, set);
+        TStoricoStampe window(printHistory, set, road(printHistory));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         for (int answer : {-1, 2}) {
@@ -332,7 +341,7 @@ private slots:
         set.setValue(QStringLiteral("Destinatario"), QStringLiteral("In corso"));
         QVERIFY(set.confirm());
 
-        TStoricoStampe window(printHistory, set);
+        TStoricoStampe window(printHistory, set, road(printHistory));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QStringList captions;
