@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 namespace velmora::table {
@@ -21,6 +22,16 @@ char16_t character(uchar byte);
 QString cut(const QString &text, int size);
 // How many characters of the text that cut keeps.
 qsizetype cutLength(QStringView text, int size);
+// True when every byte is below 0x80: text that reads the same in this code page,
+// Latin-1 and UTF-8.
+inline bool isAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes) {
+        if (uchar(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
 
 } // namespace Cp1252
 } // namespace velmora::table

@@ -1,5 +1,7 @@
 #include "table/SearchText.h"
 
+#include "table/Cp1252.h"
+
 #include <array>
 
 namespace velmora::table {
@@ -83,15 +85,6 @@ QString SearchText::fold(QStringView text)
 
 namespace {
 
-bool isAscii(QByteArrayView utf8)
-{
-    for (char c : utf8) {
-        if (uchar(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 void put(QString &out, char c)
 {
     out.append(QLatin1Char(c));
@@ -127,7 +120,7 @@ void appendAsciiFolded(Text &out, QByteArrayView ascii)
 
 void SearchText::appendFolded(QString &out, QByteArrayView utf8)
 {
-    if (isAscii(utf8))
+    if (Cp1252::isAscii(utf8))
         appendAsciiFolded(out, utf8);
     else
         out.append(fold(QString::fromUtf8(utf8)));
@@ -135,7 +128,7 @@ void SearchText::appendFolded(QString &out, QByteArrayView utf8)
 
 QByteArray SearchText::foldUtf8(QByteArrayView utf8)
 {
-    if (!isAscii(utf8))
+    if (!Cp1252::isAscii(utf8))
         return fold(QString::fromUtf8(utf8)).toUtf8();
     QByteArray out;
     out.reserve(utf8.size());

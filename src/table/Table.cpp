@@ -897,15 +897,6 @@ bool bytesLess(QByteArrayView a, QByteArrayView b)
     return c < 0 || (c == 0 && a.size() < b.size());
 }
 
-bool isAscii(QByteArrayView s)
-{
-    for (char c : s) {
-        if (uchar(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 void Table::sortRows()
@@ -925,7 +916,7 @@ void Table::sortRows()
         std::vector<QByteArrayView> keys(static_cast<size_t>(n));
         for (int r = 0; r < n; ++r) {
             const QByteArrayView s = RowCodec::slice(m_rows.at(r), f);
-            if (type != FieldType::Any && isAscii(s)) {
+            if (type != FieldType::Any && Cp1252::isAscii(s)) {
                 keys[size_t(r)] = s;
             } else {
                 const QString text = type == FieldType::Any ? RowCodec::decode(m_fields, m_rows.at(r), f).toString()

@@ -7,8 +7,12 @@
 int velmoraRegisterTest(const char *file, int (*run)(int, char *[]));
 
 // "int main(int argc, char *argv[])" reads as a declaration, the registration and the
-// function's own head.
-#define main                                                                                                           \
-    static velmora_test_main(int, char *[]);                                                                           \
-    [[maybe_unused]] static const int velmoraTestRegistered = velmoraRegisterTest(__FILE__, &velmora_test_main);       \
-    static int velmora_test_main
+// function's own head. The names take a number of their own, since the tests of a folder
+// may be compiled together in one translation unit (unity build).
+#define main VELMORA_TEST_MAIN_NUMBERED(__COUNTER__)
+#define VELMORA_TEST_MAIN_NUMBERED(n) VELMORA_TEST_MAIN_NAMED(n)
+#define VELMORA_TEST_MAIN_NAMED(n)                                                                                     \
+    static velmora_test_main_##n(int, char *[]);                                                                       \
+    [[maybe_unused]] static const int velmoraTestRegistered_##n =                                                      \
+        velmoraRegisterTest(__FILE__, &velmora_test_main_##n);                                                         \
+    static int velmora_test_main_##n

@@ -1,15 +1,11 @@
 #include "report/expr/CompiledText.h"
 
 #include "report/expr/ExprContext.h"
+#include "report/expr/ExprLexer.h"
 
 namespace velmora::report {
 
 namespace {
-
-bool isIdentChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_';
-}
 
 // Index of the ']' that closes the '[' at `open`, skipping quoted text and
 // nested brackets; -1 when there is none.
@@ -49,7 +45,7 @@ int inlineFormatStart(const QString &expr)
             if (end > 0)
                 i = end;
         } else if (c == u'#' && i + 1 < expr.size() && QStringLiteral("nNdDbB").contains(expr.at(i + 1))
-                   && (i == 0 || !isIdentChar(expr.at(i - 1)))) {
+                   && (i == 0 || !ExprLexer::isNameChar(expr.at(i - 1)))) {
             return i;
         }
     }

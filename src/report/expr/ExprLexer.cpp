@@ -11,11 +11,6 @@ bool isIdentStart(QChar c)
     return c.isLetter() || c == u'_';
 }
 
-bool isIdentChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == u'_';
-}
-
 } // namespace
 
 ExprToken ExprLexer::next()
@@ -45,10 +40,10 @@ ExprToken ExprLexer::next()
         return t;
     if (isIdentStart(c)) {
         int j = m_i;
-        while (j < m_src.size() && isIdentChar(m_src.at(j)))
+        while (j < m_src.size() && isNameChar(m_src.at(j)))
             ++j;
         // Page#, Line#, TotalPages#: a '#' that ends the name.
-        if (j < m_src.size() && m_src.at(j) == u'#' && (j + 1 >= m_src.size() || !isIdentChar(m_src.at(j + 1))))
+        if (j < m_src.size() && m_src.at(j) == u'#' && (j + 1 >= m_src.size() || !isNameChar(m_src.at(j + 1))))
             ++j;
         t.type = ExprToken::Type::Ident;
         t.text = m_src.mid(m_i, j - m_i);
@@ -187,7 +182,7 @@ bool ExprLexer::reference(ExprToken &t)
     int j = m_i + 1;
     if (j >= m_src.size() || !isIdentStart(m_src.at(j)))
         return false;
-    while (j < m_src.size() && isIdentChar(m_src.at(j)))
+    while (j < m_src.size() && isNameChar(m_src.at(j)))
         ++j;
     if (j < m_src.size() && m_src.at(j) == u'#')
         ++j;
@@ -210,7 +205,7 @@ bool ExprLexer::reference(ExprToken &t)
             return true;
         }
         int k = j + 1;
-        while (k < m_src.size() && (isIdentChar(m_src.at(k)) || m_src.at(k) == u' '))
+        while (k < m_src.size() && (isNameChar(m_src.at(k)) || m_src.at(k) == u' '))
             ++k;
         if (k < m_src.size() && m_src.at(k) == u'>' && k > j + 1) {
             t.type = ExprToken::Type::FieldRef;

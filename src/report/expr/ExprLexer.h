@@ -25,6 +25,9 @@ public:
 
     ExprToken next();
 
+    // A letter, digit or underscore: a character that continues a name.
+    static bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
 private:
     void skipSpace();
     ExprToken error(ExprToken t, const QString &msg);

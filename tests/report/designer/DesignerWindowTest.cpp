@@ -1,5 +1,6 @@
 #include "report/designer/DesignerWindow.h"
 #include "common/FakePrompts.h"
+#include "common/FileBytes.h"
 #include "common/ModalBox.h"
 #include "common/PdfWords.h"
 #include "common/ReportElements.h"
@@ -50,12 +51,6 @@ namespace {
 
 const QString templates = QStringLiteral(VELMORA_TEST_DATA "/../../data/templates");
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A copy of a shipped template in a temporary folder, opened in a document.
 struct Opened {
     QTemporaryDir dir;
@@ -68,7 +63,7 @@ struct Opened {
         path = dir.filePath(name);
         QFile::copy(templates + QLatin1Char('/') + name, path);
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-        original = readAll(path);
+        original = fileBytes(path);
         doc.setReport(Fr3Reader::readFile(path).report);
     }
 };
@@ -305,7 +300,7 @@ void TestDesignerWindow::closeAsksAboutChanges()
     prompts.answers = {FakePrompts::Answer::No};
     window.close();
     QVERIFY(!window.isVisible());
-    QCOMPARE(readAll(t.path), t.original); // not saved, the layout keeps the change
+    QCOMPARE(fileBytes(t.path), t.original); // not saved, the layout keeps the change
     QCOMPARE(Fr3Writer::toData(t.doc.report()), edited);
 
     window.show();
@@ -313,13 +308,13 @@ void TestDesignerWindow::closeAsksAboutChanges()
     prompts.answers = {FakePrompts::Answer::Yes};
     window.close();
     QVERIFY(!window.isVisible());
-    QCOMPARE(readAll(t.path), edited);
+    QCOMPARE(fileBytes(t.path), edited);
     QVERIFY(prompts.dialogFolders.isEmpty()); // "Salva" of a named layout asks nothing
     QVERIFY(!t.doc.isModified());
 
     // A second save of the edited layout equals the first.
     QVERIFY(window.save());
-    QCOMPARE(readAll(t.path), edited);
+    QCOMPARE(fileBytes(t.path), edited);
 
     // A value typed in the panel and not yet confirmed is saved with Ctrl+S.
     window.show();
@@ -372,14 +367,14 @@ void TestDesignerWindow::saveAsAsksBeforeReplacing()
     Opened t(QStringLiteral("StampaRaccomandata.fr3"));
     const QString other = t.dir.filePath(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
     QFile::copy(templates + QStringLiteral("/AvvisoRicevimentoMittente.fr3"), other);
-    const QByteArray otherBefore = readAll(other);
+    const QByteArray otherBefore = fileBytes(other);
     FakePrompts prompts;
     DesignerWindow window(&t.doc);
     for (FakePrompts::Answer answer : {FakePrompts::Answer::No, FakePrompts::Answer::Dismissed}) {
         prompts.fileNames = {other};
         prompts.answers = {answer};
         QVERIFY(!window.saveAs());
-        QCOMPARE(readAll(other), otherBefore);
+        QCOMPARE(fileBytes(other), otherBefore);
         QCOMPARE(t.doc.fileName(), t.path);
     }
     QCOMPARE(prompts.asked,
@@ -389,13 +384,13 @@ void TestDesignerWindow::saveAsAsksBeforeReplacing()
     prompts.answers = {FakePrompts::Answer::No};
     QVERIFY(!window.saveAs());
     QCOMPARE(prompts.asked.size(), 3);
-    QCOMPARE(readAll(other), otherBefore);
+    QCOMPARE(fileBytes(other), otherBefore);
 
     prompts.fileNames = {other};
     prompts.answers = {FakePrompts::Answer::Yes};
     QVERIFY(window.saveAs());
     QCOMPARE(t.doc.fileName(), other);
-    QVERIFY(readAll(other) != otherBefore); // the letter form under the receipt's name
+    QVERIFY(fileBytes(other) != otherBefore); // the letter form under the receipt's name
     QVERIFY(Fr3Reader::readFile(other).ok());
 
     // A new name is not asked about.
@@ -439,7 +434,7 @@ void TestDesignerWindow::saveAsReplaceQuestionInARealBox()
         prompts.fileNames = {other};
         QVERIFY(!window.saveAs());
         QCOMPARE(shown, QStringLiteral("Il file \"Altro.fr3\" esiste già.\nSostituirlo?"));
-        QCOMPARE(readAll(other), QByteArray("<TfrxReport/>"));
+        QCOMPARE(fileBytes(other), QByteArray("<TfrxReport/>"));
     }
     whenModalShows<QMessageBox>([](QMessageBox *box) {
         for (QAbstractButton *b : box->buttons()) {
@@ -476,7 +471,7 @@ void TestDesignerWindow::newLayout()
     QCOMPARE(r.pages.at(0).orientation, ReportPage::Orientation::Portrait);
     QCOMPARE(r.pages.at(0).topMargin, 10.0);
     QVERIFY(!t.doc.isModified());
-    QCOMPARE(readAll(t.path), t.original);
+    QCOMPARE(fileBytes(t.path), t.original);
 }
 
 void TestDesignerWindow::realBoxOnClose()
@@ -551,7 +546,7 @@ void TestDesignerWindow::openAsksAboutChangesFirst()
     prompts.fileNames = {other};
     QTest::keyClick(&window, Qt::Key_O, Qt::ControlModifier);
     QCOMPARE(prompts.asked, QStringList{QStringLiteral("Salvare le modifiche in StampaRaccomandata.fr3?")});
-    QCOMPARE(readAll(t.path), saved ? edited : t.original);
+    QCOMPARE(fileBytes(t.path), saved ? edited : t.original);
     QCOMPARE(t.doc.fileName(), opened ? other : t.path);
     if (!opened) {
         QVERIFY(prompts.dialogFolders.isEmpty()); // no file dialog after Cancel

@@ -1,4 +1,5 @@
 #include "report/expr/DisplayFormat.h"
+#include "DisplayFormatKind.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -6,8 +7,6 @@
 
 using velmora::report::DisplayFormat;
 using velmora::report::formatValue;
-
-Q_DECLARE_METATYPE(DisplayFormat::Kind)
 
 class TestDisplayFormat : public QObject {
     Q_OBJECT

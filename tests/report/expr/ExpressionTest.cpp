@@ -1,5 +1,6 @@
 #include "MapContext.h"
 
+#include "DisplayFormatKind.h"
 #include "report/expr/CompiledText.h"
 #include "report/expr/DisplayFormat.h"
 #include "report/expr/Expression.h"
@@ -10,8 +11,6 @@
 #include <QTest>
 
 using namespace velmora::report;
-
-Q_DECLARE_METATYPE(DisplayFormat::Kind)
 
 class TestExpression : public QObject {
     Q_OBJECT

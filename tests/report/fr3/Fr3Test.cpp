@@ -1,3 +1,4 @@
+#include "common/FileBytes.h"
 #include "common/SampleTemplates.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Values.h"
@@ -15,12 +16,6 @@
 using namespace velmora::report;
 
 namespace {
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QString fixture(const QString &name)
 {
@@ -157,7 +152,7 @@ void TestFr3::readsTheModel()
 
 void TestFr3::saveOfUntouchedFileIsIdentical()
 {
-    const QByteArray original = readAll(fixture(QStringLiteral("roundtrip.fr3")));
+    const QByteArray original = fileBytes(fixture(QStringLiteral("roundtrip.fr3")));
     const Fr3ReadResult r = Fr3Reader::readData(original);
     QVERIFY(r.ok());
     const QByteArray saved = Fr3Writer::toData(r.report);
@@ -176,7 +171,7 @@ void TestFr3::editedValuesGoBackInPlace()
     rep.pages[0].topMargin = -2.5;
 
     const QByteArray saved = Fr3Writer::toData(rep);
-    const QStringList before = xmlFacts(readAll(fixture(QStringLiteral("roundtrip.fr3"))));
+    const QStringList before = xmlFacts(fileBytes(fixture(QStringLiteral("roundtrip.fr3"))));
     const QStringList after = xmlFacts(saved);
     QCOMPARE(after.size(), before.size());
     // Only the lines of the two edited elements differ.
@@ -350,12 +345,12 @@ void TestFr3::saveIsAtomic()
     const QString path = dir.filePath(QStringLiteral("modello.fr3"));
     const Report rep = Fr3Reader::readFile(fixture(QStringLiteral("roundtrip.fr3"))).report;
     QVERIFY(Fr3Writer::writeFile(rep, path));
-    const QByteArray good = readAll(path);
+    const QByteArray good = fileBytes(path);
     // A folder that does not exist: an Italian error, nothing written.
     Fr3Error error;
     QVERIFY(!Fr3Writer::writeFile(rep, dir.filePath(QStringLiteral("manca/modello.fr3")), &error));
     QVERIFY(error.message.startsWith(QStringLiteral("Impossibile scrivere il modello")));
-    QCOMPARE(readAll(path), good);
+    QCOMPARE(fileBytes(path), good);
 }
 
 void TestFr3::windows1252Fallback()
@@ -377,7 +372,7 @@ void TestFr3::windows1252Fallback()
 void TestFr3::mixedEncodingIsReadValueByValue()
 {
     // Most of the file is UTF-8, one value was saved as Windows-1252.
-    const QByteArray original = readAll(fixture(QStringLiteral("mixed_encoding.fr3")));
+    const QByteArray original = fileBytes(fixture(QStringLiteral("mixed_encoding.fr3")));
     QVERIFY(!original.isEmpty());
     const Fr3ReadResult r = Fr3Reader::readData(original);
     QVERIFY2(r.ok(), qPrintable(r.errorMessages().join('\n')));
@@ -438,7 +433,7 @@ void TestFr3::samplesLoadAndRoundTrip()
     QFETCH(QString, path);
     if (path.isEmpty())
         QFAIL("The shared template samples are not available");
-    const QByteArray original = readAll(path);
+    const QByteArray original = fileBytes(path);
     const Fr3ReadResult first = Fr3Reader::readData(original);
     QVERIFY2(first.ok(), qPrintable(first.errorMessages().join('\n')));
     QVERIFY(!first.report.pages.isEmpty());

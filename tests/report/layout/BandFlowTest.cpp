@@ -1,5 +1,6 @@
 // How bands flow down the pages: stretching and shifting, page breaks with
 // headers printed again, groups with totals, data bands nested in others.
+#include "common/PreparedItems.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/layout/ListDataSet.h"
 #include "report/layout/ReportPreparer.h"
@@ -12,28 +13,12 @@ using namespace velmora::report;
 
 namespace {
 
-Report fixture(const QString &name)
+Report fixtureReport(const QString &name)
 {
     const Fr3ReadResult read = Fr3Reader::readFile(QStringLiteral(VELMORA_TEST_DATA "/report/") + name);
     if (!read.ok())
         qWarning() << read.errorMessages();
     return read.report;
-}
-
-QList<const PreparedItem *> itemsOf(const PreparedReport &r, int page, const QString &objectName)
-{
-    QList<const PreparedItem *> items;
-    for (const PreparedItem &item : r.pages.at(page).items) {
-        if (r.objectOf(item).name == objectName)
-            items.append(&item);
-    }
-    return items;
-}
-
-const PreparedItem *itemOf(const PreparedReport &r, int page, const QString &objectName)
-{
-    const QList<const PreparedItem *> items = itemsOf(r, page, objectName);
-    return items.isEmpty() ? nullptr : items.first();
 }
 
 QStringList textsOf(const PreparedReport &r, int page)
@@ -143,7 +128,7 @@ private slots:
 
 void TestBandFlow::longAddressStretchesAndShifts()
 {
-    const Report layout = fixture(QStringLiteral("stretch.fr3"));
+    const Report layout = fixtureReport(QStringLiteral("stretch.fr3"));
     QVERIFY(!layout.pages.isEmpty());
     const QString address =
         QStringLiteral("Via dei Mille, scala B, interno 7, presso lo studio tecnico associato "
@@ -192,7 +177,7 @@ void TestBandFlow::longAddressStretchesAndShifts()
 
 void TestBandFlow::bandThatDoesNotFitGoesOnWithItsHeader()
 {
-    const Report layout = fixture(QStringLiteral("stretch.fr3"));
+    const Report layout = fixtureReport(QStringLiteral("stretch.fr3"));
     ListDataSet letters(QStringLiteral("frxDBDataset1"),
                         {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
     // Body: 277 mm less 8 of footer, less 18 of headers: 251 mm, nine bands of 26 mm.
@@ -215,7 +200,7 @@ void TestBandFlow::bandThatDoesNotFitGoesOnWithItsHeader()
     QVERIFY(near(itemOf(r, 1, QStringLiteral("Pagina"))->rect.top(), 297 - 10 - 8));
 
     // No page header on the first page, no page footer on the last.
-    Report layout2 = fixture(QStringLiteral("stretch.fr3"));
+    Report layout2 = fixtureReport(QStringLiteral("stretch.fr3"));
     for (Band &b : layout2.pages[0].bands) {
         if (b.kind == Band::Kind::PageHeader)
             b.attributes.set(QStringLiteral("PrintOnFirstPage"), QStringLiteral("False"));
@@ -236,7 +221,7 @@ void TestBandFlow::bandThatDoesNotFitGoesOnWithItsHeader()
 
 void TestBandFlow::groupsWithCountAndSum()
 {
-    const Report layout = fixture(QStringLiteral("groups.fr3"));
+    const Report layout = fixtureReport(QStringLiteral("groups.fr3"));
     QLocale::setDefault(QLocale(QLocale::Italian, QLocale::Italy));
     ListDataSet letters(QStringLiteral("frxDBDataset1"),
                         {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("AssegnoEuro")});
@@ -265,7 +250,7 @@ void TestBandFlow::groupsWithCountAndSum()
 
 void TestBandFlow::detailsWithTheirHeaderAfterTheMaster()
 {
-    const Report layout = fixture(QStringLiteral("masterdetail.fr3"));
+    const Report layout = fixtureReport(QStringLiteral("masterdetail.fr3"));
     ListDataSet senders(QStringLiteral("Mittenti"), {QStringLiteral("Mittente")});
     senders.setRows(
         {{QStringLiteral("Comune di Forlì")}, {QStringLiteral("Studio Neri")}, {QStringLiteral("Nessuno")}});
@@ -298,7 +283,7 @@ void TestBandFlow::detailsWithTheirHeaderAfterTheMaster()
 
 void TestBandFlow::subreportInsideABand()
 {
-    const Report layout = fixture(QStringLiteral("subreport.fr3"));
+    const Report layout = fixtureReport(QStringLiteral("subreport.fr3"));
     ListDataSet letters(QStringLiteral("frxDBDataset1"),
                         {QStringLiteral("NumRaccomandata"), QStringLiteral("Destinatario")});
     letters.setRows({{QStringLiteral("R1"), QStringLiteral("Mario Rossi")},
@@ -340,7 +325,7 @@ void TestBandFlow::endlessPageAndMirroredMargins()
         letters.appendRow({QStringLiteral("Destinatario %1").arg(i), QStringLiteral("Via %1").arg(i)});
 
     // A till roll: one page as long as the twelve bands, the footer right after them.
-    Report endless = fixture(QStringLiteral("stretch.fr3"));
+    Report endless = fixtureReport(QStringLiteral("stretch.fr3"));
     endless.pages[0].attributes.set(QStringLiteral("EndlessHeight"), QStringLiteral("True"));
     ReportPreparer roll(endless);
     roll.addDataSet(&letters);
@@ -353,7 +338,7 @@ void TestBandFlow::endlessPageAndMirroredMargins()
     QCOMPARE(itemOf(r, 0, QStringLiteral("Pagina"))->text, QStringLiteral("Pagina 1 di 1"));
 
     // Mirrored margins: the even page takes the right margin (25 mm) on its left.
-    Report mirrored = fixture(QStringLiteral("stretch.fr3"));
+    Report mirrored = fixtureReport(QStringLiteral("stretch.fr3"));
     mirrored.pages[0].attributes.set(QStringLiteral("MirrorMargins"), QStringLiteral("True"));
     mirrored.pages[0].rightMargin = 25;
     letters.first();
@@ -373,7 +358,7 @@ void TestBandFlow::headerKeptWithItsFirstRow()
     letters.setRows({{QStringLiteral("Mario Rossi"), QStringLiteral("Via Roma 1")}});
     for (const bool keep : {false, true}) {
         // A title of 240 mm leaves room for the header (8 mm) but not for the first row (26 mm).
-        Report layout = fixture(QStringLiteral("stretch.fr3"));
+        Report layout = fixtureReport(QStringLiteral("stretch.fr3"));
         Band title;
         title.kind = Band::Kind::ReportTitle;
         title.className = Band::classForKind(title.kind);
@@ -402,7 +387,7 @@ void TestBandFlow::bandThatMaySplitGoesOnOverThePage()
     // Six letters fill page 1 down to 184 mm from the paper's top (28 + 6 x 26);
     // the seventh has an address about 92 mm tall, which fits above the footer
     // (at 279 mm) while the box under it does not.
-    Report layout = fixture(QStringLiteral("stretch.fr3"));
+    Report layout = fixtureReport(QStringLiteral("stretch.fr3"));
     for (Band &b : layout.pages[0].bands)
         if (b.name == QLatin1String("MasterData1"))
             b.attributes.set(QStringLiteral("AllowSplit"), QStringLiteral("True"));
@@ -447,7 +432,7 @@ void TestBandFlow::bandThatMaySplitGoesOnOverThePage()
 
 void TestBandFlow::pageLeftOutWhenItsDataIsEmpty()
 {
-    Report layout = fixture(QStringLiteral("groups.fr3"));
+    Report layout = fixtureReport(QStringLiteral("groups.fr3"));
     layout.pages[0].attributes.set(QStringLiteral("PrintIfEmpty"), QStringLiteral("False"));
     ListDataSet letters(QStringLiteral("frxDBDataset1"),
                         {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("AssegnoEuro")});
@@ -473,7 +458,7 @@ void TestBandFlow::groupKeptTogetherStartsANewPage()
         for (int i = 1; i <= count; ++i)
             letters.appendRow({sender, QStringLiteral("%1 %2").arg(sender).arg(i), 1.0});
     for (const bool keep : {false, true}) {
-        Report layout = fixture(QStringLiteral("groups.fr3"));
+        Report layout = fixtureReport(QStringLiteral("groups.fr3"));
         if (keep)
             bandNamed(layout, QStringLiteral("GroupHeader1"))
                 ->attributes.set(QStringLiteral("KeepTogether"), QStringLiteral("True"));
@@ -534,7 +519,7 @@ void TestBandFlow::repeatedValues()
     QFETCH(QStringList, texts);
     QFETCH(double, firstHeight);
     QFETCH(QString, secondPageFirst);
-    Report layout = fixture(QStringLiteral("groups.fr3"));
+    Report layout = fixtureReport(QStringLiteral("groups.fr3"));
     objectNamed(layout, QStringLiteral("Destinatario"))->attributes.set(QStringLiteral("Duplicates"), mode);
     ListDataSet letters(QStringLiteral("frxDBDataset1"),
                         {QStringLiteral("Mittente"), QStringLiteral("Destinatario"), QStringLiteral("AssegnoEuro")});
@@ -564,7 +549,7 @@ void TestBandFlow::textFlowsIntoTheNextBox()
 {
     // The name box (50 x 5 mm) holds one line; what is left goes on in "Sotto"
     // (60 x 5 mm) and from there in "Accanto", in place of their own texts.
-    Report layout = fixture(QStringLiteral("stretch.fr3"));
+    Report layout = fixtureReport(QStringLiteral("stretch.fr3"));
     objectNamed(layout, QStringLiteral("Nome"))->attributes.set(QStringLiteral("FlowTo"), QStringLiteral("Sotto"));
     objectNamed(layout, QStringLiteral("Sotto"))->attributes.set(QStringLiteral("FlowTo"), QStringLiteral("Accanto"));
     const QString name = QStringLiteral("Amministrazione condominiale del complesso residenziale Giardini di "
@@ -600,7 +585,7 @@ void TestBandFlow::pageNumbersStartAgain()
     for (int i = 1; i <= 12; ++i)
         letters.appendRow({QStringLiteral("Destinatario %1").arg(i), QStringLiteral("Via %1").arg(i)});
     for (const bool reset : {false, true}) {
-        Report layout = fixture(QStringLiteral("stretch.fr3"));
+        Report layout = fixtureReport(QStringLiteral("stretch.fr3"));
         ReportPage second = layout.pages.at(0);
         second.name = QStringLiteral("Page2");
         if (reset)
@@ -628,7 +613,7 @@ void TestBandFlow::endlessWidthGrowsThePage()
                         {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo")});
     letters.setRows({{QStringLiteral("Mario Rossi"), QStringLiteral("Via Roma 1")}});
     for (const bool endless : {false, true}) {
-        Report layout = fixture(QStringLiteral("stretch.fr3"));
+        Report layout = fixtureReport(QStringLiteral("stretch.fr3"));
         objectNamed(layout, QStringLiteral("Accanto"))->left = 300;
         if (endless)
             layout.pages[0].attributes.set(QStringLiteral("EndlessWidth"), QStringLiteral("True"));
@@ -662,7 +647,7 @@ void TestBandFlow::picturesFromAFieldOrAFile()
     out.write(png(Qt::green));
     out.close();
 
-    Report layout = fixture(QStringLiteral("stretch.fr3"));
+    Report layout = fixtureReport(QStringLiteral("stretch.fr3"));
     ReportObject picture;
     picture.type = ReportObject::Type::Picture;
     picture.className = QStringLiteral("TfrxPictureView");

@@ -1,3 +1,4 @@
+#include "common/PreparedItems.h"
 #include "report/builtin/BuiltinLayouts.h"
 #include "report/fr3/Fr3Reader.h"
 #include "report/fr3/Fr3Writer.h"
@@ -36,15 +37,6 @@ QVariantList letter(const QString &recipient, const QVariant &viaAerea = {}, con
     row[letterFields.indexOf(QStringLiteral("ViaAerea"))] = viaAerea;
     row[letterFields.indexOf(QStringLiteral("AssegnoEuro"))] = amount;
     return row;
-}
-
-const PreparedItem *itemOf(const PreparedReport &r, int page, const QString &objectName)
-{
-    for (const PreparedItem &item : r.pages.at(page).items) {
-        if (r.objectOf(item).name == objectName)
-            return &item;
-    }
-    return nullptr;
 }
 
 PreparedReport prepareLetters(Report &layout, ListDataSet &letters, int item = 0, double top = 1.0, double left = 1.0)
