@@ -472,6 +472,10 @@ bool Table::post()
             m_buffer[m_autoIncField] = ++m_lastAutoInc;
         m_rows.append(RowCodec::encode(m_fields, m_buffer));
         noteChanged(m_rows.last());
+        if (m_ascendingNumbers) {
+            const std::optional<qint32> n = numberOf(m_rows.last());
+            m_ascendingNumbers = n && (m_rows.size() == 1 || *n > *numberOf(m_rows.at(m_rows.size() - 2)));
+        }
         if (m_locateIndexValid) {
             if (const std::optional<qint32> n = numberOf(m_rows.last()); n && !m_locateIndex.contains(*n))
                 m_locateIndex.insert(*n, int(m_rows.size()) - 1);
@@ -489,8 +493,10 @@ bool Table::post()
         m_rows[m_cur] = RowCodec::encode(m_fields, m_buffer);
         noteChanged(m_rows.at(m_cur));
         m_changedRows.insert(m_cur);
-        if (numberOf(m_rows.at(m_cur)) != was)
+        if (numberOf(m_rows.at(m_cur)) != was) {
             m_locateIndexValid = false;
+            m_ascendingNumbers = false;
+        }
         releaseBuffer();
         m_modified = false;
         m_state = State::Browse;
@@ -537,7 +543,9 @@ void Table::remove()
     m_rows.remove(row);
     m_restoreAligned = false;
     m_changed = true;
+    const bool ascending = m_ascendingNumbers;
     rowsMutated();
+    m_ascendingNumbers = ascending; // taking an entry out keeps the others in order
     setCursor(row);
     moveToVisible();
     if (!controlsDisabled())
@@ -585,17 +593,31 @@ void Table::setRows(QVector<QByteArray> rows)
     if (isOpen())
         m_state = State::Browse;
     m_rows = std::move(rows);
-    m_restore = m_rows;
-    restorePointLinesUp();
     m_changed = false;
     forgetChanges();
     m_orderField = -1;
     rowsMutated();
+    // One walk over the entries gives the highest number, tells whether the numbers ascend
+    // (then an entry is found by its number without an index), and makes the restore point
+    // a list of its own, so that the first store does not copy the whole list.
+    m_restore.clear();
+    m_restore.reserve(m_rows.size());
+    restorePointLinesUp();
     int highest = 0;
-    if (m_autoIncField >= 0) {
-        for (const QByteArray &r : std::as_const(m_rows))
-            highest = qMax(highest, RowCodec::decode(m_fields, r, m_autoIncField).toInt());
+    bool ascending = m_autoIncField >= 0;
+    std::optional<qint32> previous;
+    for (const QByteArray &r : std::as_const(m_rows)) {
+        m_restore.append(r);
+        if (m_autoIncField < 0)
+            continue;
+        const std::optional<qint32> n = numberOf(r);
+        if (!n || (previous && *n <= *previous))
+            ascending = false;
+        previous = n;
+        if (n)
+            highest = qMax(highest, *n);
     }
+    m_ascendingNumbers = ascending;
     m_lastAutoInc = highest;
     resetCursorAfterReset();
     moveToVisible();
@@ -1034,6 +1056,11 @@ int Table::rowOfNumber(qint32 number) const
 {
     if (m_autoIncField < 0)
         return -1;
+    if (m_ascendingNumbers) {
+        const auto found = std::lower_bound(m_rows.cbegin(), m_rows.cend(), number,
+                                            [this](const QByteArray &row, qint32 n) { return *numberOf(row) < n; });
+        return found != m_rows.cend() && *numberOf(*found) == number ? int(found - m_rows.cbegin()) : -1;
+    }
     if (!m_locateIndexValid) {
         m_locateIndex.clear();
         m_locateIndex.reserve(m_rows.size());

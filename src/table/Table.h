@@ -277,6 +277,7 @@ private:
     void rowsMutated()
     {
         m_locateIndexValid = false;
+        m_ascendingNumbers = false;
         m_visibleValid = false;
     }
     const QVector<int> &visibleRows() const;
@@ -337,7 +338,11 @@ private:
     TableError m_filterError;
     bool m_filtered = false;
 
-    // auto-increment value -> entry, built on the first locate by that field
+    // Every entry has a number and the numbers ascend with the entries (as a file read in
+    // order gives them, and new entries keep): an entry is found by its number by halving.
+    bool m_ascendingNumbers = false;
+    // auto-increment value -> entry, built on the first locate by that field (unless the
+    // numbers ascend)
     mutable QHash<qint32, int> m_locateIndex;
     mutable bool m_locateIndexValid = false;
     // entries the filter lets through, built when a grid asks

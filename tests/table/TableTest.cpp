@@ -360,8 +360,9 @@ void TableTest::revertBringsBackRestorePoint()
 }
 
 // Commit copies only what changed while the entries line up with the restore point; every
-// other change makes it copy everything. A long mixed walk, checked at every commit and revert
-// against the entries as they stood.
+// other change makes it copy everything. An entry is found by its number by halving while the
+// numbers ascend, through an index otherwise. A long mixed walk, checked at every commit and
+// revert against the entries as they stood, and at every step for the numbers.
 void TableTest::restorePointFollowsEveryKindOfChange()
 {
     Table t(QStringLiteral("Clienti"), testFields());
@@ -415,6 +416,16 @@ void TableTest::restorePointFollowsEveryKindOfChange()
             QCOMPARE(t.restorePoint(), t.rows());
             committed = t.rows();
             break;
+        }
+        // Every entry is found by its number, whether the numbers still ascend or not.
+        if (t.recordCount() > 0) {
+            const int row = int(random.bounded(t.recordCount()));
+            const qint32 number = *t.numberOf(t.rows().at(row));
+            int first = 0;
+            while (t.numberOf(t.rows().at(first)) != number)
+                ++first;
+            QCOMPARE(t.rowOfNumber(number), first);
+            QCOMPARE(t.rowOfNumber(t.lastAutoInc() + 1), -1);
         }
     }
 }
