@@ -2,6 +2,7 @@
 
 #include "report/designer/Measures.h"
 #include "report/model/ReportColor.h"
+#include "ui/Prompts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -164,9 +165,12 @@ QWidget *PropertyPanel::buildObjectPage()
     m_name->setObjectName(QStringLiteral("objectName"));
     form->addRow(QStringLiteral("Nome"), m_name);
     connect(m_name, &QLineEdit::editingFinished, this, [this] {
+        const ReportObject *o = m_document->object(m_session->current());
+        if (!o || m_loading)
+            return;
         const QString name = m_name->text().trimmed();
-        if (!name.isEmpty())
-            editObject(QStringLiteral("Nome"), [&](ReportObject &o) { o.name = name; });
+        if (acceptedName(m_name, o->id, o->name, name))
+            editObject(QStringLiteral("Nome"), [&](ReportObject &changed) { changed.name = name; });
     });
 
     m_left = lengthEdit(QStringLiteral("leftEdit"), -2000, 2000);
@@ -244,10 +248,18 @@ QWidget *PropertyPanel::buildObjectPage()
             change(o.font);
         });
     };
-    connect(m_fontName, &QComboBox::currentTextChanged, this, [fontEdit](const QString &name) {
-        if (!name.trimmed().isEmpty())
-            fontEdit([&](report::ReportFont &f) { f.name = name.trimmed(); });
-    });
+    // The family is taken when chosen from the list, or when typing it ends (Enter, or
+    // leaving the box): taken at every key, the panel shown again after each change would
+    // drop the space just typed ("Times New Roman" became "TimesNewRoman").
+    const auto takeFontName = [this, fontEdit] {
+        const QString name = m_fontName->currentText().trimmed();
+        const ReportObject *o = m_document->object(m_session->current());
+        if (m_loading || !o || name.isEmpty() || name == m_document->effectiveFont(o->id).name)
+            return;
+        fontEdit([&](report::ReportFont &f) { f.name = name; });
+    };
+    connect(m_fontName, &QComboBox::textActivated, this, takeFontName);
+    connect(m_fontName->lineEdit(), &QLineEdit::editingFinished, this, takeFontName);
     connect(m_fontSize, &QSpinBox::valueChanged, this,
             [fontEdit](int size) { fontEdit([&](report::ReportFont &f) { f.setPointSize(size); }); });
     m_bold = new QCheckBox(QStringLiteral("Grassetto"), page);
@@ -363,9 +375,12 @@ QWidget *PropertyPanel::buildBandPage()
     m_bandName->setObjectName(QStringLiteral("bandName"));
     form->addRow(QStringLiteral("Nome"), m_bandName);
     connect(m_bandName, &QLineEdit::editingFinished, this, [this] {
+        const Band *b = m_document->band(m_session->current());
+        if (!b || m_loading)
+            return;
         const QString name = m_bandName->text().trimmed();
-        if (!name.isEmpty())
-            editBand(QStringLiteral("Nome"), [&](Band &b) { b.name = name; });
+        if (acceptedName(m_bandName, b->id, b->name, name))
+            editBand(QStringLiteral("Nome"), [&](Band &changed) { changed.name = name; });
     });
     m_bandHeight = lengthEdit(QStringLiteral("bandHeight"), 0, 2000);
     form->addRow(QStringLiteral("Altezza"), m_bandHeight);
@@ -450,6 +465,22 @@ QWidget *PropertyPanel::buildPagePage()
         });
     }
     return page;
+}
+
+// A name typed into the panel: a new one that the template can take. Otherwise the box
+// shows the name again and the clerk is told why (nothing is said when it did not change).
+bool PropertyPanel::acceptedName(QLineEdit *box, quint32 id, const QString &current, const QString &typed)
+{
+    if (typed == current) {
+        box->setText(current);
+        return false;
+    }
+    const QString why = m_document->nameProblem(id, typed);
+    if (why.isEmpty())
+        return true;
+    box->setText(current);
+    ui::Prompts::current().error(this, why);
+    return false;
 }
 
 void PropertyPanel::editObject(const QString &what, const std::function<void(ReportObject &)> &change)

@@ -38,6 +38,7 @@ private:
     void loadObject(const report::ReportObject &o);
     void loadBand(const report::Band &b);
     void loadPage(const report::ReportPage &p);
+    bool acceptedName(QLineEdit *box, quint32 id, const QString &current, const QString &typed);
     void editObject(const QString &what, const std::function<void(report::ReportObject &)> &change);
     void editBand(const QString &what, const std::function<void(report::Band &)> &change);
     void editPage(const QString &what, const std::function<void(report::ReportPage &)> &change);

@@ -179,7 +179,15 @@ void ObjectEmitter::emitObject(const ReportObject &o, const Band *band, QList<Pr
             double widest = 0;
             for (const QString &line : text.split(QLatin1Char('\n')))
                 widest = std::max(widest, TextLayout::textWidthMm(line.trimmed(), m_out->objects.at(index)));
-            rect.setWidth(widest + 2 * o.gapX + 0.01);
+            const double width = widest + 2 * o.gapX + 0.01;
+            // A box docked to the band's right edge or centre stays docked as it takes the
+            // width of its text: the designer placed it there.
+            const QString dock = o.attributes.value(QStringLiteral("Align"));
+            if (dock == QLatin1String("baRight"))
+                rect.setLeft(rect.right() - width);
+            else if (dock == QLatin1String("baCenter"))
+                rect.setLeft(rect.center().x() - width / 2);
+            rect.setWidth(width);
         }
         into->append({rect, index, text});
         break;

@@ -307,6 +307,36 @@ const ReportObject *ReportDocument::object(quint32 id) const
     return kindOf(id) == Kind::Object ? objectAt(m_places.value(id)) : nullptr;
 }
 
+QString ReportDocument::nameProblem(quint32 id, const QString &name) const
+{
+    if (name.isEmpty())
+        return QStringLiteral("Il nome non può essere vuoto.");
+    const auto isLetter = [](QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'_'; };
+    bool word = isLetter(name.at(0)) && name.size() <= 255;
+    for (const QChar c : name)
+        word = word && (isLetter(c) || (c >= u'0' && c <= u'9'));
+    if (!word)
+        return QStringLiteral("Il nome «%1» non è valido: usa solo lettere senza accento, cifre e il trattino basso "
+                              "(_), cominciando con una lettera.")
+            .arg(name.left(60));
+    const auto taken = [&](quint32 other, const QString &otherName) {
+        return other != id && otherName.compare(name, Qt::CaseInsensitive) == 0;
+    };
+    for (const ReportPage &page : m_report.pages) {
+        bool used = taken(page.id, page.name);
+        for (const Band &band : page.bands) {
+            used = used || taken(band.id, band.name);
+            for (const ReportObject &o : band.objects)
+                used = used || taken(o.id, o.name);
+        }
+        for (const ReportObject &o : page.objects)
+            used = used || taken(o.id, o.name);
+        if (used)
+            return QStringLiteral("Il nome «%1» è già usato da un altro elemento del modello.").arg(name);
+    }
+    return {};
+}
+
 const ReportPage *ReportDocument::pageOf(quint32 id) const
 {
     const auto it = m_places.constFind(id);

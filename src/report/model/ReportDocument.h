@@ -59,6 +59,11 @@ public:
     const ReportPage *pageOf(quint32 id) const;
     // The band holding an object; nullptr for objects on the page itself.
     const Band *bandOf(quint32 objectId) const;
+    // Why `name` cannot be the name of the page, band or object `id` (in Italian); empty
+    // when it can. A name is a word of letters without accents, digits and underscores
+    // that starts with a letter or an underscore, and no other element of the template
+    // has it (without regard to case), as the template's expressions and scripts need.
+    QString nameProblem(quint32 id, const QString &name) const;
     // The font a text box is painted with (its band's when it follows it).
     ReportFont effectiveFont(quint32 objectId) const;
     // Where an object or a band lies on its paper, in mm from the paper's

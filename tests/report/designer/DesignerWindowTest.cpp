@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -120,6 +121,7 @@ private slots:
     void clipboardBetweenTwoWindows();
     void previewShowsTheLayoutAsItStands();
     void templateFromNothingPrintsTheLetters();
+    void namesAndFontsTypedInThePanel();
 };
 
 void TestDesignerWindow::arrowKeysMoveAndUndoKeysUndo()
@@ -1136,6 +1138,92 @@ void TestDesignerWindow::templateFromNothingPrintsTheLetters()
     QCOMPARE(listed.size(), 2); // the two heading lines only
     // Saved and read again, the background is there.
     QVERIFY(!Fr3Reader::readFile(path).report.pages.first().background.isEmpty());
+}
+
+// Names typed in the panel are checked (a word, unique in the template); a family typed into
+// the font box is kept as typed; Ctrl+V in a box pastes text into the box, never objects.
+void TestDesignerWindow::namesAndFontsTypedInThePanel()
+{
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    DesignerWindow window(&t.doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    FakePrompts prompts;
+    const quint32 memo = elementNamed(t.doc, QStringLiteral("Memo2"));
+    clickObject(window.canvas(), t.doc, memo);
+    auto *panelArea = qobject_cast<QScrollArea *>(window.panel()->parentWidget()->parentWidget());
+    QVERIFY(panelArea);
+    auto *name = window.panel()->findChild<QLineEdit *>(QStringLiteral("objectName"));
+    QVERIFY(name);
+    const auto typeName = [&](const QString &text) {
+        panelArea->ensureWidgetVisible(name);
+        name->setFocus();
+        name->selectAll();
+        for (const QChar c : text) {
+            if (c.unicode() < 0x80)
+                QTest::keyClick(name, c.toLatin1());
+            else // a key of the Italian keyboard (à, è, ...), with its text
+                QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+        QTest::keyClick(name, Qt::Key_Return);
+    };
+
+    struct Case {
+        QString typed;
+        QString said; // empty: taken
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("due parole"), QStringLiteral("non è valido")},
+        {QStringLiteral("Città"), QStringLiteral("non è valido")},
+        {QStringLiteral("1Memo"), QStringLiteral("non è valido")},
+        {QStringLiteral("memo1"), QStringLiteral("già usato")},
+        {QStringLiteral("MasterData1"), QStringLiteral("già usato")},
+        {QStringLiteral("Destinatario_2"), QString()},
+    };
+    for (const Case &c : cases) {
+        const QString before = t.doc.object(memo)->name;
+        prompts.errors.clear();
+        typeName(c.typed);
+        if (c.said.isEmpty()) {
+            QCOMPARE(t.doc.object(memo)->name, c.typed);
+            QVERIFY(prompts.errors.isEmpty());
+        } else {
+            QCOMPARE(t.doc.object(memo)->name, before);
+            QCOMPARE(name->text(), before);
+            QCOMPARE(prompts.errors.size(), 1);
+            QVERIFY2(prompts.errors.first().contains(c.said), qPrintable(prompts.errors.first()));
+        }
+    }
+
+    // Objects copied, then Ctrl+V with the name box focused: the box gets the text (refused
+    // as a name), the page gets no object.
+    clickObject(window.canvas(), t.doc, memo);
+    QTest::keyClick(window.canvas(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY(QGuiApplication::clipboard()->text().contains(QStringLiteral("<TfrxMemoView")));
+    const int objects = t.doc.page(window.canvas()->pageId())->objectCount();
+    prompts.errors.clear();
+    panelArea->ensureWidgetVisible(name);
+    name->setFocus();
+    name->selectAll();
+    QTest::keyClick(name, Qt::Key_V, Qt::ControlModifier);
+    QVERIFY(name->text().contains(QStringLiteral("TfrxMemoView")));
+    QTest::keyClick(name, Qt::Key_Return);
+    QCOMPARE(t.doc.page(window.canvas()->pageId())->objectCount(), objects);
+    QCOMPARE(t.doc.object(memo)->name, QStringLiteral("Destinatario_2"));
+    QCOMPARE(prompts.errors.size(), 1);
+
+    // A family typed key by key, spaces and all.
+    auto *font = window.panel()->findChild<QComboBox *>(QStringLiteral("fontName"));
+    QVERIFY(font && font->lineEdit());
+    panelArea->ensureWidgetVisible(font);
+    font->lineEdit()->setFocus();
+    font->lineEdit()->selectAll();
+    QTest::keyClicks(font->lineEdit(), QStringLiteral("DejaVu Sans Mono"));
+    QTest::keyClick(font->lineEdit(), Qt::Key_Return);
+    QCOMPARE(t.doc.object(memo)->font.name, QStringLiteral("DejaVu Sans Mono"));
+    QCOMPARE(font->currentText(), QStringLiteral("DejaVu Sans Mono"));
 }
 
 QTEST_MAIN(TestDesignerWindow)

@@ -124,6 +124,7 @@ private slots:
     void childBands_data();
     void childBands();
     void cancelledPreparationKeepsNoPage();
+    void autoWidthBoxesKeepTheirDock();
 };
 
 void TestBandFlow::longAddressStretchesAndShifts()
@@ -766,4 +767,42 @@ void TestBandFlow::cancelledPreparationKeepsNoPage()
 }
 
 QTEST_MAIN(TestBandFlow)
+
+// A box that takes the width of its text keeps the side of the band it is docked to: a label
+// docked right (as public templates dock their titles) ends at the band's right edge, one
+// docked to the centre stays centred, one not docked keeps its left edge.
+void TestBandFlow::autoWidthBoxesKeepTheirDock()
+{
+    const auto memo = [](const char *name, const char *dock, double left, double width) {
+        return QStringLiteral("<TfrxMemoView Name=\"%1\" %2 Left=\"%3\" Top=\"0\" Width=\"%4\" Height=\"18,89765\" "
+                              "AutoWidth=\"True\" Font.Height=\"-11\" Font.Name=\"Arial\" HAlign=\"haRight\" "
+                              "ParentFont=\"False\" Text=\"Recibo do Pagador\"/>")
+            .arg(QLatin1String(name), QLatin1String(dock), QString::number(left).replace(u'.', u','),
+                 QString::number(width).replace(u'.', u','));
+    };
+    // The band is 190 mm wide (718.11 px at 96 to the inch), on a page with 10 mm margins.
+    const QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport Version=\"6.9.14\">"
+                                       "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" "
+                                       "LeftMargin=\"10\" RightMargin=\"10\" TopMargin=\"10\" BottomMargin=\"10\">"
+                                       "<TfrxPageHeader Name=\"PageHeader1\" Height=\"30\" Left=\"0\" Top=\"0\" "
+                                       "Width=\"718,11024\">")
+        + memo("Destra", "Align=\"baRight\"", 483.77984, 234.33040)
+        + memo("Centro", "Align=\"baCenter\"", 241.88976, 234.33072) + memo("Libero", "", 20, 234.33)
+        + QStringLiteral("</TfrxPageHeader></TfrxReportPage></TfrxReport>");
+    const Fr3ReadResult read = Fr3Reader::readData(xml.toUtf8());
+    QVERIFY2(read.ok(), qPrintable(read.errorMessages().join(u'\n')));
+    const PreparedReport r = ReportPreparer(read.report).prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join('\n')));
+    const PreparedItem *right = itemOf(r, 0, QStringLiteral("Destra"));
+    const PreparedItem *centre = itemOf(r, 0, QStringLiteral("Centro"));
+    const PreparedItem *free = itemOf(r, 0, QStringLiteral("Libero"));
+    QVERIFY(right && centre && free);
+    // Each shrank to its text, far narrower than the 62 mm it was drawn with.
+    for (const PreparedItem *item : {right, centre, free})
+        QVERIFY2(item->rect.width() < 40, qPrintable(QString::number(item->rect.width())));
+    QVERIFY2(qAbs(right->rect.right() - 200) < 0.25, qPrintable(QString::number(right->rect.right())));
+    QVERIFY2(qAbs(centre->rect.toRectF().center().x() - 105) < 0.25, qPrintable(QString::number(centre->rect.toRectF().center().x())));
+    QVERIFY2(qAbs(free->rect.left() - (10 + 20 * 25.4 / 96)) < 0.25, qPrintable(QString::number(free->rect.left())));
+}
+
 #include "BandFlowTest.moc"
