@@ -11,7 +11,9 @@
 #include <QPdfWriter>
 #include <QTemporaryFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -56,6 +58,59 @@ QByteArray points(double value)
     if (text.endsWith('.'))
         text.chop(1);
     return text;
+}
+
+// Qt's text layer gives each glyph of an embedded font the lowest character the font draws
+// with it. Fonts that draw the tab with the space glyph (Liberation Sans, Arial and others)
+// then say that every space is a tab: text copied from the PDF has tabs between its words and
+// a viewer's search for "VIA DEI MILLE" finds nothing. The character tables (ToUnicode,
+// written as plain text) are set right in place, "<0009>" becoming "<0020>", which keeps every
+// offset of the file.
+void spacesAreSpaces(char *data, qint64 size)
+{
+    const QByteArrayView all(data, size);
+    static const QByteArrayView tab("<0009>");
+    static const QByteArrayView space("<0020>");
+    for (qsizetype at = all.indexOf("beginbf"); at >= 0; at = all.indexOf("beginbf", at + 7)) {
+        const bool ranges = all.sliced(at + 7).startsWith("range");
+        const qsizetype end = all.indexOf(ranges ? QByteArrayView("endbfrange") : QByteArrayView("endbfchar"), at);
+        // Only inside a character table: "begincmap" comes shortly before.
+        if (end < 0
+            || all.sliced(std::max<qsizetype>(0, at - 2000), std::min<qsizetype>(at, 2000)).indexOf("begincmap") < 0)
+            continue;
+        // bfchar: <code> <character> pairs. bfrange: <first> <last> then one <character> (for a
+        // range of one code) or [<character> ...], one per code.
+        int token = 0;
+        bool list = false;
+        QByteArrayView first;
+        QByteArrayView last;
+        for (qsizetype i = at + 12; i < end; ++i) {
+            const char c = data[i];
+            if (c == '[') {
+                list = true;
+            } else if (c == ']') {
+                list = false;
+                token = 0;
+            } else if (c == '<') {
+                const qsizetype close = all.indexOf('>', i);
+                if (close < 0 || close > end)
+                    break;
+                const QByteArrayView value = all.sliced(i, close + 1 - i);
+                const bool character = list || (ranges ? token == 2 && first == last : token == 1);
+                if (character && value == tab)
+                    std::memcpy(data + i, space.data(), size_t(space.size()));
+                if (!list) {
+                    if (token == 0)
+                        first = value;
+                    else if (token == 1)
+                        last = value;
+                    token = (token + 1) % (ranges ? 3 : 2);
+                }
+                i = close;
+            }
+        }
+        at = end;
+    }
 }
 
 // Qt writes every page box in whole points, which moves the edge of a 140 mm
@@ -206,6 +261,10 @@ bool PdfExporter::write(const PreparedReport &report, const QString &path, QStri
                          .arg(shown, files::systemReason(draft, saved));
         file.cancelWriting();
         return false;
+    }
+    if (uchar *mapped = draft.size() > 0 ? draft.map(0, draft.size()) : nullptr) {
+        spacesAreSpaces(reinterpret_cast<char *>(mapped), draft.size());
+        draft.unmap(mapped);
     }
     draft.seek(0);
     if (!writeExactPageBoxes(draft, file, report.pages) || !file.commit()) {

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -79,6 +80,7 @@ private slots:
     void sameLineBreaksAtAnyResolution();
     void framesFillsLinesAndPictures();
     void pdfKeepsPageSizes();
+    void pdfTextHasSpacesBetweenWords();
     void barcodesDecodeFromThePdf();
     void htmlBoldAndColour();
     void justifiedLinesReachTheRightGap();
@@ -219,6 +221,39 @@ void TestPaint::pdfKeepsPageSizes()
     // A folder that does not exist: an error, no file.
     QVERIFY(!PdfExporter::write(r, dir.filePath(QStringLiteral("manca/out.pdf")), &error));
     QVERIFY(error.startsWith(QStringLiteral("Impossibile")));
+}
+
+// The PDF's text layer says a space where the page shows one: copied or searched, "VIA DEI
+// MILLE" reads as it prints (the fonts here draw the tab with the space glyph).
+void TestPaint::pdfTextHasSpacesBetweenWords()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.pdf"));
+    QString error;
+    QVERIFY2(PdfExporter::write(letterPages(QStringLiteral("VIA DEI MILLE")), path, &error), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray pdf = f.readAll();
+    // Every character table: the characters of the glyphs, listed after the codes.
+    int tables = 0;
+    bool space = false;
+    for (qsizetype at = pdf.indexOf("begincmap"); at >= 0; at = pdf.indexOf("begincmap", at + 1)) {
+        const QByteArray table = pdf.mid(at, pdf.indexOf("endcmap", at) - at);
+        ++tables;
+        static const QRegularExpression lists(QStringLiteral("\\[([^\\]]*)\\]"));
+        for (const QRegularExpressionMatch &m : lists.globalMatch(QString::fromLatin1(table))) {
+            QVERIFY2(!m.captured(1).contains(QLatin1String("<0009>")), qPrintable(m.captured(1)));
+            space = space || m.captured(1).contains(QLatin1String("<0020>"));
+        }
+    }
+    QVERIFY(tables > 0);
+    QVERIFY(space);
+    // And the file still reads whole.
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    QVERIFY(info.waitForFinished());
+    QCOMPARE(QString::fromUtf8(info.readAllStandardError()), QString());
+    QCOMPARE(info.exitCode(), 0);
 }
 
 void TestPaint::barcodesDecodeFromThePdf()
