@@ -125,7 +125,8 @@ TFormPrincipale::TFormPrincipale(QWidget *parent)
     m_letterCount = new QLabel(status);
     m_letterCount->setObjectName(QStringLiteral("ContaRaccomandate"));
     status->addPermanentWidget(m_letterCount);
-    auto *close = makeButton(QStringLiteral("PDJGradButton1"), QStringLiteral("Chiudi Programma"), {});
+    auto *close = makeButton(QStringLiteral("PDJGradButton1"), QStringLiteral("Chiudi Programma"),
+                             {QStringLiteral("Chiude il programma (Ctrl+Q)")});
     close->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
     connect(close, &QPushButton::clicked, this, &TFormPrincipale::PDJGradButton1Click);
     status->addPermanentWidget(close);
@@ -758,6 +759,8 @@ void TFormPrincipale::buildKeyboardRoute()
         connect(shortcut, &QShortcut::activated, this, slot);
     };
     bind(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { m_newLetterButton->click(); });
+    // The desktop's key to quit: as "Chiudi Programma", with its questions.
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Q), [this] { PDJGradButton1Click(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { m_confirmButton->click(); });
     bind(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { m_confirmButton->click(); });
     const QList<QPair<int, ui::RecordNavigator::Button>> moves = {{Qt::Key_Home, ui::RecordNavigator::First},

@@ -137,10 +137,40 @@ private:
 
 } // namespace
 
+// --help and --version answer on the terminal, before any window or display is needed.
+// True when one of them was asked.
+bool answeredOnTheTerminal(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray argument(argv[i]);
+        if (argument == "--help" || argument == "-h") {
+            std::printf("Uso: velmora [FILE.bck]\n"
+                        "\n"
+                        "Compila e stampa le raccomandate e gli avvisi di ricevimento sui moduli prestampati.\n"
+                        "\n"
+                        "  FILE.bck       un file di raccomandate da caricare all'avvio (se il programma\n"
+                        "                 è già aperto, il file passa alla finestra aperta)\n"
+                        "  -h, --help     mostra questo aiuto\n"
+                        "  -v, --version  mostra la versione del programma\n"
+                        "\n"
+                        "Per stampare, importare e controllare i modelli senza finestre: velmora-cli --help\n");
+            return true;
+        }
+        if (argument == "--version" || argument == "-v") {
+            std::printf("velmora %s\n", VELMORA_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
+
 int main(int argc, char *argv[])
 {
+    if (answeredOnTheTerminal(argc, argv))
+        return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velmora"));
+    QApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QApplication::setApplicationDisplayName(QStringLiteral("Velmora"));
     QApplication::setOrganizationName(QStringLiteral("Velmora"));
     QGuiApplication::setDesktopFileName(QStringLiteral("it.velmora.Velmora"));

@@ -69,23 +69,33 @@ private slots:
 
     void closingAsksForTheAddressBook_data()
     {
-        QTest::addColumn<bool>("byButton");
+        QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<bool>("closes");
         QTest::addColumn<QString>("inBook");
         QTest::addColumn<QString>("onFile");
-        QTest::newRow("Chiudi Programma, Sì") << true << "&Sì" << true << "Rossi Maria"
+        QTest::newRow("Chiudi Programma, Sì") << "Chiudi Programma"
+                                              << "&Sì" << true << "Rossi Maria"
                                               << "Rossi Maria";
-        QTest::newRow("close box, No") << false << "&No" << true << "Rossi Mario"
+        QTest::newRow("close box, No") << "close box"
+                                       << "&No" << true << "Rossi Mario"
                                        << "Rossi Mario";
-        QTest::newRow("Chiudi Programma, Annulla") << true << "Annulla" << false << "Rossi Maria"
+        QTest::newRow("Chiudi Programma, Annulla") << "Chiudi Programma"
+                                                   << "Annulla" << false << "Rossi Maria"
                                                    << "Rossi Mario";
-        QTest::newRow("close box, box dismissed") << false << "Esc" << false << "Rossi Maria"
+        QTest::newRow("close box, box dismissed") << "close box"
+                                                  << "Esc" << false << "Rossi Maria"
                                                   << "Rossi Mario";
+        QTest::newRow("Ctrl+Q, Sì") << "Ctrl+Q"
+                                    << "&Sì" << true << "Rossi Maria"
+                                    << "Rossi Maria";
+        QTest::newRow("Ctrl+Q, Annulla") << "Ctrl+Q"
+                                         << "Annulla" << false << "Rossi Maria"
+                                         << "Rossi Mario";
     }
     void closingAsksForTheAddressBook()
     {
-        QFETCH(bool, byButton);
+        QFETCH(QString, how);
         QFETCH(QString, answer);
         QFETCH(bool, closes);
         QFETCH(QString, inBook);
@@ -110,8 +120,10 @@ private slots:
                     QTest::mouseClick(b, Qt::LeftButton);
             }
         });
-        if (byButton)
+        if (how == QLatin1String("Chiudi Programma"))
             QTest::mouseClick(m_form->findChild<QPushButton *>(QStringLiteral("PDJGradButton1")), Qt::LeftButton);
+        else if (how == QLatin1String("Ctrl+Q"))
+            QTest::keyClick(m_form.get(), Qt::Key_Q, Qt::ControlModifier);
         else
             m_form->close();
         QCOMPARE(asked, QStringLiteral("Salvare le modifiche all'anagrafica?"));

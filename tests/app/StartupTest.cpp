@@ -13,6 +13,8 @@ private slots:
     void missingBookEndsStartUp_data();
     void missingBookEndsStartUp();
     void startsWithABook();
+    void helpAndVersionWithoutADisplay_data();
+    void helpAndVersionWithoutADisplay();
 
 private:
     QString copyProgram(const QTemporaryDir &dir);
@@ -97,6 +99,39 @@ void StartupTest::startsWithABook()
     QVERIFY(!p.waitForFinished(1500));
     p.kill();
     p.waitForFinished();
+}
+
+// Asked on a terminal with no display at all, the program answers and ends.
+void StartupTest::helpAndVersionWithoutADisplay_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("--help") << "--help"
+                            << "Uso: velmora [FILE.bck]";
+    QTest::newRow("-h") << "-h"
+                        << "-v, --version";
+    QTest::newRow("--version") << "--version"
+                               << "velmora 2.";
+    QTest::newRow("-v") << "-v"
+                        << "velmora 2.";
+}
+
+void StartupTest::helpAndVersionWithoutADisplay()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, said);
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    p.setProcessEnvironment(env);
+    p.start(m_program, {option});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p.exitCode(), 0);
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(out.contains(said), qPrintable(out));
 }
 
 QTEST_GUILESS_MAIN(StartupTest)
