@@ -122,6 +122,7 @@ private slots:
     void previewShowsTheLayoutAsItStands();
     void templateFromNothingPrintsTheLetters();
     void namesAndFontsTypedInThePanel();
+    void barcodeIsAnObjectLikeTheOthers();
 };
 
 void TestDesignerWindow::arrowKeysMoveAndUndoKeysUndo()
@@ -1224,6 +1225,60 @@ void TestDesignerWindow::namesAndFontsTypedInThePanel()
     QTest::keyClick(font->lineEdit(), Qt::Key_Return);
     QCOMPARE(t.doc.object(memo)->font.name, QStringLiteral("DejaVu Sans Mono"));
     QCOMPARE(font->currentText(), QStringLiteral("DejaVu Sans Mono"));
+}
+
+// A barcode is drawn as it prints and handled like any object: a click picks it (not the
+// band or frame behind it), an arrow moves it, and saving changes only its Left.
+void TestDesignerWindow::barcodeIsAnObjectLikeTheOthers()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("barcodes.fr3"));
+    QVERIFY(QFile::copy(QStringLiteral(VELMORA_TEST_DATA "/report/barcodes.fr3"), path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    const QByteArray original = fileBytes(path);
+    ReportDocument doc;
+    doc.setReport(Fr3Reader::readFile(path).report);
+    DesignerWindow window(&doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FakePrompts prompts;
+
+    const quint32 code = elementNamed(doc, QStringLiteral("Code128"));
+    const QRect box = window.canvas()->toWidget(doc.paperRect(code)).toRect();
+    // Bars are drawn in the box: dark pixels where the placeholder was a flat beige.
+    const QImage shown = window.canvas()->grab(box).toImage();
+    int dark = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            dark += qGray(shown.pixel(x, y)) < 80;
+    }
+    QVERIFY2(dark > shown.width() * shown.height() / 10, qPrintable(QString::number(dark)));
+
+    clickObject(window.canvas(), doc, code);
+    QCOMPARE(window.session()->selection(), QList<quint32>{code});
+    const double left = doc.object(code)->left;
+    QTest::keyClick(window.canvas(), Qt::Key_Right);
+    QVERIFY(std::abs(doc.object(code)->left - (left + 1.0)) < 1e-9);
+    QVERIFY(window.save());
+    const QList<QByteArray> before = original.split('\n');
+    const QList<QByteArray> after = fileBytes(path).split('\n');
+    QCOMPARE(after.size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        if (before.at(i) == after.at(i))
+            continue;
+        QVERIFY2(before.at(i).contains("Name=\"Code128\""), before.at(i).constData());
+        QByteArray was = before.at(i);
+        QByteArray now = after.at(i);
+        static const QRegularExpression leftAttribute(QStringLiteral(" Left=\"[^\"]*\""));
+        QCOMPARE(QString::fromUtf8(now).remove(leftAttribute), QString::fromUtf8(was).remove(leftAttribute));
+    }
+    QVERIFY(original != fileBytes(path));
+
+    // Deleted with the key, back with undo.
+    QTest::keyClick(window.canvas(), Qt::Key_Delete);
+    QVERIFY(!doc.object(code));
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(doc.object(elementNamed(doc, QStringLiteral("Code128"))));
 }
 
 QTEST_MAIN(TestDesignerWindow)
