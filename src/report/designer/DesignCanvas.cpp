@@ -813,6 +813,17 @@ void DesignCanvas::dropEvent(QDropEvent *event)
     if (!p || !DataPanel::decode(event->mimeData(), &item))
         return;
     const QPointF mm = toMm(event->position());
+    // A field or a value dropped onto a barcode is what the barcode encodes from then on.
+    if (const ReportObject *under = m_document->object(objectAt(mm)); under && report::Barcode::isBarcode(*under)) {
+        ReportObject changed = *under;
+        DesignSession::setBarcodeSource(
+            changed, item.field.isEmpty() ? item.text : QStringLiteral("[%1.\"%2\"]").arg(item.dataSet, item.field));
+        m_document->setObject(changed, QStringLiteral("Dati del codice a barre"));
+        m_session->select({changed.id});
+        event->acceptProposedAction();
+        setFocus();
+        return;
+    }
     const quint32 band = bandAt(mm);
     const QPointF origin = band ? m_document->paperRect(band).topLeft() : QPointF(p->leftMargin, p->topMargin);
     const quint32 parent = band ? band : m_pageId;

@@ -599,6 +599,27 @@ void DesignerWindow::buildInsertActions(QMenuBar *menus, QToolBar *tools)
     insertMenu->addAction(picture);
     toolBar->addAction(picture);
 
+    QMenu *barcodes = insertMenu->addMenu(QStringLiteral("Codice a barre"));
+    barcodes->setObjectName(QStringLiteral("barcodeMenu"));
+    for (const report::DesignSession::BarcodeKind &kind : report::DesignSession::barcodeKinds()) {
+        auto *a = new QAction(QString::fromUtf8(kind.label), this);
+        a->setObjectName(QStringLiteral("insertBarcode_%1").arg(QLatin1String(kind.barType)));
+        const QString barType = QLatin1String(kind.barType);
+        connect(a, &QAction::triggered, this, [this, barType] {
+            const quint32 target = insertTarget();
+            if (!target || !m_session->insertBarcode(target, barType, insertPoint(target)))
+                Prompts::current().error(this, QStringLiteral("Nessuna pagina su cui inserire l'oggetto."));
+            m_canvas->setFocus();
+        });
+        barcodes->addAction(a);
+    }
+    auto *barcodeButton = new QToolButton(toolBar);
+    barcodeButton->setObjectName(QStringLiteral("barcodeButton"));
+    barcodeButton->setText(QStringLiteral("Codice a barre"));
+    barcodeButton->setMenu(barcodes);
+    barcodeButton->setPopupMode(QToolButton::InstantPopup);
+    toolBar->addWidget(barcodeButton);
+
     QMenu *system = insertMenu->addMenu(QStringLiteral("Testo di sistema"));
     QToolButton *systemButton = nullptr;
     for (const report::DataCatalog::SystemValue &value : report::DataCatalog::systemValues()) {

@@ -2,6 +2,7 @@
 
 #include "report/designer/Measures.h"
 #include "report/model/ReportColor.h"
+#include "report/paint/Barcode.h"
 #include "ui/Prompts.h"
 
 #include <QCheckBox>
@@ -198,6 +199,7 @@ QWidget *PropertyPanel::buildObjectPage()
         QStringLiteral("Le espressioni tra parentesi quadre, ad esempio [frxDBDataset1.\"Destinatario\"], "
                        "sono sostituite in stampa"));
     form->addRow(QStringLiteral("Testo"), m_text);
+    buildBarcodeRows(form, page);
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_text->toPlainText();
         if (m_loading)
@@ -364,6 +366,67 @@ QWidget *PropertyPanel::buildObjectPage()
     connect(m_visible, &QCheckBox::toggled, this,
             [this](bool on) { editObject(QStringLiteral("Visibile"), [on](ReportObject &o) { o.visible = on; }); });
     return page;
+}
+
+// The rows of a barcode (shown for barcodes only): symbology, what it encodes, rotation and
+// the text under the bars.
+void PropertyPanel::buildBarcodeRows(QFormLayout *form, QWidget *page)
+{
+    m_barType = new QComboBox(page);
+    narrow(m_barType);
+    m_barType->setObjectName(QStringLiteral("barcodeType"));
+    for (const DesignSession::BarcodeKind &kind : DesignSession::barcodeKinds())
+        m_barType->addItem(QString::fromUtf8(kind.label), QString::fromLatin1(kind.barType));
+    form->addRow(QStringLiteral("Codice a barre"), m_barType);
+    connect(m_barType, &QComboBox::currentIndexChanged, this, [this](int i) {
+        const QString barType = m_barType->itemData(i).toString();
+        const auto &kinds = DesignSession::barcodeKinds();
+        const auto kind = std::find_if(kinds.cbegin(), kinds.cend(), [&](const DesignSession::BarcodeKind &k) {
+            return barType == QLatin1String(k.barType);
+        });
+        editObject(QStringLiteral("Tipo di codice a barre"), [&](ReportObject &o) {
+            o.attributes.set(QStringLiteral("BarType"), barType);
+            if (kind != kinds.cend())
+                o.className = QLatin1String(kind->twoD ? "TfrxBarcode2DView" : "TfrxBarCodeView");
+        });
+    });
+
+    m_barData = new QLineEdit(page);
+    m_barData->setObjectName(QStringLiteral("barcodeData"));
+    m_barData->setToolTip(QStringLiteral("Il testo da codificare, oppure un campo tra parentesi quadre, ad esempio "
+                                         "[frxDBDataset1.\"NumRaccomandata\"]; si può anche trascinare un campo "
+                                         "dal pannello dei dati sul codice a barre"));
+    form->addRow(QStringLiteral("Dati"), m_barData);
+    connect(m_barData, &QLineEdit::editingFinished, this, [this] {
+        const ReportObject *o = m_document->object(m_session->current());
+        if (m_loading || !o || m_barData->text().trimmed() == report::Barcode::dataSource(*o))
+            return;
+        const QString source = m_barData->text();
+        editObject(QStringLiteral("Dati del codice a barre"),
+                   [&](ReportObject &changed) { DesignSession::setBarcodeSource(changed, source); });
+    });
+
+    m_barRotation = new QComboBox(page);
+    narrow(m_barRotation);
+    m_barRotation->setObjectName(QStringLiteral("barcodeRotation"));
+    for (const int turn : {0, 90, 180, 270})
+        m_barRotation->addItem(QStringLiteral("%1°").arg(turn), turn);
+    form->addRow(QStringLiteral("Rotazione"), m_barRotation);
+    connect(m_barRotation, &QComboBox::currentIndexChanged, this, [this](int i) {
+        const QString turn = QString::number(m_barRotation->itemData(i).toInt());
+        editObject(QStringLiteral("Rotazione"),
+                   [&](ReportObject &o) { o.attributes.set(QStringLiteral("Rotation"), turn); });
+    });
+
+    m_barShowText = new QCheckBox(QStringLiteral("Testo leggibile sotto le barre"), page);
+    m_barShowText->setObjectName(QStringLiteral("barcodeShowText"));
+    form->addRow(QString(), m_barShowText);
+    connect(m_barShowText, &QCheckBox::toggled, this, [this](bool on) {
+        editObject(QStringLiteral("Testo del codice a barre"), [on](ReportObject &o) {
+            o.attributes.set(QStringLiteral("ShowText"), on ? QStringLiteral("True") : QStringLiteral("False"));
+        });
+    });
+    m_objectForm = form;
 }
 
 QWidget *PropertyPanel::buildBandPage()
@@ -568,6 +631,24 @@ void PropertyPanel::loadObject(const ReportObject &o)
     m_height->setValue(o.height);
     if (m_text->toPlainText() != o.text)
         m_text->setPlainText(o.text);
+    const bool barcode = report::Barcode::isBarcode(o);
+    for (QWidget *w : std::initializer_list<QWidget *>{m_barType, m_barData, m_barRotation, m_barShowText})
+        m_objectForm->setRowVisible(w, barcode);
+    m_objectForm->setRowVisible(m_text, !barcode);
+    if (barcode) {
+        const QSignalBlocker barBlockers[] = {QSignalBlocker(m_barType), QSignalBlocker(m_barRotation),
+                                              QSignalBlocker(m_barShowText)};
+        const QString barType = o.attributes.value(QStringLiteral("BarType"));
+        if (m_barType->findData(barType) < 0 && !barType.isEmpty())
+            m_barType->addItem(barType, barType); // a symbology of the template, kept as it is
+        m_barType->setCurrentIndex(m_barType->findData(barType));
+        if (!m_barData->hasFocus())
+            m_barData->setText(report::Barcode::dataSource(o));
+        const int turn = o.attributes.value(QStringLiteral("Rotation")).toInt();
+        m_barRotation->setCurrentIndex(std::max(0, m_barRotation->findData(((turn % 360) + 360) % 360)));
+        m_barShowText->setChecked(
+            o.attributes.value(QStringLiteral("ShowText")).compare(QLatin1String("False"), Qt::CaseInsensitive) != 0);
+    }
     const bool text = o.isText();
     for (QWidget *w :
          std::initializer_list<QWidget *>{m_text, m_parentFont, m_fontName, m_fontSize, m_bold, m_italic, m_underline,

@@ -31,6 +31,7 @@ public:
 
 private:
     QWidget *buildObjectPage();
+    void buildBarcodeRows(QFormLayout *form, QWidget *page);
     QWidget *buildBandPage();
     QWidget *buildPagePage();
     QDoubleSpinBox *lengthEdit(const QString &objectName, double minimum, double maximum, int decimals = 1);
@@ -79,6 +80,11 @@ private:
     QComboBox *m_formatKind = nullptr;
     QLineEdit *m_formatString = nullptr;
     QCheckBox *m_visible = nullptr;
+    QFormLayout *m_objectForm = nullptr;
+    QComboBox *m_barType = nullptr;
+    QLineEdit *m_barData = nullptr;
+    QComboBox *m_barRotation = nullptr;
+    QCheckBox *m_barShowText = nullptr;
 
     // Band
     QLineEdit *m_bandName = nullptr;

@@ -5,6 +5,8 @@
 
 #include <QSet>
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cmath>
 
@@ -382,6 +384,57 @@ quint32 DesignSession::insert(quint32 parentId, Insert kind, QPointF at, const Q
     o.width = width;
     o.height = height;
     return add(parentId, o, QStringLiteral("Inserisci %1").arg(o.name));
+}
+
+const QList<DesignSession::BarcodeKind> &DesignSession::barcodeKinds()
+{
+    static const QList<BarcodeKind> kinds = {
+        {"bcCode128", "Code 128", false}, {"bcCode_2_5_interleaved", "Interleaved 2 of 5", false},
+        {"bcCodeEAN13", "EAN-13", false}, {"bcCode39", "Code 39", false},
+        {"bcCodeQR", "QR Code", true},    {"bcCodeDataMatrix", "DataMatrix", true},
+    };
+    return kinds;
+}
+
+quint32 DesignSession::insertBarcode(quint32 parentId, const QString &barType, QPointF at)
+{
+    const auto kind = std::find_if(barcodeKinds().cbegin(), barcodeKinds().cend(),
+                                   [&](const BarcodeKind &k) { return barType == QLatin1String(k.barType); });
+    const bool twoD = kind != barcodeKinds().cend() && kind->twoD;
+    ReportObject o = newObject(QLatin1String(twoD ? "TfrxBarcode2DView" : "TfrxBarCodeView"));
+    o.name = uniqueName(QStringLiteral("BarCode"));
+    o.attributes.set(QStringLiteral("BarType"), barType);
+    o.attributes.set(QStringLiteral("Rotation"), QStringLiteral("0"));
+    o.attributes.set(QStringLiteral("ShowText"), twoD ? QStringLiteral("False") : QStringLiteral("True"));
+    // Digits every offered symbology takes (EAN-13 adds its check digit).
+    o.attributes.set(QStringLiteral("Text"), QStringLiteral("123456789012"));
+    o.attributes.set(QStringLiteral("Zoom"), QStringLiteral("1"));
+    if (!twoD)
+        o.attributes.set(QStringLiteral("WideBarRatio"), QStringLiteral("2"));
+    o.left = at.x();
+    o.top = at.y();
+    o.width = twoD ? 20 : 50;
+    o.height = twoD ? 20 : 15;
+    return add(parentId, o, QStringLiteral("Inserisci %1").arg(o.name));
+}
+
+void DesignSession::setBarcodeSource(ReportObject &o, const QString &source)
+{
+    const QString text = source.trimmed();
+    for (const char *name : {"Expression", "DataField", "DataSetName"})
+        o.attributes.remove(QLatin1String(name));
+    if (!(text.startsWith(QLatin1Char('[')) && text.endsWith(QLatin1Char(']')) && text.count(QLatin1Char('[')) == 1)) {
+        o.attributes.set(QStringLiteral("Text"), text);
+        return;
+    }
+    const QString inner = text.mid(1, text.size() - 2).trimmed();
+    static const QRegularExpression field(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\.\"([^\"]+)\"$"));
+    if (const QRegularExpressionMatch m = field.match(inner); m.hasMatch()) {
+        o.attributes.set(QStringLiteral("DataSetName"), m.captured(1));
+        o.attributes.set(QStringLiteral("DataField"), m.captured(2));
+    } else {
+        o.attributes.set(QStringLiteral("Expression"), inner);
+    }
 }
 
 quint32 DesignSession::dropField(quint32 parentId, QPointF at, const QString &dataSet, const QString &field, int length)

@@ -85,6 +85,20 @@ public:
         SystemText
     };
     quint32 insert(quint32 parentId, Insert kind, QPointF at, const QString &text = {}, const QByteArray &picture = {});
+
+    // The barcodes the editor offers, each a symbology of the template format.
+    struct BarcodeKind {
+        const char *barType; // the format's BarType
+        const char *label;
+        bool twoD; // a matrix code (square, no text under it)
+    };
+    static const QList<BarcodeKind> &barcodeKinds();
+    // A barcode of that symbology at `at` (in its parent, mm), showing sample data until
+    // it is pointed at its own (setBarcodeSource).
+    quint32 insertBarcode(quint32 parentId, const QString &barType, QPointF at);
+    // Points a barcode at what it encodes: text as it is, a field written [dataset."Field"],
+    // or any other expression in brackets.
+    static void setBarcodeSource(ReportObject &o, const QString &source);
     // A field dropped from the data panel: a text box holding the field's
     // expression, as wide as the field's length (characters) asks.
     quint32 dropField(quint32 parentId, QPointF at, const QString &dataSet, const QString &field, int length);

@@ -12,6 +12,7 @@
 #include "report/fr3/Fr3Writer.h"
 #include "report/layout/ListDataSet.h"
 #include "report/layout/ReportPreparer.h"
+#include "report/paint/Barcode.h"
 #include "report/ui/PreviewWindow.h"
 #include "table/ProgramLocale.h"
 #include "ui/QtPrompts.h"
@@ -123,6 +124,7 @@ private slots:
     void templateFromNothingPrintsTheLetters();
     void namesAndFontsTypedInThePanel();
     void barcodeIsAnObjectLikeTheOthers();
+    void labelWithABarcodeFromNothing();
 };
 
 void TestDesignerWindow::arrowKeysMoveAndUndoKeysUndo()
@@ -1279,6 +1281,112 @@ void TestDesignerWindow::barcodeIsAnObjectLikeTheOthers()
     QVERIFY(!doc.object(code));
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(doc.object(elementNamed(doc, QStringLiteral("Code128"))));
+}
+
+// An address label of 100 x 50 mm made from nothing: the recipient's fields, a Code 128 chosen
+// from "Inserisci" and pointed at the registered number by typing in the panel; saved, then
+// printed by velmora-cli on thirty letters: every label's barcode reads back as its number.
+void TestDesignerWindow::labelWithABarcodeFromNothing()
+{
+    QTemporaryDir dir;
+    ReportDocument doc;
+    doc.setReport(DesignerWindow::blankLayout());
+    DesignerWindow window(&doc);
+    DataCatalog catalog;
+    DataCatalog::DataSet letters{QStringLiteral("frxDBDataset1"), {}, {}};
+    for (const char *field : {"NumRaccomandata", "Destinatario", "Des_Indirizzo", "Des_Cap", "Des_Comune"})
+        letters.fields.append({QLatin1String(field), 40});
+    catalog.dataSets << letters;
+    window.setDataCatalog(catalog);
+    window.resize(1200, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FakePrompts prompts;
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(window.canvas(), Qt::Key_N, Qt::ControlModifier);
+
+    ReportPage page = *doc.page(doc.pageIds().first());
+    page.paperWidth = 100;
+    page.paperHeight = 50;
+    page.paperSize = 256;
+    page.leftMargin = page.rightMargin = page.topMargin = page.bottomMargin = 3;
+    doc.setPage(page, QStringLiteral("Pagina"));
+    whenModalShows<QInputDialog>([](QInputDialog *dialog) { dialog->accept(); });
+    const quint32 band = window.addBand(Band::Kind::MasterData);
+    QVERIFY(band);
+    Band tall = *doc.band(band);
+    tall.height = 44;
+    doc.setBand(tall, QStringLiteral("Altezza"));
+    DesignSession *session = window.session();
+    session->dropField(band, QPointF(2, 2), QStringLiteral("frxDBDataset1"), QStringLiteral("Destinatario"), 40);
+    session->dropField(band, QPointF(2, 8), QStringLiteral("frxDBDataset1"), QStringLiteral("Des_Indirizzo"), 40);
+
+    // The band chosen, then "Inserisci > Codice a barre > Code 128".
+    session->select({band});
+    auto *code128 = window.findChild<QAction *>(QStringLiteral("insertBarcode_bcCode128"));
+    QVERIFY(code128);
+    code128->trigger();
+    QCOMPARE(session->selection().size(), 1);
+    const quint32 barcode = session->selection().first();
+    QVERIFY(Barcode::isBarcode(*doc.object(barcode)));
+    ReportObject placed = *doc.object(barcode);
+    placed.left = 2;
+    placed.top = 18;
+    placed.width = 80;
+    placed.height = 20;
+    doc.setObject(placed, QStringLiteral("Sposta"));
+
+    // Pointed at the registered number, typed in the panel as the clerk types it.
+    auto *panelArea = qobject_cast<QScrollArea *>(window.panel()->parentWidget()->parentWidget());
+    auto *data = window.panel()->findChild<QLineEdit *>(QStringLiteral("barcodeData"));
+    QVERIFY(panelArea && data && data->isVisibleTo(window.panel()));
+    panelArea->ensureWidgetVisible(data);
+    data->setFocus();
+    data->selectAll();
+    QTest::keyClicks(data, QStringLiteral("[frxDBDataset1.\"NumRaccomandata\"]"));
+    QTest::keyClick(data, Qt::Key_Return);
+    QCOMPARE(doc.object(barcode)->attributes.value(QStringLiteral("DataField")), QStringLiteral("NumRaccomandata"));
+    QCOMPARE(Barcode::dataSource(*doc.object(barcode)), QStringLiteral("[frxDBDataset1.\"NumRaccomandata\"]"));
+
+    const QString path = dir.filePath(QStringLiteral("Etichetta.fr3"));
+    prompts.fileNames = {path};
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+    QVERIFY(QFile::exists(path));
+
+    const QString pdf = dir.filePath(QStringLiteral("etichette.pdf"));
+    QProcess cli;
+    cli.start(QStringLiteral(VELMORA_PROGRAM_DIR "/velmora-cli"),
+              {QStringLiteral("stampa"), QStringLiteral(VELMORA_TEST_DATA "/report/distinta30.bck"),
+               QStringLiteral("--pdf"), pdf, QStringLiteral("--modello"), path});
+    QVERIFY(cli.waitForFinished(120000));
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    const QString png = dir.filePath(QStringLiteral("etichetta"));
+    QCOMPARE(QProcess::execute(QStringLiteral("pdftoppm"),
+                               {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("300"), pdf, png}),
+             0);
+    QStringList pages = QDir(dir.path()).entryList({QStringLiteral("etichetta-*.png")}, QDir::Files, QDir::Name);
+    QCOMPARE(pages.size(), 30);
+    QStringList decoded;
+    for (const QString &name : std::as_const(pages)) {
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), dir.filePath(name)});
+        QVERIFY(zbar.waitForFinished(30000));
+        decoded << QString::fromUtf8(zbar.readAllStandardOutput()).trimmed();
+    }
+    QStringList expected;
+    QFile letterFile(QStringLiteral(VELMORA_TEST_DATA "/report/distinta30.bck"));
+    QVERIFY(letterFile.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = letterFile.readAll().split('\n');
+    for (int i = 1; i < lines.size(); ++i) {
+        if (!lines.at(i).trimmed().isEmpty())
+            expected << QStringLiteral("CODE-128:") + QString::fromLatin1(lines.at(i).split('\t').first());
+    }
+    decoded.sort();
+    expected.sort();
+    QCOMPARE(decoded, expected);
 }
 
 QTEST_MAIN(TestDesignerWindow)
