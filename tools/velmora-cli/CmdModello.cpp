@@ -85,6 +85,24 @@ int runModello(const QStringList &args, QTextStream &out, QTextStream &err)
         out << "\n";
     }
 
+    // Barcodes that would not print as they should: said, not refused.
+    QStringList barcodes;
+    for (const report::ReportPage &p : r.pages) {
+        auto check = [&](const report::ReportObject &o) {
+            if (!report::Barcode::isBarcode(o))
+                return;
+            if (const QString why = report::Barcode::problem(o); !why.isEmpty())
+                barcodes << QStringLiteral("  %1: %2").arg(o.name, why);
+        };
+        for (const report::Band &b : p.bands)
+            for (const report::ReportObject &o : b.objects)
+                check(o);
+        for (const report::ReportObject &o : p.objects)
+            check(o);
+    }
+    if (!barcodes.isEmpty())
+        out << "Codici a barre da controllare:\n" << barcodes.join(QLatin1Char('\n')) << "\n";
+
     const QMap<QString, int> leftOut = report::LeftOut::find(r);
     if (leftOut.isEmpty()) {
         out << "Non stampato o non applicato: nulla\n";

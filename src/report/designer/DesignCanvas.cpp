@@ -196,20 +196,6 @@ void DesignCanvas::rebuild()
     update();
 }
 
-// What a barcode shows while designed: its own text when the symbology takes it (a field or an
-// expression is only known when printing), otherwise digits that every symbology takes; empty
-// (the box is then marked) when not even those make a symbol.
-QString DesignCanvas::designedBarcodeData(const ReportObject &o)
-{
-    const QString own = o.attributes.value(QStringLiteral("Text"));
-    for (const QString &data : {own, QStringLiteral("123456789012")}) {
-        QString error;
-        if (!data.isEmpty() && !report::Barcode::encode(o, data, &error).isEmpty())
-            return data;
-    }
-    return {};
-}
-
 void DesignCanvas::setItem(int index, quint32 id)
 {
     const ReportObject *o = m_document->object(id);
@@ -223,7 +209,7 @@ void DesignCanvas::setItem(int index, quint32 id)
     item.object = index;
     item.text = o->text;
     if (report::Barcode::isBarcode(*o))
-        item.text = designedBarcodeData(*o);
+        item.text = report::Barcode::designData(*o);
     if (o->type == ReportObject::Type::Picture && !o->pictureData.isEmpty())
         m_view.pictures.insert(index, QImage::fromData(o->pictureData));
 }
@@ -399,13 +385,18 @@ void DesignCanvas::paintObjects(QPainter &p, Layer layer)
         if (look.isText() && look.frame.sides != 15 && wanted(m_itemIds.at(i)))
             p.drawRect(toWidget(m_view.pages.at(0).items.at(i).rect));
     }
-    // A barcode whose symbology takes no data at these settings is marked, in the editor only.
+    // A barcode that would not print as it should (no data its symbology takes, bars too thin
+    // for a reader) is marked, in the editor only.
     for (int i = 0; i < m_itemIds.size(); ++i) {
         const report::PreparedItem &item = m_view.pages.at(0).items.at(i);
-        if (!report::Barcode::isBarcode(m_view.objects.at(i)) || !item.text.isEmpty() || !wanted(m_itemIds.at(i)))
+        if (!report::Barcode::isBarcode(m_view.objects.at(i)) || !wanted(m_itemIds.at(i)))
+            continue;
+        const ReportObject *o = m_document->object(m_itemIds.at(i));
+        if (!o || report::Barcode::problem(*o).isEmpty())
             continue;
         const QRectF r = toWidget(item.rect);
-        p.fillRect(r, QColor(250, 225, 220));
+        if (item.text.isEmpty())
+            p.fillRect(r, QColor(250, 225, 220));
         p.save();
         p.setPen(QPen(QColor(190, 40, 30), 1, Qt::DashLine));
         p.drawRect(r);

@@ -87,7 +87,6 @@ private:
     const report::ReportPage *page() const;
     void rebuild();
     void refreshObjects(const QList<quint32> &ids);
-    static QString designedBarcodeData(const report::ReportObject &o);
     void setItem(int index, quint32 id);
     quint32 objectAt(QPointF mm) const;
     quint32 bandAt(QPointF mm) const;

@@ -1,5 +1,7 @@
 #include "report/paint/Barcode.h"
 
+#include <QLocale>
+
 #include "report/fr3/Fr3Values.h"
 #include "report/model/ReportColor.h"
 #include "report/model/Units.h"
@@ -193,6 +195,39 @@ BarcodeSymbol Barcode::encode(const ReportObject &o, const QString &data, QStrin
     if (result.humanText.isEmpty())
         result.humanText = data;
     return result;
+}
+
+QString Barcode::designData(const ReportObject &o)
+{
+    const QString own = o.attributes.value(QStringLiteral("Text"));
+    for (const QString &data : {own, QStringLiteral("123456789012")}) {
+        if (!data.isEmpty() && !encode(o, data, nullptr).isEmpty())
+            return data;
+    }
+    return {};
+}
+
+QString Barcode::problem(const ReportObject &o)
+{
+    const QString data = designData(o);
+    if (data.isEmpty())
+        return QStringLiteral("il tipo di codice non accetta dati con queste impostazioni");
+    const BarcodeSymbol symbol = encode(o, data, nullptr);
+    // The box as the bars lie in it: a quarter turn swaps its sides.
+    const int turn = ((int(numberAttribute(o, "Rotation", 0)) % 360) + 360) % 360;
+    const QSizeF box = turn == 90 || turn == 270 ? QSizeF(o.height, o.width) : QSizeF(o.width, o.height);
+    const QList<QRectF> bars = barRects(box, o, symbol);
+    if (bars.isEmpty())
+        return QStringLiteral("il riquadro è troppo piccolo per le barre");
+    double thinnest = box.width();
+    for (const QRectF &bar : bars)
+        thinnest = std::min(thinnest, bar.width());
+    if (thinnest < minimumModuleMm)
+        return QStringLiteral("le barre più sottili misurerebbero %1 mm, meno dei %2 mm che un lettore legge con "
+                              "sicurezza: allargare il riquadro")
+            .arg(QLocale(QLocale::Italian).toString(thinnest, 'f', 2),
+                 QLocale(QLocale::Italian).toString(minimumModuleMm, 'f', 2));
+    return {};
 }
 
 QList<QRectF> Barcode::barRects(const QSizeF &box, const ReportObject &o, const BarcodeSymbol &symbol)

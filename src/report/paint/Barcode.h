@@ -34,6 +34,16 @@ public:
     static QString dataSource(const ReportObject &o);
     // An empty symbol and an Italian message when the symbology refuses the data.
     static BarcodeSymbol encode(const ReportObject &o, const QString &data, QString *error);
+    // What the barcode shows while designed: its own text when the symbology takes it (a field
+    // or an expression is only known when printing), otherwise digits every offered symbology
+    // takes; empty when not even those make a symbol.
+    static QString designData(const ReportObject &o);
+    // Why the barcode would not print as it should (in Italian): its symbology takes no data
+    // at these settings, or its bars or modules come out too thin for a reader in its box.
+    // Empty when it prints well.
+    static QString problem(const ReportObject &o);
+    // The thinnest bar or module a reader takes reliably, in mm.
+    static constexpr double minimumModuleMm = 0.19;
     // Bars (and text) inside the box, turned by the object's rotation.
     static void paint(QPainter &painter, const QRectF &boxMm, const ReportObject &o, const BarcodeSymbol &symbol);
     // Where the dark modules of an unrotated symbol go inside a box of that

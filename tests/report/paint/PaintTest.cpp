@@ -81,6 +81,8 @@ private slots:
     void framesFillsLinesAndPictures();
     void pdfKeepsPageSizes();
     void pdfTextHasSpacesBetweenWords();
+    void barcodeProblems_data();
+    void barcodeProblems();
     void barcodesDecodeFromThePdf();
     void htmlBoldAndColour();
     void justifiedLinesReachTheRightGap();
@@ -254,6 +256,54 @@ void TestPaint::pdfTextHasSpacesBetweenWords()
     QVERIFY(info.waitForFinished());
     QCOMPARE(QString::fromUtf8(info.readAllStandardError()), QString());
     QCOMPARE(info.exitCode(), 0);
+}
+
+// A barcode that would not print as it should is told before printing: bars thinner than a
+// reader takes, a box too small, data its symbology refuses.
+void TestPaint::barcodeProblems_data()
+{
+    QTest::addColumn<QString>("barType");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");
+    QTest::addColumn<double>("height");
+    QTest::addColumn<int>("rotation");
+    QTest::addColumn<QString>("said"); // empty: prints well
+    QTest::newRow("Code 128 in 75 mm") << "bcCode128"
+                                       << "RR123456789IT" << 75.0 << 20.0 << 0 << "";
+    QTest::newRow("Code 128 in 20 mm") << "bcCode128"
+                                       << "RR123456789IT" << 20.0 << 20.0 << 0 << "più sottili";
+    QTest::newRow("turned: the height counts") << "bcCode128"
+                                               << "RR123456789IT" << 20.0 << 75.0 << 90 << "";
+    QTest::newRow("QR in 20 mm") << "bcCodeQR"
+                                 << "Mario Rossi, Forlì" << 20.0 << 20.0 << 0 << "";
+    QTest::newRow("QR in 3 mm") << "bcCodeQR"
+                                << "Mario Rossi, Forlì" << 3.0 << 3.0 << 0 << "più sottili";
+    QTest::newRow("bound EAN-13: digits shown") << "bcCodeEAN13"
+                                                << "[frxDBDataset1.\"Destinatario\"]" << 40.0 << 20.0 << 0 << "";
+}
+
+void TestPaint::barcodeProblems()
+{
+    QFETCH(QString, barType);
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QFETCH(double, height);
+    QFETCH(int, rotation);
+    QFETCH(QString, said);
+    ReportObject o;
+    o.className =
+        barType == QLatin1String("bcCodeQR") ? QStringLiteral("TfrxBarcode2DView") : QStringLiteral("TfrxBarCodeView");
+    o.type = ReportObject::Type::Other;
+    o.width = width;
+    o.height = height;
+    o.attributes.set(QStringLiteral("BarType"), barType);
+    o.attributes.set(QStringLiteral("Text"), text);
+    o.attributes.set(QStringLiteral("Rotation"), QString::number(rotation));
+    const QString problem = Barcode::problem(o);
+    if (said.isEmpty())
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    else
+        QVERIFY2(problem.contains(said), qPrintable(problem));
 }
 
 void TestPaint::barcodesDecodeFromThePdf()
