@@ -223,8 +223,9 @@ QString Barcode::problem(const ReportObject &o)
     for (const QRectF &bar : bars)
         thinnest = std::min(thinnest, bar.width());
     if (thinnest < minimumModuleMm)
-        return QStringLiteral("le barre più sottili misurerebbero %1 mm, sotto il minimo di %2 mm che un lettore legge con "
-                              "sicurezza: allargare il riquadro")
+        return QStringLiteral(
+                   "le barre più sottili misurerebbero %1 mm, sotto il minimo di %2 mm che un lettore legge con "
+                   "sicurezza: allargare il riquadro")
             .arg(QLocale(QLocale::Italian).toString(thinnest, 'f', 2),
                  QLocale(QLocale::Italian).toString(minimumModuleMm, 'f', 2));
     return {};
