@@ -230,8 +230,8 @@ void DesignCanvas::refreshObjects(const QList<quint32> &ids)
             setItem(it.value(), id);
     }
     update();
-    if (m_gesture != Gesture::None)
-        showGeometry();
+    // Also after undo, redo and the panel: the status bar follows the document.
+    showGeometry();
 }
 
 void DesignCanvas::paintGrid(QPainter &p, const ReportPage &page)
@@ -739,14 +739,20 @@ void DesignCanvas::showGeometry()
         emit geometryShown(QString());
         return;
     }
-    // Positions as in the panel: relative to the band (or to the area inside
-    // the margins) for one object, on the paper for several.
-    if (m_session->selection().size() == 1) {
-        const ReportObject *o = m_document->object(m_session->selection().first());
-        emit geometryShown(Measures::geometryStatus(QRectF(o->left, o->top, o->width, o->height)));
-    } else {
-        emit geometryShown(Measures::geometryStatus(box));
+    // Positions as in the panel: the current object's, relative to its band (or to the area
+    // inside the margins), with the count when there are several.
+    const qsizetype count = m_session->selection().size();
+    const ReportObject *o = m_document->object(m_session->current());
+    if (!o)
+        o = m_document->object(m_session->selection().first());
+    if (!o) {
+        emit geometryShown(QString());
+        return;
     }
+    QString shown = Measures::geometryStatus(QRectF(o->left, o->top, o->width, o->height));
+    if (count > 1)
+        shown += QStringLiteral("   (%1: %2 oggetti selezionati)").arg(o->name).arg(count);
+    emit geometryShown(shown);
 }
 
 } // namespace velmora::reportdesigner

@@ -6,6 +6,7 @@
 #include "common/ReportElements.h"
 #include "report/designer/DataPanel.h"
 #include "report/designer/DesignCanvas.h"
+#include "report/designer/Measures.h"
 #include "report/designer/PropertyPanel.h"
 #include "report/designer/TextEditorDialog.h"
 #include "report/fr3/Fr3Reader.h"
@@ -125,6 +126,7 @@ private slots:
     void namesAndFontsTypedInThePanel();
     void barcodeIsAnObjectLikeTheOthers();
     void labelWithABarcodeFromNothing();
+    void statusBarFollowsUndoAndAgreesWithThePanel();
 };
 
 void TestDesignerWindow::arrowKeysMoveAndUndoKeysUndo()
@@ -1387,6 +1389,44 @@ void TestDesignerWindow::labelWithABarcodeFromNothing()
     decoded.sort();
     expected.sort();
     QCOMPARE(decoded, expected);
+}
+
+// The status bar shows what the panel shows (the current object, relative to its band), after
+// a move, after undo, and with several objects selected.
+void TestDesignerWindow::statusBarFollowsUndoAndAgreesWithThePanel()
+{
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    DesignerWindow window(&t.doc);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto *status = window.findChild<QLabel *>(QStringLiteral("geometryLabel"));
+    QVERIFY(status);
+    const auto shownFor = [&](quint32 id) {
+        const ReportObject &o = *t.doc.object(id);
+        return velmora::reportdesigner::Measures::geometryStatus(QRectF(o.left, o.top, o.width, o.height));
+    };
+    const quint32 memo = elementNamed(t.doc, QStringLiteral("Memo2"));
+    const quint32 other = elementNamed(t.doc, QStringLiteral("Memo1"));
+    clickObject(window.canvas(), t.doc, memo);
+    const QString before = shownFor(memo);
+    QCOMPARE(status->text(), before);
+    QTest::keyClick(window.canvas(), Qt::Key_Right);
+    QCOMPARE(status->text(), shownFor(memo));
+    QVERIFY(status->text() != before);
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(status->text(), before);
+    QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(status->text(), shownFor(memo));
+
+    clickObject(window.canvas(), t.doc, other, Qt::ShiftModifier);
+    QCOMPARE(window.session()->selection().size(), 2);
+    const quint32 current = window.session()->current();
+    QVERIFY(status->text().startsWith(shownFor(current)));
+    QVERIFY(status->text().contains(QLatin1String("2 oggetti selezionati")));
+    auto *left = window.panel()->findChild<QDoubleSpinBox *>(QStringLiteral("leftEdit"));
+    QCOMPARE(left->value(), std::round(t.doc.object(current)->left * 10) / 10);
 }
 
 QTEST_MAIN(TestDesignerWindow)
