@@ -329,6 +329,21 @@ quint32 DesignSession::add(quint32 parentId, ReportObject object, const QString 
         return 0;
     object.left = snapped(object.left);
     object.top = snapped(object.top);
+    // A new object lies on the page: within its band's width (or the area inside the
+    // margins), narrowed if it is wider, and starting inside its band (it may reach below
+    // it, as objects taller than their band do).
+    const ReportPage *page = m_document->pageOf(parentId);
+    const Band *band = m_document->band(parentId);
+    const double roomWidth =
+        band && band->width > 0 ? band->width : page->paperWidth - page->leftMargin - page->rightMargin;
+    const double roomHeight = band ? band->height : page->paperHeight - page->topMargin - page->bottomMargin;
+    if (roomWidth > 0) {
+        object.width = std::min(object.width, roomWidth);
+        object.left = std::clamp(object.left, 0.0, roomWidth - object.width);
+    }
+    object.top = std::max(0.0, object.top);
+    if (roomHeight > 0 && object.top >= roomHeight)
+        object.top = std::max(0.0, roomHeight - object.height);
     const quint32 id = m_document->addObject(parentId, object, text);
     if (id)
         select({id});

@@ -21,6 +21,7 @@ private slots:
     void droppedFieldHoldsItsExpression();
     void insertEachKind_data();
     void insertEachKind();
+    void newObjectsStayOnThePage();
     void bandsGoWhereTheyArePrepared();
     void dataBandOnANewLayoutListsItsDataSet();
     void removingABandTakesItsObjects();
@@ -157,6 +158,35 @@ void TestDesignInsert::insertEachKind()
     QCOMPARE(reread.pictureData, png);
     QCOMPARE(QSizeF(reread.width, reread.height), size);
     checkUndoRedo(after);
+}
+
+// Placed near or past an edge, a new object is brought onto the page: within its band's
+// width, narrowed when wider, never above its band or below its band's end.
+void TestDesignInsert::newObjectsStayOnThePage()
+{
+    const Band &band = *m_doc.band(m_master);
+    const double room = band.width > 0 ? band.width : 190;
+    struct Case {
+        QPointF at;
+        QPointF expected;
+    };
+    const QList<Case> cases = {
+        {{room - 5, 1}, {room - 40, 1}}, // a 40 mm line 35 mm past the right edge
+        {{-12, -3}, {0, 0}},
+        {{10, band.height + 30}, {10, std::max(0.0, band.height - 0)}},
+    };
+    for (const Case &c : cases) {
+        const quint32 id = m_session->insert(m_master, DesignSession::Insert::HorizontalLine, c.at);
+        QVERIFY(id);
+        const ReportObject &o = *m_doc.object(id);
+        QVERIFY2(std::abs(o.left - c.expected.x()) < 1e-6 && std::abs(o.top - c.expected.y()) < 1e-6,
+                 qPrintable(QStringLiteral("%1, %2").arg(o.left).arg(o.top)));
+        QVERIFY(o.left + o.width <= room + 1e-6);
+    }
+    // Wider than the band: as wide as the band.
+    const quint32 barcode = m_session->insertBarcode(m_master, QStringLiteral("bcCode128"), QPointF(0, 0));
+    ReportObject wide = *m_doc.object(barcode);
+    QVERIFY(wide.left + wide.width <= room + 1e-6);
 }
 
 void TestDesignInsert::bandsGoWhereTheyArePrepared()
