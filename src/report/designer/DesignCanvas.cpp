@@ -380,10 +380,16 @@ void DesignCanvas::paintObjects(QPainter &p, Layer layer)
     // Outlines of boxes that have no frame of their own, and of the objects
     // we keep without drawing them.
     p.setPen(QPen(QColor(170, 175, 185), 1, Qt::DotLine));
+    // An empty text box, which would otherwise show nothing at all, gets a darker dashed one.
+    const QPen emptyText(QColor(110, 115, 130), 1, Qt::DashLine);
+    const QPen frameless = p.pen();
     for (int i = 0; i < m_itemIds.size(); ++i) {
         const ReportObject &look = m_view.objects.at(i);
-        if (look.isText() && look.frame.sides != 15 && wanted(m_itemIds.at(i)))
-            p.drawRect(toWidget(m_view.pages.at(0).items.at(i).rect));
+        const report::PreparedItem &item = m_view.pages.at(0).items.at(i);
+        if (look.isText() && look.frame.sides != 15 && wanted(m_itemIds.at(i))) {
+            p.setPen(item.text.trimmed().isEmpty() ? emptyText : frameless);
+            p.drawRect(toWidget(item.rect));
+        }
     }
     // A barcode that would not print as it should (no data its symbology takes, bars too thin
     // for a reader) is marked, in the editor only.

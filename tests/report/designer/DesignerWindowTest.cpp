@@ -127,6 +127,7 @@ private slots:
     void barcodeIsAnObjectLikeTheOthers();
     void labelWithABarcodeFromNothing();
     void statusBarFollowsUndoAndAgreesWithThePanel();
+    void emptyTextBoxStaysInSight();
 };
 
 void TestDesignerWindow::arrowKeysMoveAndUndoKeysUndo()
@@ -1427,6 +1428,29 @@ void TestDesignerWindow::statusBarFollowsUndoAndAgreesWithThePanel()
     QVERIFY(status->text().contains(QLatin1String("2 oggetti selezionati")));
     auto *left = window.panel()->findChild<QDoubleSpinBox *>(QStringLiteral("leftEdit"));
     QCOMPARE(left->value(), std::round(t.doc.object(current)->left * 10) / 10);
+}
+
+// A new text box with nothing in it is still seen once another object is chosen: its outline
+// is drawn (in the editor only; nothing prints).
+void TestDesignerWindow::emptyTextBoxStaysInSight()
+{
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    DesignerWindow window(&t.doc);
+    window.resize(1200, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const quint32 band = t.doc.report().pages.at(0).bands.at(0).id;
+    const quint32 empty = window.session()->insert(band, DesignSession::Insert::Text, QPointF(60, 2));
+    QVERIFY(empty);
+    window.session()->select({elementNamed(t.doc, QStringLiteral("Memo2"))});
+    const QRect box = window.canvas()->toWidget(t.doc.paperRect(empty)).toRect();
+    const QImage shown = window.canvas()->grab(box.adjusted(-1, -1, 1, 1)).toImage();
+    int outline = 0;
+    for (int x = 0; x < shown.width(); ++x) {
+        for (const int y : {0, 1, shown.height() - 2, shown.height() - 1})
+            outline += qGray(shown.pixel(x, y)) < 150;
+    }
+    QVERIFY2(outline > shown.width() / 2, qPrintable(QString::number(outline)));
 }
 
 QTEST_MAIN(TestDesignerWindow)
