@@ -4,6 +4,7 @@
 #include "report/fr3/Fr3Writer.h"
 #include "report/model/DesignSession.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -99,35 +100,46 @@ QString DesignClipboard::copy(const ReportDocument &document, const QList<quint3
     // Positions relative to the first picked object's band, as on paper.
     const ReportObject *first = document.object(ids.first());
     const QPointF origin = document.paperRect(first->id).topLeft() - QPointF(first->left, first->top);
+    // Objects of a band go into a copy of it (its kind, name and size, its top relative to the
+    // origin), at their places in it; objects of the page itself relative to the origin.
+    QHash<quint32, qsizetype> clipBandOf;
     for (const ReportObject *o : objects) {
         ReportObject copy = *o;
-        const QPointF at = document.paperRect(o->id).topLeft() - origin;
-        copy.left = at.x();
-        copy.top = at.y();
         copy.id = 0;
         copy.sourceIndex = -1;
-        page.objects << copy;
+        const Band *from = document.bandOf(o->id);
+        if (!from) {
+            const QPointF at = document.paperRect(o->id).topLeft() - origin;
+            copy.left = at.x();
+            copy.top = at.y();
+            page.objects << copy;
+            continue;
+        }
+        if (!clipBandOf.contains(from->id)) {
+            Band b;
+            b.kind = from->kind;
+            b.className = from->className;
+            b.name = from->name;
+            b.width = from->width;
+            b.height = from->height;
+            b.top = document.paperRect(from->id).top() - origin.y();
+            clipBandOf.insert(from->id, page.bands.size());
+            page.bands << b;
+        }
+        page.bands[clipBandOf.value(from->id)].objects << copy;
     }
     clip.pages << page;
     return QString::fromUtf8(Fr3Writer::toData(clip));
 }
 
-QList<ReportObject> DesignClipboard::forPaste(const ReportDocument &document, quint32 parentId, const QString &text,
-                                              double step, QSet<QString> *taken)
-{
-    const ReportDocument::Kind kind = document.kindOf(parentId);
-    if (kind != ReportDocument::Kind::Band && kind != ReportDocument::Kind::Page)
-        return {};
-    if (!text.trimmed().startsWith(QLatin1Char('<')))
-        return {};
-    const Fr3ReadResult read = Fr3Reader::readData(text.toUtf8());
-    if (!read.ok() || read.report.pages.isEmpty())
-        return {};
-    QList<ReportObject> objects = read.report.pages.first().objects;
-    if (objects.isEmpty())
-        return {};
+namespace {
 
-    // The room: the band, or the area inside the page's margins.
+// Objects going into one band or page: brought into its room, moved by step down and right
+// until none lies exactly on an object already there, named afresh where their names are
+// taken, their lengths written with the document's decimal separator.
+QList<ReportObject> placed(const ReportDocument &document, quint32 parentId, QList<ReportObject> objects, double step,
+                           QSet<QString> *taken, QChar separator)
+{
     const ReportPage *page = document.pageOf(parentId);
     const Band *band = document.band(parentId);
     const double roomWidth =
@@ -160,16 +172,79 @@ QList<ReportObject> DesignClipboard::forPaste(const ReportDocument &document, qu
         dx += step;
         dy += step;
     }
-
     for (ReportObject &o : objects) {
         o.left += dx;
         o.top += dy;
         o.name = freeNameFor(o, taken);
         o.sourceIndex = -1;
         o.id = 0;
-        useSeparator(&o, read.report.decimalSeparator, document.report().decimalSeparator);
+        useSeparator(&o, separator, document.report().decimalSeparator);
     }
     return objects;
+}
+
+} // namespace
+
+QList<ReportObject> DesignClipboard::forPaste(const ReportDocument &document, quint32 parentId, const QString &text,
+                                              double step, QSet<QString> *taken, QList<quint32> *parents)
+{
+    const ReportDocument::Kind kind = document.kindOf(parentId);
+    if (kind != ReportDocument::Kind::Band && kind != ReportDocument::Kind::Page)
+        return {};
+    if (!text.trimmed().startsWith(QLatin1Char('<')))
+        return {};
+    const Fr3ReadResult read = Fr3Reader::readData(text.toUtf8());
+    if (!read.ok() || read.report.pages.isEmpty())
+        return {};
+    const ReportPage &clip = read.report.pages.first();
+    const QChar separator = read.report.decimalSeparator;
+    // Bands come from the editor's own copies; a whole template (it lists its data) pasted as
+    // text brings nothing.
+    QList<const Band *> filled;
+    for (const Band &b : clip.bands) {
+        if (!b.objects.isEmpty() && read.report.datasets.isEmpty())
+            filled << &b;
+    }
+
+    // From several bands into a page that has bands of the same kinds: each object goes back
+    // to a band of its own band's kind, at its place in it.
+    const ReportPage *page = document.pageOf(parentId);
+    QList<quint32> homes;
+    for (const Band *b : std::as_const(filled)) {
+        const Band *home = nullptr;
+        for (const Band &t : page->bands) {
+            if (t.className == b->className && (!home || t.id == parentId))
+                home = &t;
+        }
+        if (home)
+            homes << home->id;
+    }
+    QList<ReportObject> out;
+    if (filled.size() > 1 && homes.size() == filled.size() && clip.objects.isEmpty()) {
+        for (qsizetype i = 0; i < filled.size(); ++i) {
+            const QList<ReportObject> objects =
+                placed(document, homes.at(i), filled.at(i)->objects, step, taken, separator);
+            out += objects;
+            if (parents)
+                *parents += QList<quint32>(objects.size(), homes.at(i));
+        }
+        return out;
+    }
+    // Otherwise all of them into the band or page chosen, as they lay relative to one another.
+    QList<ReportObject> objects = clip.objects;
+    for (const Band *b : std::as_const(filled)) {
+        for (ReportObject o : b->objects) {
+            o.left += b->left;
+            o.top += b->top;
+            objects << o;
+        }
+    }
+    if (objects.isEmpty())
+        return {};
+    out = placed(document, parentId, objects, step, taken, separator);
+    if (parents)
+        *parents += QList<quint32>(out.size(), parentId);
+    return out;
 }
 
 QList<ReportObject> DesignClipboard::duplicates(const ReportDocument &document, const QList<quint32> &ids, double step,

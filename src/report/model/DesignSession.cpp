@@ -778,11 +778,12 @@ QString DesignSession::cutSelection()
 QList<quint32> DesignSession::paste(quint32 parentId, const QString &text)
 {
     QSet<QString> taken = takenNames();
-    const QList<ReportObject> objects = DesignClipboard::forPaste(*m_document, parentId, text, gridStepOrOne(), &taken);
+    QList<quint32> parents;
+    const QList<ReportObject> objects =
+        DesignClipboard::forPaste(*m_document, parentId, text, gridStepOrOne(), &taken, &parents);
     if (objects.isEmpty())
         return {};
-    const QList<quint32> ids =
-        m_document->addObjects(QList<quint32>(objects.size(), parentId), objects, QStringLiteral("Incolla"));
+    const QList<quint32> ids = m_document->addObjects(parents, objects, QStringLiteral("Incolla"));
     select(ids);
     return ids;
 }

@@ -182,20 +182,37 @@ void TestDesignClipboard::cutAndPasteKeepNamesAndPlaces()
 
 void TestDesignClipboard::copyOfTwoBandsKeepsTheirPlaceOnPaper()
 {
-    // One box of the title, one of the master band: pasted into one band,
-    // they lie as they lay on the paper, the first picked where it was.
+    // One box of the title, one of the master band, pasted on a page that has both bands:
+    // each goes back to a band of its own band's kind, at its place there (moved aside
+    // diagonally, since the originals lie there too).
     const quint32 memo1 = elementNamed(m_source, QStringLiteral("Memo1"));
     const quint32 memo3 = elementNamed(m_source, QStringLiteral("Memo3"));
     const QPointF offset = m_source.paperRect(memo3).topLeft() - m_source.paperRect(memo1).topLeft();
     m_from->select({memo1, memo3});
     const QString text = m_from->copySelection();
     const quint32 page = m_target.pageIds().first();
-    const QList<quint32> pasted = m_to->paste(page, text);
+    QList<quint32> pasted = m_to->paste(page, text);
+    QCOMPARE(pasted.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const ReportObject &original = *m_source.object(i == 0 ? memo1 : memo3);
+        const ReportObject &copy = *m_target.object(pasted.at(i));
+        QCOMPARE(m_target.bandOf(copy.id)->className, m_source.bandOf(original.id)->className);
+        const QPointF moved = QPointF(copy.left, copy.top) - QPointF(original.left, original.top);
+        QVERIFY2(std::abs(moved.x() - moved.y()) < 1e-6 && moved.x() >= 0 && moved.x() < 20,
+                 qPrintable(QStringLiteral("%1, %2").arg(moved.x()).arg(moved.y())));
+    }
+    QCOMPARE(m_target.object(pasted.at(1))->text, QStringLiteral("[frxDBDataset1.\"Destinatario\"]"));
+
+    // On a page without a title band: both into the band chosen, as they lay on the paper.
+    m_target.removeBand(elementNamed(m_target, QStringLiteral("ReportTitle1")), QStringLiteral("Elimina banda"));
+    const quint32 master = elementNamed(m_target, QStringLiteral("MasterData1"));
+    pasted = m_to->paste(master, text);
     QCOMPARE(pasted.size(), 2);
     const ReportObject &a = *m_target.object(pasted.at(0));
     const ReportObject &b = *m_target.object(pasted.at(1));
+    QCOMPARE(m_target.bandOf(a.id)->id, master);
+    QCOMPARE(m_target.bandOf(b.id)->id, master);
     QCOMPARE(QPointF(b.left - a.left, b.top - a.top), offset);
-    QCOMPARE(b.text, QStringLiteral("[frxDBDataset1.\"Destinatario\"]"));
     checkUndoRedo(m_target, m_original);
 }
 
