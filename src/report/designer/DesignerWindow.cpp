@@ -125,6 +125,7 @@ DesignerWindow::DesignerWindow(ReportDocument *document, QWidget *parent)
     grid->addWidget(m_scrollArea, 2, 1);
 
     m_panel = new PropertyPanel(m_session, this);
+    connect(m_panel, &PropertyPanel::changePictureRequested, this, &DesignerWindow::changePicture);
     m_panel->setObjectName(QStringLiteral("propertyPanel"));
     auto *panelArea = new QScrollArea(this);
     panelArea->setWidget(m_panel);
@@ -753,26 +754,23 @@ quint32 DesignerWindow::insertObject(report::DesignSession::Insert kind, const Q
     return id;
 }
 
-quint32 DesignerWindow::insertPicture()
+QByteArray DesignerWindow::choosePicture(const QString &title)
 {
-    const quint32 target = insertTarget();
-    if (!target)
-        return 0;
-    const QString path = Prompts::current().openFileName(this, QStringLiteral("Inserisci immagine"), QString(),
-                                                         QStringLiteral("Immagini (*.png *.jpg *.jpeg *.bmp)"));
+    const QString path =
+        Prompts::current().openFileName(this, title, QString(), QStringLiteral("Immagini (*.png *.jpg *.jpeg *.bmp)"));
     if (path.isEmpty())
-        return 0;
+        return {};
     QByteArray bytes;
     QString readError;
     if (!files::InputFile::read(path, &bytes, &readError, files::InputFile::pictureLimit)) {
         Prompts::current().error(this, readError);
-        return 0;
+        return {};
     }
     QImage image;
     if (bytes.isEmpty() || !image.loadFromData(bytes)) {
         Prompts::current().error(
             this, QStringLiteral("Il file \"%1\" non è un'immagine leggibile.").arg(QFileInfo(path).fileName()));
-        return 0;
+        return {};
     }
     // Kept as PNG inside the template, whatever the file was.
     QByteArray png = bytes;
@@ -782,9 +780,35 @@ quint32 DesignerWindow::insertPicture()
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
     }
+    return png;
+}
+
+quint32 DesignerWindow::insertPicture()
+{
+    const quint32 target = insertTarget();
+    if (!target)
+        return 0;
+    const QByteArray png = choosePicture(QStringLiteral("Inserisci immagine"));
+    if (png.isEmpty())
+        return 0;
     const quint32 id = m_session->insert(target, report::DesignSession::Insert::Picture, insertPoint(target), {}, png);
     m_canvas->setFocus();
     return id;
+}
+
+bool DesignerWindow::changePicture()
+{
+    const report::ReportObject *o = m_document->object(m_session->current());
+    if (!o || o->type != report::ReportObject::Type::Picture)
+        return false;
+    const QByteArray png = choosePicture(QStringLiteral("Cambia immagine"));
+    if (png.isEmpty())
+        return false;
+    report::ReportObject changed = *o;
+    changed.pictureData = png;
+    changed.pictureClass.clear();
+    m_document->setObject(changed, QStringLiteral("Cambia immagine"));
+    return true;
 }
 
 bool DesignerWindow::copy()

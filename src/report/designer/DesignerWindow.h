@@ -70,6 +70,8 @@ public:
     // band of the selected object, or the page's first band).
     quint32 insertObject(report::DesignSession::Insert kind, const QString &text = {});
     quint32 insertPicture();
+    // "Cambia immagine...": another image for the picture chosen. False when none was put in.
+    bool changePicture();
     quint32 addBand(report::Band::Kind kind);
     // The system clipboard, as template text (see DesignSession). A paste
     // goes where an insert would; text that holds no objects is refused
@@ -105,6 +107,7 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    QByteArray choosePicture(const QString &title);
     void buildActions();
     void buildInsertActions(QMenuBar *menus, QToolBar *tools);
     void buildPageActions(QMenuBar *menus, QToolBar *tools);

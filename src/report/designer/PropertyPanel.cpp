@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -200,6 +201,7 @@ QWidget *PropertyPanel::buildObjectPage()
                        "sono sostituite in stampa"));
     form->addRow(QStringLiteral("Testo"), m_text);
     buildBarcodeRows(form, page);
+    buildPictureRows(form, page);
     connect(m_text, &QPlainTextEdit::textChanged, this, [this] {
         const QString text = m_text->toPlainText();
         if (m_loading)
@@ -429,6 +431,49 @@ void PropertyPanel::buildBarcodeRows(QFormLayout *form, QWidget *page)
     m_objectForm = form;
 }
 
+// The rows of a picture (shown for pictures only): how it fits its box, where its image
+// comes from, and another image for it.
+void PropertyPanel::buildPictureRows(QFormLayout *form, QWidget *page)
+{
+    m_pictureFit = new QComboBox(page);
+    narrow(m_pictureFit);
+    m_pictureFit->setObjectName(QStringLiteral("pictureFit"));
+    m_pictureFit->addItems({QStringLiteral("Adatta mantenendo le proporzioni"), QStringLiteral("Adatta al riquadro"),
+                            QStringLiteral("Dimensione originale")});
+    form->addRow(QStringLiteral("Adattamento"), m_pictureFit);
+    connect(m_pictureFit, &QComboBox::currentIndexChanged, this, [this](int i) {
+        editObject(QStringLiteral("Adattamento dell'immagine"), [i](ReportObject &o) {
+            o.pictureStretched = i != 2;
+            o.pictureKeepAspectRatio = i == 0;
+        });
+    });
+    m_pictureCenter = new QCheckBox(QStringLiteral("Centrata nel riquadro"), page);
+    m_pictureCenter->setObjectName(QStringLiteral("pictureCenter"));
+    form->addRow(QString(), m_pictureCenter);
+    connect(m_pictureCenter, &QCheckBox::toggled, this, [this](bool on) {
+        editObject(QStringLiteral("Immagine centrata"), [on](ReportObject &o) { o.pictureCenter = on; });
+    });
+    m_pictureSource = new QLineEdit(page);
+    m_pictureSource->setObjectName(QStringLiteral("pictureSource"));
+    m_pictureSource->setPlaceholderText(QStringLiteral("l'immagine salvata nel modello"));
+    m_pictureSource->setToolTip(QStringLiteral("Vuoto: l'immagine salvata nel modello. Un campo tra parentesi quadre, "
+                                               "ad esempio [frxDBDataset1.\"Logo\"], con un'immagine o il nome di "
+                                               "un file; oppure il nome di un file"));
+    form->addRow(QStringLiteral("Immagine da"), m_pictureSource);
+    connect(m_pictureSource, &QLineEdit::editingFinished, this, [this] {
+        const ReportObject *o = m_document->object(m_session->current());
+        if (m_loading || !o || m_pictureSource->text().trimmed() == DesignSession::pictureSource(*o))
+            return;
+        const QString source = m_pictureSource->text();
+        editObject(QStringLiteral("Origine dell'immagine"),
+                   [&](ReportObject &changed) { DesignSession::setPictureSource(changed, source); });
+    });
+    m_changePicture = new QPushButton(QStringLiteral("Cambia immagine..."), page);
+    m_changePicture->setObjectName(QStringLiteral("changePicture"));
+    form->addRow(QString(), m_changePicture);
+    connect(m_changePicture, &QPushButton::clicked, this, &PropertyPanel::changePictureRequested);
+}
+
 QWidget *PropertyPanel::buildBandPage()
 {
     auto *page = new QWidget(this);
@@ -631,10 +676,20 @@ void PropertyPanel::loadObject(const ReportObject &o)
     m_height->setValue(o.height);
     if (m_text->toPlainText() != o.text)
         m_text->setPlainText(o.text);
+    const bool picture = o.type == ReportObject::Type::Picture;
+    for (QWidget *w : std::initializer_list<QWidget *>{m_pictureFit, m_pictureCenter, m_pictureSource, m_changePicture})
+        m_objectForm->setRowVisible(w, picture);
+    if (picture) {
+        const QSignalBlocker pictureBlockers[] = {QSignalBlocker(m_pictureFit), QSignalBlocker(m_pictureCenter)};
+        m_pictureFit->setCurrentIndex(!o.pictureStretched ? 2 : o.pictureKeepAspectRatio ? 0 : 1);
+        m_pictureCenter->setChecked(o.pictureCenter);
+        if (!m_pictureSource->hasFocus())
+            m_pictureSource->setText(DesignSession::pictureSource(o));
+    }
     const bool barcode = report::Barcode::isBarcode(o);
     for (QWidget *w : std::initializer_list<QWidget *>{m_barType, m_barData, m_barRotation, m_barShowText})
         m_objectForm->setRowVisible(w, barcode);
-    m_objectForm->setRowVisible(m_text, !barcode);
+    m_objectForm->setRowVisible(m_text, !barcode && !picture);
     if (barcode) {
         const QSignalBlocker barBlockers[] = {QSignalBlocker(m_barType), QSignalBlocker(m_barRotation),
                                               QSignalBlocker(m_barShowText)};

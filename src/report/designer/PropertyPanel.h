@@ -13,6 +13,7 @@ class QFormLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QSpinBox;
 class QStackedWidget;
 
@@ -29,9 +30,14 @@ public:
     // Loads the values of the current element.
     void refresh();
 
+signals:
+    // "Cambia immagine...": the window asks for the file and puts the picture in.
+    void changePictureRequested();
+
 private:
     QWidget *buildObjectPage();
     void buildBarcodeRows(QFormLayout *form, QWidget *page);
+    void buildPictureRows(QFormLayout *form, QWidget *page);
     QWidget *buildBandPage();
     QWidget *buildPagePage();
     QDoubleSpinBox *lengthEdit(const QString &objectName, double minimum, double maximum, int decimals = 1);
@@ -85,6 +91,10 @@ private:
     QLineEdit *m_barData = nullptr;
     QComboBox *m_barRotation = nullptr;
     QCheckBox *m_barShowText = nullptr;
+    QComboBox *m_pictureFit = nullptr;
+    QCheckBox *m_pictureCenter = nullptr;
+    QLineEdit *m_pictureSource = nullptr;
+    QPushButton *m_changePicture = nullptr;
 
     // Band
     QLineEdit *m_bandName = nullptr;

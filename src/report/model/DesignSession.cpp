@@ -452,6 +452,31 @@ void DesignSession::setBarcodeSource(ReportObject &o, const QString &source)
     }
 }
 
+void DesignSession::setPictureSource(ReportObject &o, const QString &source)
+{
+    const QString text = source.trimmed();
+    for (const char *name : {"FileLink", "DataField", "DataSetName"})
+        o.attributes.remove(QLatin1String(name));
+    o.dataField.clear();
+    o.dataSetName.clear();
+    static const QRegularExpression field(QStringLiteral("^\\[([A-Za-z_][A-Za-z0-9_]*)\\.\"([^\"]+)\"\\]$"));
+    if (const QRegularExpressionMatch m = field.match(text); m.hasMatch()) {
+        o.dataSetName = m.captured(1);
+        o.dataField = m.captured(2);
+        o.attributes.set(QStringLiteral("DataSetName"), o.dataSetName);
+        o.attributes.set(QStringLiteral("DataField"), o.dataField);
+    } else if (!text.isEmpty()) {
+        o.attributes.set(QStringLiteral("FileLink"), text);
+    }
+}
+
+QString DesignSession::pictureSource(const ReportObject &o)
+{
+    if (!o.dataField.isEmpty() && !o.dataSetName.isEmpty())
+        return QStringLiteral("[%1.\"%2\"]").arg(o.dataSetName, o.dataField);
+    return o.attributes.value(QStringLiteral("FileLink"));
+}
+
 quint32 DesignSession::dropField(quint32 parentId, QPointF at, const QString &dataSet, const QString &field, int length)
 {
     ReportObject o = newObject(QStringLiteral("TfrxMemoView"));

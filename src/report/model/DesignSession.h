@@ -99,6 +99,12 @@ public:
     // Points a barcode at what it encodes: text as it is, a field written [dataset."Field"],
     // or any other expression in brackets.
     static void setBarcodeSource(ReportObject &o, const QString &source);
+    // Points a picture at where its image comes from when printing: nothing (the image kept
+    // in the template), a field written [dataset."Field"] holding an image or a file name,
+    // or a file name (an expression in brackets allowed).
+    static void setPictureSource(ReportObject &o, const QString &source);
+    // The same as the panel shows it.
+    static QString pictureSource(const ReportObject &o);
     // A field dropped from the data panel: a text box holding the field's
     // expression, as wide as the field's length (characters) asks.
     quint32 dropField(quint32 parentId, QPointF at, const QString &dataSet, const QString &field, int length);

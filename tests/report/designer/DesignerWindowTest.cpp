@@ -128,6 +128,7 @@ private slots:
     void labelWithABarcodeFromNothing();
     void statusBarFollowsUndoAndAgreesWithThePanel();
     void emptyTextBoxStaysInSight();
+    void picturePanel();
 };
 
 void TestDesignerWindow::arrowKeysMoveAndUndoKeysUndo()
@@ -1451,6 +1452,69 @@ void TestDesignerWindow::emptyTextBoxStaysInSight()
             outline += qGray(shown.pixel(x, y)) < 150;
     }
     QVERIFY2(outline > shown.width() / 2, qPrintable(QString::number(outline)));
+}
+
+// A picture has a panel of its own: how it fits its box, where its image comes from when
+// printing, and "Cambia immagine..." through the file dialog.
+void TestDesignerWindow::picturePanel()
+{
+    QTemporaryDir dir;
+    QImage red(40, 20, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QImage blue(30, 30, QImage::Format_RGB32);
+    blue.fill(Qt::blue);
+    const QString redPath = dir.filePath(QStringLiteral("rosso.png"));
+    const QString bluePath = dir.filePath(QStringLiteral("blu.jpg"));
+    QVERIFY(red.save(redPath) && blue.save(bluePath));
+    Opened t(QStringLiteral("AvvisoRicevimentoMittente.fr3"));
+    DesignerWindow window(&t.doc);
+    window.resize(1200, 800);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    FakePrompts prompts;
+    prompts.fileNames = {redPath};
+    const quint32 picture = window.insertPicture();
+    QVERIFY(picture);
+    auto *panelArea = qobject_cast<QScrollArea *>(window.panel()->parentWidget()->parentWidget());
+    auto *fit = window.panel()->findChild<QComboBox *>(QStringLiteral("pictureFit"));
+    auto *source = window.panel()->findChild<QLineEdit *>(QStringLiteral("pictureSource"));
+    auto *change = window.panel()->findChild<QPushButton *>(QStringLiteral("changePicture"));
+    QVERIFY(fit && source && change && fit->isVisibleTo(window.panel()));
+    QVERIFY(!window.panel()->findChild<QPlainTextEdit *>(QStringLiteral("textEdit"))->isVisibleTo(window.panel()));
+
+    fit->setCurrentIndex(2);
+    QVERIFY(!t.doc.object(picture)->pictureStretched);
+    fit->setCurrentIndex(1);
+    QVERIFY(t.doc.object(picture)->pictureStretched && !t.doc.object(picture)->pictureKeepAspectRatio);
+
+    panelArea->ensureWidgetVisible(source);
+    source->setFocus();
+    QTest::keyClicks(source, QStringLiteral("[frxDBDataset1.\"Logo\"]"));
+    QTest::keyClick(source, Qt::Key_Return);
+    QCOMPARE(t.doc.object(picture)->dataField, QStringLiteral("Logo"));
+    QCOMPARE(t.doc.object(picture)->attributes.value(QStringLiteral("DataSetName")), QStringLiteral("frxDBDataset1"));
+
+    // Another image: kept as PNG, one undo step.
+    const QByteArray before = t.doc.object(picture)->pictureData;
+    prompts.fileNames = {bluePath};
+    panelArea->ensureWidgetVisible(change);
+    QTest::mouseClick(change, Qt::LeftButton);
+    const QByteArray after = t.doc.object(picture)->pictureData;
+    QVERIFY(after.startsWith("\x89PNG") && after != before);
+    QCOMPARE(QImage::fromData(after).size(), QSize(30, 30));
+    QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(t.doc.object(picture)->pictureData, before);
+    // Not an image: said, nothing changes.
+    const QString notImage = dir.filePath(QStringLiteral("testo.png"));
+    QFile f(notImage);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("non sono un'immagine");
+    f.close();
+    prompts.fileNames = {notImage};
+    prompts.errors.clear();
+    QVERIFY(!window.changePicture());
+    QCOMPARE(prompts.errors.size(), 1);
+    QCOMPARE(t.doc.object(picture)->pictureData, before);
 }
 
 QTEST_MAIN(TestDesignerWindow)
