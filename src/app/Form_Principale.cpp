@@ -135,6 +135,12 @@ TFormPrincipale::TFormPrincipale(QWidget *parent)
     buildKeyboardRoute();
     buildDayTools();
 
+    // The title names the letter file in use and marks letters not saved yet.
+    for (const auto signal : {&table::Table::rowsReset, &table::Table::recordChanged})
+        connect(m_letters, signal, this, &TFormPrincipale::updateTitle);
+    connect(m_letters, &table::Table::stateChanged, this, &TFormPrincipale::updateTitle);
+    connect(m_letters, &table::Table::fieldChanged, this, &TFormPrincipale::updateTitle);
+    connect(m_letters, &letters::WorkingSet::saved, this, &TFormPrincipale::updateTitle);
     connect(m_letters, &table::Table::recordChanged, this, &TFormPrincipale::updateRecordNumber);
     connect(m_letters, &table::Table::stateChanged, this, &TFormPrincipale::updateRecordNumber);
     connect(m_letters, &table::Table::rowsReset, this, &TFormPrincipale::updateRecordNumber);
@@ -1098,6 +1104,7 @@ void TFormPrincipale::TeButton9Click()
         ui::Prompts::current().error(this, result.error);
         return;
     }
+    m_letterFile = file;
     m_letters->markSaved();
 }
 
@@ -1126,7 +1133,19 @@ void TFormPrincipale::loadLetterFile(const QString &file)
         ui::Prompts::current().error(this, result.error);
         return;
     }
+    m_letterFile = file;
     m_letters->markSaved();
+}
+
+void TFormPrincipale::updateTitle()
+{
+    QString title = QStringLiteral("Programma per la stampa delle Raccomandate");
+    if (!m_letterFile.isEmpty())
+        title += QStringLiteral(" - ") + QFileInfo(m_letterFile).fileName();
+    if (m_letters->hasUncommittedChanges() || (m_letters->isEditing() && m_letters->isModified()))
+        title += QStringLiteral(" (non salvate)");
+    if (title != windowTitle())
+        setWindowTitle(title);
 }
 
 void TFormPrincipale::closeEvent(QCloseEvent *event)

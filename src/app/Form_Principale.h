@@ -214,6 +214,8 @@ private:
     QRadioButton *m_kindRadios[5] = {};
     std::unique_ptr<printing::HeldReport> m_report;
     QString m_templateFolder;
+    QString m_letterFile; // the file last saved or loaded
+    void updateTitle();
     QPushButton *m_calibrateButton = nullptr;
     QPushButton *m_trialButton = nullptr;
     QLabel *m_profileLine = nullptr; // the default printer's profile

@@ -33,17 +33,7 @@ const struct {
 
 QString TStoricoStampe::documentName(printing::PrintDocument document)
 {
-    switch (document) {
-    case printing::PrintDocument::LetterForm:
-        return QStringLiteral("Raccomandata");
-    case printing::PrintDocument::SenderReceipt:
-        return QStringLiteral("Avviso (mittente)");
-    case printing::PrintDocument::RecipientReceipt:
-        return QStringLiteral("Avviso (destinatario)");
-    case printing::PrintDocument::DepositList:
-        return QStringLiteral("Distinta");
-    }
-    return {};
+    return printing::documentName(document);
 }
 
 TStoricoStampe::TStoricoStampe(PrintHistory &history, letters::WorkingSet &workingSet, Print print, QWidget *parent)

@@ -5,6 +5,7 @@
 #include "report/ui/ReportPrinter.h"
 #include "ui/Prompts.h"
 
+#include <QDateTime>
 #include <QPrinter>
 
 namespace velmora::printing {
@@ -12,6 +13,10 @@ namespace velmora::printing {
 bool PrintRoad::print(QWidget *parent, PrintJob job, PrintSink *sink, int currentPage)
 {
     QPrinter printer(QPrinter::HighResolution);
+    // The job as the printer's queue lists it: what it is and when.
+    printer.setDocName(QStringLiteral("Velmora - %1 - %2")
+                           .arg(documentName(job.document),
+                                QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
     if (!reportui::PrintDialogs::askPrintCorrected(parent, printer, int(job.pages.pages.size()), currentPage,
                                                    &job.calibration))
         return false;

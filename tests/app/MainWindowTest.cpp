@@ -359,11 +359,15 @@ private slots:
             QTest::mouseClick(m_form->newLetterButton(), Qt::LeftButton);
             typeInto(m_form->letterEdit(QStringLiteral("Destinatario")), QLatin1String(name));
         }
+        // The title marks letters not saved yet, then names the file they went to.
+        const QString title = QStringLiteral("Programma per la stampa delle Raccomandate");
+        QCOMPARE(m_form->windowTitle(), title + QStringLiteral(" (non salvate)"));
         // A name without extension gets ".bck"; the pending letter is confirmed by the save.
         m_prompts->fileNames = {dir.filePath(QStringLiteral("lettere"))};
         QTest::mouseClick(m_form->button(QStringLiteral("TeButton9")), Qt::LeftButton);
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("lettere.bck"))));
         QCOMPARE(m_form->workingSet()->recordCount(), 2);
+        QCOMPARE(m_form->windowTitle(), title + QStringLiteral(" - lettere.bck"));
 
         // Cancelled dialogs change nothing.
         QTest::mouseClick(m_form->button(QStringLiteral("TeButton10")), Qt::LeftButton);
@@ -377,6 +381,7 @@ private slots:
         QCOMPARE(m_form->workingSet()->recordCount(), 2);
         QCOMPARE(recordNumberShown(), 1);
         QCOMPARE(m_form->letterEdit(QStringLiteral("Destinatario"))->text(), QStringLiteral("Rossi"));
+        QCOMPARE(m_form->windowTitle(), title + QStringLiteral(" - lettere.bck"));
 
         // A file that cannot be read: an Italian error naming it, letters unchanged.
         const QString missing = dir.filePath(QStringLiteral("manca.bck"));

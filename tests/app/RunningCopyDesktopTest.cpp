@@ -34,7 +34,7 @@ QString xdotool(const QStringList &arguments)
 QStringList programWindows()
 {
     const QString found = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                   QStringLiteral("^%1$").arg(kTitle)});
+                                   QStringLiteral("^%1").arg(kTitle)}); // the file and the unsaved mark may follow
     return found.isEmpty() ? QStringList() : found.split(QLatin1Char('\n'));
 }
 

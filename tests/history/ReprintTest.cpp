@@ -108,6 +108,10 @@ private slots:
         const QString first = m_dir.filePath(QStringLiteral("prima.pdf"));
         dialogs.pdfFile = first;
         form.button(QStringLiteral("TeButton3"))->click();
+        // The printer's queue names the job after the document and the day.
+        QVERIFY2(dialogs.lastDocName.startsWith(QStringLiteral("Velmora - Raccomandata - ")
+                                                + QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))),
+                 qPrintable(dialogs.lastDocName));
 
         // The second letter changes before the second print.
         set.moveTo(1);

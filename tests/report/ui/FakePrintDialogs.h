@@ -22,11 +22,13 @@ public:
     QString printerName;
     bool withoutProfile = false;
     QString offeredProfile;
+    QString lastDocName; // the job's name for the printer's queue
 
     bool askPrint(QWidget *, QPrinter &printer, int pageCount, int) override
     {
         ++asked;
         lastPageCount = pageCount;
+        lastDocName = printer.docName();
         if (pdfFile.isEmpty())
             return false;
         printer.setOutputFormat(QPrinter::PdfFormat);
