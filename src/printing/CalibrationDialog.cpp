@@ -258,9 +258,15 @@ void CalibrationDialog::updateKept()
             m_name->setText(m_printer->currentText().trimmed());
         return;
     }
-    m_kept->setText(QStringLiteral("Profilo salvato: \"%1\" (correzione X %2 mm, Y %3 mm; scala X %4 %, Y %5 %).")
+    report::PaperCorrection correction;
+    correction.offsetX = kept->offsetX;
+    correction.offsetY = kept->offsetY;
+    correction.scaleX = kept->scaleX;
+    correction.scaleY = kept->scaleY;
+    m_kept->setText(QStringLiteral("Profilo salvato: \"%1\" (correzione X %2 mm, Y %3 mm; scala X %4 %, Y %5 %).\n"
+                                   "Per velmora-cli: --calibrazione \"%6\"")
                         .arg(kept->name, signedMm(kept->offsetX), signedMm(kept->offsetY), mm(kept->scaleX * 100, 2),
-                             mm(kept->scaleY * 100, 2)));
+                             mm(kept->scaleY * 100, 2), correction.toShownText()));
     m_name->setText(kept->name);
 }
 

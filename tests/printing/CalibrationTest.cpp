@@ -148,6 +148,10 @@ private slots:
         QTest::newRow("mirror") << "0,0,-1,1" << false << "la scala";
         QTest::newRow("far off") << "80,0,1,1" << false << "spostamento";
         QTest::newRow("endless") << "inf,0,1,1" << false << "numeri";
+        QTest::newRow("as the window shows it") << "-0,5;1,2;100,5%;99,8%" << true << "";
+        QTest::newRow("window, with mm and factors") << "-0,5 mm; 1,20mm; 1,005; 0,998" << true << "";
+        QTest::newRow("percentage for a shift") << "5%;0;100%;100%" << false << "millimetri";
+        QTest::newRow("comma in the old spelling") << "1,5,-0,5,1,01,1" << false << "quattro numeri";
     }
 
     void correctionText()
@@ -165,6 +169,14 @@ private slots:
         const auto again = PaperCorrection::parse(parsed->toText());
         QVERIFY(again);
         QCOMPARE(again->transform(), parsed->transform());
+        // As the window shows it, read back to the same correction (to its shown decimals).
+        const auto shown = PaperCorrection::parse(parsed->toShownText());
+        QVERIFY2(shown, qPrintable(parsed->toShownText()));
+        QVERIFY(std::abs(shown->offsetX - parsed->offsetX) < 0.005 && std::abs(shown->scaleY - parsed->scaleY) < 1e-5);
+        if (QByteArray(QTest::currentDataTag()) == "as the window shows it") {
+            QCOMPARE(parsed->offsetX, -0.5);
+            QCOMPARE(parsed->scaleX, 1.005);
+        }
         const QPointF p(100, 200);
         QCOMPARE(parsed->transform().map(p), parsed->map(p));
     }

@@ -49,8 +49,10 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
           QStringLiteral("MM")},
          {QStringLiteral("registra"), QStringLiteral("registra le lettere nello storico delle stampe")},
          {QStringLiteral("calibrazione"),
-          QStringLiteral("correzione della stampante: spostamenti in mm e fattori di scala"),
-          QStringLiteral("DX,DY,SX,SY")}});
+          QStringLiteral("correzione della stampante come la mostra la finestra di calibrazione, ad esempio "
+                         "\"-0,5;1,2;100,5%;99,8%\" (spostamenti in mm, scale), oppure dx,dy,sx,sy con il punto "
+                         "decimale e le scale come fattori"),
+          QStringLiteral("DX;DY;SX;SY")}});
     if (!arguments.parse(args, out, err))
         return arguments.exitCode();
     const QString batchPath = arguments.file();
@@ -98,7 +100,7 @@ int runStampa(const QStringList &args, QTextStream &out, QTextStream &err)
     if (batchPath.isEmpty() || pdfPath.isEmpty()) {
         err << "Uso: velmora-cli stampa LETTERE.bck --pdf USCITA.pdf [--modello MODELLO.fr3] "
                "[--orientamento orizzontale|verticale] [--margine-alto MM] [--margine-sinistro MM] [--registra]\n"
-               "       [--calibrazione DX,DY,SX,SY]\n";
+               "       [--calibrazione DX;DY;SX;SY]\n";
         return cli::WrongUsage;
     }
 

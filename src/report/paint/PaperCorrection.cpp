@@ -1,5 +1,7 @@
 #include "report/paint/PaperCorrection.h"
 
+#include <QLocale>
+
 #include <QStringList>
 
 #include <cmath>
@@ -21,20 +23,46 @@ QString PaperCorrection::problem() const
 
 std::optional<PaperCorrection> PaperCorrection::parse(const QString &text, QString *error)
 {
-    const QStringList parts = text.split(QLatin1Char(','));
+    // Two spellings: "dx,dy,sx,sy" with decimal points and scales as factors (as it is
+    // stored), or as the calibration window shows it, separated by semicolons, with decimal
+    // commas, "mm" after a shift allowed and a scale as a factor or a percentage:
+    // "-0,5;1,2;100,5%;99,8%".
+    const bool italian = text.contains(QLatin1Char(';'));
+    const QStringList parts = text.split(italian ? QLatin1Char(';') : QLatin1Char(','));
     auto fail = [&](const QString &why) -> std::optional<PaperCorrection> {
         if (error)
             *error = QStringLiteral("Calibrazione non valida \"%1\": %2").arg(text, why);
         return std::nullopt;
     };
     if (parts.size() != 4)
-        return fail(QStringLiteral("servono quattro numeri separati da virgole: dx,dy,sx,sy"));
+        return fail(QStringLiteral("servono quattro numeri separati da punti e virgola, come li mostra la finestra di "
+                                   "calibrazione (spostamento X e Y in mm, scala X e Y), ad esempio "
+                                   "-0,5;1,2;100,5%;99,8%; oppure separati da virgole con il punto decimale: "
+                                   "dx,dy,sx,sy"));
     double values[4];
     for (int i = 0; i < 4; ++i) {
+        QString part = parts.at(i).trimmed();
+        const QString shown = part;
+        bool percent = false;
+        if (italian) {
+            if (part.endsWith(QLatin1Char('%'))) {
+                percent = true;
+                part.chop(1);
+            } else if (part.endsWith(QLatin1String("mm"), Qt::CaseInsensitive)) {
+                part.chop(2);
+            }
+            part = part.trimmed().replace(QLatin1Char(','), QLatin1Char('.'));
+        }
         bool ok = false;
-        values[i] = parts.at(i).trimmed().toDouble(&ok);
+        values[i] = part.toDouble(&ok);
         if (!ok)
-            return fail(QStringLiteral("\"%1\" non è un numero").arg(parts.at(i).trimmed()));
+            return fail(QStringLiteral("\"%1\" non è un numero").arg(shown));
+        if (percent && i < 2)
+            return fail(QStringLiteral("\"%1\": lo spostamento si scrive in millimetri, la percentuale vale per la "
+                                       "scala")
+                            .arg(shown));
+        if (percent)
+            values[i] /= 100;
     }
     PaperCorrection c;
     c.offsetX = values[0];
@@ -45,6 +73,18 @@ std::optional<PaperCorrection> PaperCorrection::parse(const QString &text, QStri
     if (!why.isEmpty())
         return fail(why);
     return c;
+}
+
+QString PaperCorrection::toShownText() const
+{
+    const QLocale italian(QLocale::Italian);
+    const auto number = [&](double v, int decimals) {
+        QString t = italian.toString(v, 'f', decimals);
+        t.remove(italian.groupSeparator());
+        return t;
+    };
+    return QStringLiteral("%1;%2;%3%;%4%")
+        .arg(number(offsetX, 2), number(offsetY, 2), number(scaleX * 100, 3), number(scaleY * 100, 3));
 }
 
 QString PaperCorrection::toText() const

@@ -29,10 +29,14 @@ struct PaperCorrection {
     // Why the values cannot be a correction (Italian); empty when they can.
     QString problem() const;
 
-    // "dx,dy,sx,sy": offsets in mm, then scale factors ("1.5,-0.5,1.01,1.0").
-    // Nothing, and *error, for a text that is not four such numbers.
+    // "dx,dy,sx,sy": offsets in mm, then scale factors ("1.5,-0.5,1.01,1.0"); or as the
+    // calibration window shows it, with semicolons, decimal commas and scales as factors or
+    // percentages ("-0,5;1,2;100,5%;99,8%"). Nothing, and *error, for a text that is not four
+    // such numbers.
     static std::optional<PaperCorrection> parse(const QString &text, QString *error = nullptr);
     QString toText() const;
+    // As the calibration window shows it and --calibrazione takes it: "-0,50;1,20;100,500%;99,800%".
+    QString toShownText() const;
 };
 
 } // namespace velmora::report
