@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 
 namespace velmora::report {
 
@@ -36,12 +37,72 @@ QString xmlErrorMessage(QXmlStreamReader::Error error)
     }
 }
 
+// The line of the first start tag with more attributes than any template has; 0 when there
+// is none. One pass over the bytes, before the XML reader, which compares every attribute of
+// an element with each one before it (100,000 attributes kept it busy for minutes).
+qint64 tagWithTooManyAttributes(const QByteArray &utf8)
+{
+    const char *p = utf8.constData();
+    const char *end = p + utf8.size();
+    qint64 line = 1;
+    const auto skipTo = [&](const char *closing) {
+        const qsizetype length = qsizetype(std::strlen(closing));
+        while (p < end && !(end - p >= length && std::memcmp(p, closing, size_t(length)) == 0)) {
+            line += *p == '\n';
+            ++p;
+        }
+        p += std::min<qsizetype>(length, end - p);
+    };
+    while (p < end) {
+        if (*p == '\n')
+            ++line;
+        if (*p != '<') {
+            ++p;
+            continue;
+        }
+        if (end - p >= 4 && std::memcmp(p, "<!--", 4) == 0) {
+            skipTo("-->");
+        } else if (end - p >= 9 && std::memcmp(p, "<![CDATA[", 9) == 0) {
+            skipTo("]]>");
+        } else if (end - p >= 2 && (p[1] == '?' || p[1] == '!' || p[1] == '/')) {
+            skipTo(">");
+        } else {
+            const qint64 tagLine = line;
+            int attributes = 0;
+            char quote = 0;
+            for (++p; p < end; ++p) {
+                line += *p == '\n';
+                if (quote) {
+                    if (*p == quote)
+                        quote = 0;
+                } else if (*p == '"' || *p == '\'') {
+                    quote = *p;
+                } else if (*p == '=') {
+                    if (++attributes > Fr3Reader::maxAttributes)
+                        return tagLine;
+                } else if (*p == '>') {
+                    ++p;
+                    break;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
 // The whole file as a tree of raw elements. Stops at the first XML error and
 // keeps what was read up to there. Text, CDATA and comments inside elements
 // are kept with them; a file nested deeper than any template is refused at
 // the line where it goes too deep.
 void parseTree(const QByteArray &utf8, RawElement *root, QList<Fr3Error> *errors)
 {
+    if (const qint64 line = tagWithTooManyAttributes(utf8)) {
+        errors->append({QStringLiteral("Il modello ha un elemento con più di %1 attributi: il file non è un modello "
+                                       "valido e non viene letto")
+                            .arg(Fr3Reader::maxAttributes),
+                        line, 1});
+        return;
+    }
     QXmlStreamReader xml(utf8);
     QList<RawElement *> stack;
     while (!xml.atEnd()) {

@@ -29,6 +29,7 @@ public:
     // cannot crash the reader or keep the printing busy for minutes.
     static constexpr qint64 maxFileBytes = 16ll * 1024 * 1024; // the largest real ones hold about 1 MB
     static constexpr int maxDepth = 256; // elements inside one another
+    static constexpr int maxAttributes = 1000; // on one element; the real ones have at most about 30
     static constexpr int maxTextLength = 100000; // characters in one text box
     static constexpr int maxFormatLength = 1000; // characters in a display format
     static constexpr double minPaperMm = 1;

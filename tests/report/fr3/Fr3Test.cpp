@@ -262,6 +262,11 @@ void TestFr3::damagedFiles_data()
     QTest::newRow("nested too deep") << QByteArray("<?xml version=\"1.0\"?>\n<TfrxReport>\n"
                                                    + QByteArray("<a>\n").repeated(300))
                                      << 258 << 0;
+    // Refused before the XML reader compares them one with another: 1,000 attributes at most.
+    QByteArray crowded = "<?xml version=\"1.0\"?>\n<TfrxReport>\n<TfrxReportPage Name=\"P\"";
+    for (int i = 0; i < 100000; ++i)
+        crowded += " a" + QByteArray::number(i) + "=\"1\"";
+    QTest::newRow("too many attributes") << QByteArray(crowded + "/>\n</TfrxReport>\n") << 3 << 0;
     QTest::newRow("paper out of range")
         << QByteArray(head + "</TfrxReport>\n").replace("PaperWidth=\"140\"", "PaperWidth=\"1e300\"") << 4 << 1;
     QTest::newRow("negative margin past the bound")
