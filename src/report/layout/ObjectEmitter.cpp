@@ -8,9 +8,12 @@
 #include "report/paint/RichText.h"
 #include "report/paint/TextLayout.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmora::report {
 
@@ -259,7 +262,18 @@ int ObjectEmitter::pictureFromData(const ReportObject &o, int plainIndex)
     const auto found = known.constFind(bytes);
     if (found != known.constEnd())
         return found.value();
-    const QImage image = QImage::fromData(bytes);
+    // Decoded no larger than the box needs at 300 dots to the inch when it is fitted to the
+    // box (a 5000 x 5000 photo in a 40 mm box would hold 100 MB per letter otherwise), and
+    // within one budget for the whole print, so that a print of any length stays within it.
+    QBuffer source(&bytes);
+    source.open(QIODevice::ReadOnly);
+    QImageReader reader(&source);
+    const QSize full = reader.size();
+    const QSize needed(int(std::ceil(o.width / 25.4 * 300)), int(std::ceil(o.height / 25.4 * 300)));
+    if (o.pictureStretched && full.isValid() && needed.width() > 0 && needed.height() > 0
+        && (full.width() > needed.width() || full.height() > needed.height()))
+        reader.setScaledSize(full.scaled(needed, Qt::KeepAspectRatioByExpanding).boundedTo(full));
+    const QImage image = reader.read();
     if (image.isNull()) {
         addError(o.name, QStringLiteral("immagine non leggibile"));
         known.insert(bytes, plainIndex);
@@ -267,6 +281,17 @@ int ObjectEmitter::pictureFromData(const ReportObject &o, int plainIndex)
     }
     if (m_dry)
         return plainIndex;
+    constexpr qint64 budget = 512ll * 1024 * 1024;
+    if (m_dataPictureBytes + image.sizeInBytes() > budget) {
+        if (!m_pictureBudgetSaid)
+            addError(o.name,
+                     QStringLiteral("le immagini diverse di questa stampa occupano più di %1 MB: le "
+                                    "successive non vengono stampate")
+                         .arg(budget / (1024 * 1024)));
+        m_pictureBudgetSaid = true;
+        return plainIndex;
+    }
+    m_dataPictureBytes += image.sizeInBytes();
     m_out->objects.append(m_out->objects.at(plainIndex));
     const int index = int(m_out->objects.size()) - 1;
     m_out->pictures.insert(index, image);

@@ -92,6 +92,9 @@ private:
 
     QHash<int, Repeated> m_repeated; // by look index
     QHash<const ReportObject *, QHash<QByteArray, int>> m_dataPictures;
+    // Memory the pictures taken from the rows hold, decoded, in this preparation.
+    qint64 m_dataPictureBytes = 0;
+    bool m_pictureBudgetSaid = false;
     QHash<QString, QString> m_flowIn; // text that goes on in the named box
     QHash<const ReportObject *, QString> m_flowOwn; // what a box that flows on keeps
     QHash<const ReportObject *, int> m_objectIndex;

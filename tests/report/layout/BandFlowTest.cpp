@@ -125,6 +125,7 @@ private slots:
     void childBands();
     void cancelledPreparationKeepsNoPage();
     void autoWidthBoxesKeepTheirDock();
+    void largePicturesFromTheRowsStayWithinMemory();
 };
 
 void TestBandFlow::longAddressStretchesAndShifts()
@@ -801,8 +802,53 @@ void TestBandFlow::autoWidthBoxesKeepTheirDock()
     for (const PreparedItem *item : {right, centre, free})
         QVERIFY2(item->rect.width() < 40, qPrintable(QString::number(item->rect.width())));
     QVERIFY2(qAbs(right->rect.right() - 200) < 0.25, qPrintable(QString::number(right->rect.right())));
-    QVERIFY2(qAbs(centre->rect.toRectF().center().x() - 105) < 0.25, qPrintable(QString::number(centre->rect.toRectF().center().x())));
+    QVERIFY2(qAbs(centre->rect.toRectF().center().x() - 105) < 0.25,
+             qPrintable(QString::number(centre->rect.toRectF().center().x())));
     QVERIFY2(qAbs(free->rect.left() - (10 + 20 * 25.4 / 96)) < 0.25, qPrintable(QString::number(free->rect.left())));
+}
+
+// Forty letters naming forty different large photos for a 20 mm box: each is kept at the size
+// the box needs (300 dots to the inch), not as the camera made it, so the print holds a few
+// megabytes instead of hundreds.
+void TestBandFlow::largePicturesFromTheRowsStayWithinMemory()
+{
+    QTemporaryDir dir;
+    Report layout = fixtureReport(QStringLiteral("stretch.fr3"));
+    ReportObject picture;
+    picture.type = ReportObject::Type::Picture;
+    picture.className = QStringLiteral("TfrxPictureView");
+    picture.name = QStringLiteral("Foto");
+    picture.left = 150;
+    picture.width = 20;
+    picture.height = 20;
+    picture.attributes.set(QStringLiteral("FileLink"), QStringLiteral("[frxDBDataset1.\"Foto\"]"));
+    bandNamed(layout, QStringLiteral("MasterData1"))->objects.append(picture);
+    ListDataSet letters(QStringLiteral("frxDBDataset1"),
+                        {QStringLiteral("Destinatario"), QStringLiteral("Des_Indirizzo"), QStringLiteral("Foto")});
+    for (int i = 0; i < 40; ++i) {
+        QImage photo(1200, 1200, QImage::Format_RGB32);
+        photo.fill(QColor::fromHsv(i * 9, 200, 200));
+        const QString path = dir.filePath(QStringLiteral("foto%1.png").arg(i));
+        QVERIFY(photo.save(path));
+        letters.appendRow({QStringLiteral("Destinatario %1").arg(i), QString(), path});
+    }
+    ReportPreparer preparer(layout);
+    preparer.addDataSet(&letters);
+    const PreparedReport r = preparer.prepare();
+    QVERIFY2(r.errors.isEmpty(), qPrintable(r.errors.join(u'\n')));
+    QCOMPARE(r.pictures.size(), 40);
+    qint64 held = 0;
+    for (const QImage &image : r.pictures) {
+        QVERIFY2(image.width() <= 237 && image.height() <= 237, qPrintable(QString::number(image.width())));
+        held += image.sizeInBytes();
+    }
+    QVERIFY2(held < 16 * 1024 * 1024, qPrintable(QString::number(held)));
+    // Each letter shows its own photo.
+    const QList<PreparedItem> &items = r.pages.at(0).items;
+    QVERIFY(std::any_of(items.cbegin(), items.cend(), [&](const PreparedItem &item) {
+        return r.pictures.contains(item.object)
+            && QColor(r.pictures.value(item.object).pixel(1, 1)).hue() == QColor::fromHsv(0, 200, 200).hue();
+    }));
 }
 
 #include "BandFlowTest.moc"
