@@ -91,6 +91,7 @@ struct Target {
     const FieldDef *def;
     bool isCap;
     int mapping; // its line in the mapping, to name it in a rejection
+    bool capitals; // written in capitals, as the entry panel types it (the fiscal code)
 };
 
 // The amount rule: "." and "€" go, a leading "," gets a "0", "," is the decimal separator.
@@ -187,6 +188,11 @@ bool putCell(table::TableAppender &entry, const Target &t, const Cell &cell, QSt
              const FieldText &system, const FieldText &italian, QString &scratch)
 {
     const FieldDef &def = *t.def;
+    if (def.isText() && t.capitals && cell.type() == CellType::Text) {
+        scratch = trimmedText.toString().toUpper();
+        entry.setText(t.field, QStringView(scratch));
+        return true;
+    }
     if (def.isText()) {
         if (cell.isNumber()) {
             const double n = cell.number();
@@ -270,8 +276,10 @@ ImportResult ClientiImport::run(table::Table &clienti, const spreadsheet::Sheet 
         const int column = spreadsheet::columnFromLetters(c.letters.trimmed());
         if (field < 0 || column == 0)
             continue;
-        targets.push_back({field, column - 1, &clienti.field(field),
-                           clienti.field(field).name.compare(QLatin1String("Cap"), Qt::CaseInsensitive) == 0, m});
+        targets.push_back(
+            {field, column - 1, &clienti.field(field),
+             clienti.field(field).name.compare(QLatin1String("Cap"), Qt::CaseInsensitive) == 0, m,
+             clienti.field(field).name.compare(QLatin1String("CodiceFiscale"), Qt::CaseInsensitive) == 0});
     }
     // The targets of each sheet column (a column may fill several fields): the first in
     // byColumn, the next ones chained through sameColumn.

@@ -207,7 +207,8 @@ private slots:
     }
 
     // What a text field receives from a text cell: a short postcode gets its zeros back
-    // whatever the sheet's format; a cell of several lines is one line, except in Note.
+    // whatever the sheet's format; a cell of several lines is one line, except in Note; a
+    // fiscal code is in capitals.
     void textCells_data()
     {
         QTest::addColumn<QString>("field");
@@ -229,6 +230,11 @@ private slots:
                                        << "Citofono 3\nsecondo piano";
         QTest::newRow("Note, CRLF as LF")
             << "Note" << QVariant(QStringLiteral("Citofono 3\r\nsecondo piano")) << "Citofono 3\nsecondo piano";
+        // A fiscal code in capitals, as the entry panel types it.
+        QTest::newRow("fiscal code in small letters")
+            << "CodiceFiscale" << QVariant(QStringLiteral(" rssmra80a01h501u ")) << "RSSMRA80A01H501U";
+        QTest::newRow("other text keeps its case")
+            << "Descrizione" << QVariant(QStringLiteral("Rossi srl")) << "Rossi srl";
     }
     void textCells()
     {
