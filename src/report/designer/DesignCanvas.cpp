@@ -164,6 +164,7 @@ void DesignCanvas::rebuild()
     m_itemIds.clear();
     m_itemOf.clear();
     m_unknownIds.clear();
+    m_barcodeProblems.clear();
     const ReportPage *p = page();
     if (!p) {
         update();
@@ -208,8 +209,14 @@ void DesignCanvas::setItem(int index, quint32 id)
     item.rect = m_document->paperRect(id);
     item.object = index;
     item.text = o->text;
-    if (report::Barcode::isBarcode(*o))
+    if (report::Barcode::isBarcode(*o)) {
         item.text = report::Barcode::designData(*o);
+        // Judged once here, when the barcode changes, not at every repaint.
+        if (report::Barcode::problem(*o).isEmpty())
+            m_barcodeProblems.remove(id);
+        else
+            m_barcodeProblems.insert(id);
+    }
     if (o->type == ReportObject::Type::Picture && !o->pictureData.isEmpty())
         m_view.pictures.insert(index, QImage::fromData(o->pictureData));
 }
@@ -397,8 +404,7 @@ void DesignCanvas::paintObjects(QPainter &p, Layer layer)
         const report::PreparedItem &item = m_view.pages.at(0).items.at(i);
         if (!report::Barcode::isBarcode(m_view.objects.at(i)) || !wanted(m_itemIds.at(i)))
             continue;
-        const ReportObject *o = m_document->object(m_itemIds.at(i));
-        if (!o || report::Barcode::problem(*o).isEmpty())
+        if (!m_barcodeProblems.contains(m_itemIds.at(i)))
             continue;
         const QRectF r = toWidget(item.rect);
         if (item.text.isEmpty())

@@ -10,6 +10,7 @@
 #include <QPoint>
 #include <QPointF>
 #include <QRect>
+#include <QSet>
 #include <QWidget>
 
 class QScrollArea;
@@ -120,6 +121,7 @@ private:
     QList<quint32> m_itemIds;
     QHash<quint32, int> m_itemOf;
     QList<quint32> m_unknownIds; // objects we do not draw: shown as boxes
+    QSet<quint32> m_barcodeProblems; // barcodes that would not print as they should: marked
 
     // While dragging: what stays and what moves, painted once.
     QPixmap m_stillLayer;

@@ -39,6 +39,19 @@ ReportObject *objectNamed(Report &report, const QString &name)
     return nullptr;
 }
 
+// A 20 x 20 mm picture box named Foto, at 150 mm from the band's left.
+ReportObject photoBox()
+{
+    ReportObject picture;
+    picture.type = ReportObject::Type::Picture;
+    picture.className = QStringLiteral("TfrxPictureView");
+    picture.name = QStringLiteral("Foto");
+    picture.left = 150;
+    picture.width = 20;
+    picture.height = 20;
+    return picture;
+}
+
 Band *bandNamed(Report &report, const QString &name)
 {
     for (ReportPage &page : report.pages)
@@ -650,13 +663,7 @@ void TestBandFlow::picturesFromAFieldOrAFile()
     out.close();
 
     Report layout = fixtureReport(QStringLiteral("stretch.fr3"));
-    ReportObject picture;
-    picture.type = ReportObject::Type::Picture;
-    picture.className = QStringLiteral("TfrxPictureView");
-    picture.name = QStringLiteral("Foto");
-    picture.left = 150;
-    picture.width = 20;
-    picture.height = 20;
+    ReportObject picture = photoBox();
     picture.dataField = QStringLiteral("Foto");
     picture.dataSetName = QStringLiteral("frxDBDataset1");
     bandNamed(layout, QStringLiteral("MasterData1"))->objects.append(picture);
@@ -814,13 +821,7 @@ void TestBandFlow::largePicturesFromTheRowsStayWithinMemory()
 {
     QTemporaryDir dir;
     Report layout = fixtureReport(QStringLiteral("stretch.fr3"));
-    ReportObject picture;
-    picture.type = ReportObject::Type::Picture;
-    picture.className = QStringLiteral("TfrxPictureView");
-    picture.name = QStringLiteral("Foto");
-    picture.left = 150;
-    picture.width = 20;
-    picture.height = 20;
+    ReportObject picture = photoBox();
     picture.attributes.set(QStringLiteral("FileLink"), QStringLiteral("[frxDBDataset1.\"Foto\"]"));
     bandNamed(layout, QStringLiteral("MasterData1"))->objects.append(picture);
     ListDataSet letters(QStringLiteral("frxDBDataset1"),
